@@ -1,0 +1,53 @@
+#pragma once
+// Game.ini settings, their bounds, the key bindings and the start counter.
+
+#include <cstdint>
+
+// [Video]
+extern int g_VideoMode, g_Distance, g_Details, g_Traffic, g_Shadows, g_Glow, g_Blur, g_Water, g_Reflect,
+    g_Windowed;
+// [Audio]
+extern int g_Audio, g_MasterVolume, g_MusicVolume, g_EffectsVolume;
+// [Misc]
+extern int g_FileManager, g_BmpToJpg, g_GameMenu, g_DebugOut, g_DebugLog, g_EditorMode;
+
+// Upper bounds of the quality settings; the renderer lowers some to what the device supports.
+extern int g_MaxDistance, g_MaxDetails, g_MaxTraffic, g_MaxShadows, g_MaxGlow, g_MaxBlur, g_MaxWater,
+    g_MaxReflect;
+
+extern const float g_CubeCameraFar;
+extern const float g_CameraFar;
+extern const float g_CameraNear;
+
+// Video mode value meaning "the desktop size" (and anything above it).
+constexpr int kDesktopVideoMode = 100;
+
+struct KeyBinding {
+    int* action;
+    int key; // virtual-key code
+};
+constexpr int kKeyBindingCount = 10;
+extern KeyBinding g_KeyBindings[kKeyBindingCount];
+
+// Pre-transformed vertex of the 2D disc template.
+struct DiscVertex {
+    float x, y, z, rhw;
+    std::uint32_t color;
+    float u, v;
+};
+constexpr int kDiscVertexCount = 17;
+extern DiscVertex g_DiscVertices[kDiscVertexCount];
+
+void LoadConfig(const char* fileName);
+void SaveConfig();
+void SetMaxSettings();
+void ClampSettings();
+std::uint32_t CountStarts();
+int OnBoundKeyDown(int key);
+int OnBoundKeyUp(int key);
+
+// "Distance" levels 0..2 and the view distance in metres they stand for.
+int DistanceFromLevel(int level);
+int LevelFromDistance(int distance);
+// atoi that saturates instead of overflowing.
+int ParseIntSaturating(const char* text);

@@ -1,0 +1,89 @@
+#include "game/Game.h"
+
+#include "audio/AudioManager.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "game/GameTimer.h"
+#include "interface/GameMenu.h"
+#include "platform/timer/Timer.h"
+
+CGame g_Game;
+
+namespace {
+constexpr float kVisibilityPeriod = 0.1f; // seconds of real time between visibility updates
+}
+
+// Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
+// vehicles, pedestrians, particles, blood, surface marks, sky, pick record, director. Each joins at its
+// place as it lands; the first result other than 1 ends the chain.
+int CGame::Init()
+{
+    g_GameTimer.stamp = timeGetTime();
+    g_GameTimer.gameClock = g_GameTimer.realClock = g_GameTimer.pausedClock = CGameTimer::kStartClock;
+    g_GameTimer.timeScale = 1.0f;
+    g_GameTimer.frameTime = 0.0f;
+    g_GameTimer.paused = false;
+
+    if (g_Menu.Init() != 1)
+        return 0;
+    return 1;
+}
+
+void CGame::NewGame()
+{
+    UnloadWorld();
+}
+
+void CGame::RunFrame()
+{
+    if (!g_AppActive)
+        return;
+    g_GameTimer.Update();
+
+    if (g_Render.BeginScene()) {
+        // With the menu hidden the scene comes before it and the HUD after it.
+        g_Menu.Render();
+        g_Render.EndScene();
+    }
+
+    if (g_InGame == 1) {
+        g_Menu.Update();
+        periodicTimer += g_GameTimer.realFrameTime;
+        if (periodicTimer > kVisibilityPeriod) {
+            periodicTimer = 0.0f;
+            RunVisibilityList();
+        }
+    } else {
+        g_Menu.Update();
+    }
+
+    g_Render.PresentFrame();
+    g_AudioManager.Update();
+}
+
+void CGame::UpdatePeriodic(int force)
+{
+    periodicTimer += g_GameTimer.realFrameTime;
+    if (periodicTimer > kVisibilityPeriod || force) {
+        periodicTimer = 0.0f;
+        RunVisibilityList();
+    }
+}
+
+// Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass.
+void CGame::RunVisibilityList() {}
+
+// Order: landscape sectors, nature fields, vehicles, pedestrians, scene objects, particles, blood, surface
+// marks; the director's state; every sound; the camera's target; every body left in the physics world.
+void CGame::UnloadWorld()
+{
+    g_AudioManager.StopAll();
+}
+
+// Order: HUD, menu, menu background, lights, vehicles, pedestrians, landscape, scene objects, nature,
+// particles, blood, surface marks, sky; the director's state; info screens; camera fonts; physics.
+void CGame::Release()
+{
+    g_Menu.Release();
+}

@@ -1,0 +1,3 @@
+#include "engine/App.h"
+
+int main() { return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL); }
