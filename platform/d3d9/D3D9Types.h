@@ -58,3 +58,8 @@ struct D3DRECT {
 struct RECT {
     LONG left, top, right, bottom;
 };
+
+struct D3DVIEWPORT9 {
+    DWORD X, Y, Width, Height;
+    float MinZ, MaxZ;
+};
