@@ -72,7 +72,7 @@ void ResetDeviceState(DeviceState& s, UINT targetWidth, UINT targetHeight)
         // Stage 0 modulates texture and diffuse; the later stages start disabled.
         ts[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
         ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        ts[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_COLORARG2] = D3DTA_CURRENT; // the diffuse colour at stage 0
         ts[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
         ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
         ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
@@ -96,14 +96,6 @@ void ResetDeviceState(DeviceState& s, UINT targetWidth, UINT targetHeight)
         ss[D3DSAMP_MAXANISOTROPY] = 1;
         s.textureTransforms[stage] = Identity();
     }
-    // The stage-0 colour argument 2 defaults to the diffuse colour.
-    s.textureStages[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
-    s.textureStages[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
-    for (int stage = 1; stage < kMaxTextureStages; ++stage) {
-        s.textureStages[stage][D3DTSS_COLORARG2] = D3DTA_CURRENT;
-        s.textureStages[stage][D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    }
-
     s.world = s.view = s.projection = Identity();
     for (auto& light : s.lights) {
         light.Type = D3DLIGHT_DIRECTIONAL;
