@@ -35,3 +35,4 @@ AudioBackend GetAudioBackend() { return State().audio; }
 const char* GetInputScriptPath() { return State().inputScript.c_str(); }
 void SetVideoBackendForTesting(VideoBackend backend) { State().video = backend; }
 void SetAudioBackendForTesting(AudioBackend backend) { State().audio = backend; }
+void SetInputScriptPathForTesting(const char* path) { State().inputScript = path ? path : ""; }

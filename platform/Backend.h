@@ -12,3 +12,4 @@ const char* GetInputScriptPath();
 // Tests switch drivers without touching the environment.
 void SetVideoBackendForTesting(VideoBackend backend);
 void SetAudioBackendForTesting(AudioBackend backend);
+void SetInputScriptPathForTesting(const char* path);

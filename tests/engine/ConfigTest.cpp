@@ -1,0 +1,182 @@
+#include "engine/Config.h"
+
+#include "platform/win32/RegistryInternal.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void ResetBounds()
+{
+    g_MaxDistance = 600;
+    g_MaxDetails = 1;
+    g_MaxTraffic = 2;
+    g_MaxShadows = 3;
+    g_MaxGlow = 1;
+    g_MaxBlur = 1;
+    g_MaxWater = 2;
+    g_MaxReflect = 1;
+}
+
+} // namespace
+
+TEST(Config, LoadTable)
+{
+    struct Case {
+        const char* name;
+        const char* ini; // null: no file
+        int distance, shadows, master, music, videoMode, act02, debugLog;
+    };
+    const Case cases[] = {
+        {"missing file gives defaults", nullptr, 600, 3, 100, 100, 100, 40, 0},
+        {"distance level 1", "[Video]\nDistance=1\n", 400, 3, 100, 100, 100, 40, 0},
+        {"distance level 5 clamps", "[Video]\nDistance=5\n", 600, 3, 100, 100, 100, 40, 0},
+        {"negative distance is the nearest level", "[Video]\nDistance=-1\n", 200, 3, 100, 100, 100, 40, 0},
+        {"huge distance saturates, then clamps", "[Video]\nDistance=99999999999\n", 600, 3, 100, 100, 100, 40, 0},
+        {"volumes clamp", "[Audio]\nMaster=-5\nMusic=250\n", 600, 3, 0, 100, 100, 40, 0},
+        {"not a number reads 0", "[Video]\nShadows=high\n", 600, 0, 100, 100, 100, 40, 0},
+        {"negative mode asks for the desktop", "[Video]\nMode=-3\n", 600, 3, 100, 100, 100, 40, 0},
+        {"huge mode saturates", "[Video]\nMode=4294967296\n", 600, 3, 100, 100, INT_MAX, 40, 0},
+        {"CRLF file, blanks, any case", "[video]\r\n  Shadows = 2 \r\n[MISC]\r\nDebug out=1\r\n", 600, 2, 100, 100,
+         100, 40, 1},
+        {"controls", "[Controls]\nAct02=9\n", 600, 3, 100, 100, 100, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        ResetBounds();
+        if (c.ini)
+            WriteFile(dir.File("Game.ini"), c.ini);
+        LoadConfig("Game.ini");
+        EXPECT_EQ(g_Distance, c.distance);
+        EXPECT_EQ(g_Shadows, c.shadows);
+        EXPECT_EQ(g_MasterVolume, c.master);
+        EXPECT_EQ(g_MusicVolume, c.music);
+        EXPECT_EQ(g_VideoMode, c.videoMode);
+        EXPECT_EQ(g_KeyBindings[1].key, c.act02);
+        EXPECT_EQ(g_DebugLog, c.debugLog);
+        EXPECT_EQ(g_DebugOut, c.debugLog);
+    }
+    g_KeyBindings[1].key = 40;
+    g_DebugLog = g_DebugOut = 0;
+}
+
+TEST(Config, SaveKeepsOtherSectionsAndLines)
+{
+    ScopedTempDir dir;
+    ResetBounds();
+    WriteFile(dir.File("Game.ini"), "; my settings\n[Video]\nMode=0\nDistance=1\nCustom=7\n[Misc]\nDebug out=0\n"
+                                    "[Controls]\nAct01=87\n");
+    LoadConfig("Game.ini");
+    g_Shadows = 1;
+    g_EffectsVolume = 55;
+    SaveConfig();
+    const std::string text = ReadFile(dir.File("Game.ini"));
+    EXPECT_NE(text.find("; my settings\n"), std::string::npos);
+    EXPECT_NE(text.find("Custom=7\n"), std::string::npos);
+    EXPECT_NE(text.find("[Misc]\nDebug out=0\n"), std::string::npos);
+    EXPECT_NE(text.find("[Controls]\nAct01=87\n"), std::string::npos);
+    EXPECT_NE(text.find("Distance=1\n"), std::string::npos);
+    EXPECT_NE(text.find("Shadows=1\n"), std::string::npos);
+    EXPECT_NE(text.find("[Audio]\n"), std::string::npos);
+    EXPECT_NE(text.find("Effects=55\n"), std::string::npos);
+    EXPECT_EQ(text.find("Windowed"), std::string::npos) << "only quality and volume settings are written";
+
+    // What was saved reads back the same.
+    LoadConfig("Game.ini");
+    EXPECT_EQ(g_Shadows, 1);
+    EXPECT_EQ(g_EffectsVolume, 55);
+    EXPECT_EQ(g_Distance, 400);
+    EXPECT_EQ(g_KeyBindings[0].key, 87);
+    g_KeyBindings[0].key = 38;
+}
+
+TEST(Config, DeviceLimitsApplyOnTheSecondClamp)
+{
+    ScopedTempDir dir;
+    ResetBounds();
+    WriteFile(dir.File("Game.ini"), "[Video]\nShadows=3\n");
+    LoadConfig("Game.ini");
+    EXPECT_EQ(g_Shadows, 3);
+    g_MaxShadows = 0; // a device without vertex shaders
+    ClampSettings();
+    EXPECT_EQ(g_Shadows, 0);
+    EXPECT_NE(ReadFile(dir.File("Game.ini")).find("Shadows=3"), std::string::npos) << "the file is not rewritten";
+    ResetBounds();
+}
+
+TEST(Config, FirstStartResetsToTheMaxima)
+{
+    ScopedTempDir dir;
+    SetRegistryStoreForTesting(dir.File("registry").c_str());
+    ResetBounds();
+    WriteFile(dir.File("Game.ini"), "[Video]\nMode=0\nDistance=0\nShadows=0\n[Audio]\nMaster=10\n");
+    LoadConfig("Game.ini");
+
+    EXPECT_EQ(CountStarts(), 0u) << "no key yet: a first start";
+    SetMaxSettings();
+    EXPECT_EQ(g_Distance, 600);
+    EXPECT_EQ(g_Shadows, 3);
+    EXPECT_EQ(g_VideoMode, kDesktopVideoMode);
+    EXPECT_EQ(g_MasterVolume, 100);
+    const std::string text = ReadFile(dir.File("Game.ini"));
+    EXPECT_NE(text.find("Mode=100"), std::string::npos);
+    EXPECT_NE(text.find("Distance=2"), std::string::npos);
+
+    EXPECT_EQ(CountStarts(), 1u) << "a second start keeps the settings";
+    EXPECT_EQ(CountStarts(), 2u);
+
+    // A store written before a restart holds a different boot id: the key is gone.
+    {
+        std::string stored = ReadFile(dir.File("registry"));
+        stored.replace(0, stored.find('\n'), "some-other-boot");
+        WriteFile(dir.File("registry"), stored);
+    }
+    EXPECT_EQ(CountStarts(), 0u);
+
+    // A store that cannot be written is a first start every time.
+    SetRegistryStoreForTesting("/nonexistent-dir/registry");
+    EXPECT_EQ(CountStarts(), 0u);
+    SetRegistryStoreForTesting(nullptr);
+}
+
+TEST(Config, DiscTemplateClosesTheFan)
+{
+    ScopedTempDir dir;
+    LoadConfig("Game.ini");
+    EXPECT_FLOAT_EQ(g_DiscVertices[0].u, 0.5f);
+    EXPECT_FLOAT_EQ(g_DiscVertices[1].x, 1.0f);
+    EXPECT_FLOAT_EQ(g_DiscVertices[16].x, g_DiscVertices[1].x);
+    EXPECT_NEAR(g_DiscVertices[16].y, g_DiscVertices[1].y, 1e-6f);
+    // A quarter turn goes up the screen (y down is positive).
+    EXPECT_LT(g_DiscVertices[1 + 4].y, -0.9f);
+    EXPECT_FLOAT_EQ(g_DiscVertices[5].v, (g_DiscVertices[5].y + 1.0f) * 0.5f);
+}
+
+TEST(Config, ParseIntSaturating)
+{
+    EXPECT_EQ(ParseIntSaturating("12"), 12);
+    EXPECT_EQ(ParseIntSaturating(" -7x"), -7);
+    EXPECT_EQ(ParseIntSaturating("abc"), 0);
+    EXPECT_EQ(ParseIntSaturating("99999999999999999999"), INT_MAX);
+    EXPECT_EQ(ParseIntSaturating("-99999999999999999999"), INT_MIN);
+}

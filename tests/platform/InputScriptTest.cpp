@@ -1,0 +1,88 @@
+#include "platform/Backend.h"
+#include "platform/win32/InputScript.h"
+#include "platform/win32/WindowInternal.h"
+
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+TEST(InputScript, Parse)
+{
+    const InputScript script = ParseInputScript("# comment\n"
+                                                "10  WM_KEYDOWN VK_UP\n"
+                                                "11 WM_KEYUP a   # trailing comment\n"
+                                                "12 WM_CHAR '#'\n"
+                                                "13 WM_MOUSEMOVE 0 400,300\n"
+                                                "14 WM_ACTIVATE 0\n"
+                                                "15 256 VK_F12 7\n"
+                                                "\n"
+                                                "x WM_CLOSE\n"
+                                                "16 WM_NOPE\n"
+                                                "17 WM_KEYDOWN VK_WHAT\n"
+                                                "18 WM_CLOSE 0 0 extra\n"
+                                                "20 WM_CLOSE\n");
+    struct Expect {
+        unsigned frame;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const std::vector<Expect> expected = {
+        {10, WM_KEYDOWN, VK_UP, 0},           {11, WM_KEYUP, 'A', 0},       {12, WM_CHAR, '#', 0},
+        {13, WM_MOUSEMOVE, 0, MAKELPARAM(400, 300)}, {14, WM_ACTIVATE, 0, 0}, {15, WM_KEYDOWN, VK_F12, 7},
+        {20, WM_CLOSE, 0, 0},
+    };
+    ASSERT_EQ(script.messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(script.messages[i].frame, expected[i].frame);
+        EXPECT_EQ(script.messages[i].message, expected[i].message);
+        EXPECT_EQ(script.messages[i].wParam, expected[i].wParam);
+        EXPECT_EQ(script.messages[i].lParam, expected[i].lParam);
+    }
+    EXPECT_EQ(script.errors.size(), 4u);
+}
+
+namespace {
+std::vector<UINT> g_Seen;
+LRESULT Record(HWND, UINT message, WPARAM, LPARAM)
+{
+    g_Seen.push_back(message);
+    return 0;
+}
+} // namespace
+
+TEST(InputScript, MessagesArriveAtTheirFrames)
+{
+    ScopedTempDir dir;
+    std::ofstream(dir.File("input.txt")) << "0 WM_KEYDOWN VK_RETURN\n2 WM_KEYDOWN VK_UP\n2 WM_CLOSE\n";
+    SetInputScriptPathForTesting(dir.File("input.txt").c_str());
+    ResetWindowsForTesting();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Record;
+    wc.lpszClassName = "test";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    std::vector<std::vector<UINT>> perFrame;
+    for (int frame = 0; frame < 4; ++frame) {
+        g_Seen.clear();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        perFrame.push_back(g_Seen);
+    }
+    SetInputScriptPathForTesting(nullptr);
+    ResetWindowsForTesting();
+    // Frame 0 messages wait in the queue from the start; Enter types a carriage return.
+    EXPECT_EQ(perFrame[0], (std::vector<UINT>{WM_KEYDOWN, WM_CHAR}));
+    EXPECT_TRUE(perFrame[1].empty());
+    EXPECT_EQ(perFrame[2], (std::vector<UINT>{WM_KEYDOWN, WM_CLOSE}));
+    EXPECT_TRUE(perFrame[3].empty());
+}
