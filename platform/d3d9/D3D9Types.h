@@ -58,3 +58,9 @@ struct D3DRECT {
 struct RECT {
     LONG left, top, right, bottom;
 };
+
+// Pixel rectangle and depth range that clip space maps onto.
+struct D3DVIEWPORT9 {
+    DWORD X, Y, Width, Height;
+    float MinZ, MaxZ;
+};
