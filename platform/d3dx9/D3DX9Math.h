@@ -127,4 +127,78 @@ struct D3DXCOLOR {
     }
 };
 
-// The functions (D3DXMatrixIdentity, D3DXMatrixLookAtLH, D3DXVec3Project, ...) are declared below.
+// Functions. As in the utility library, each writes its result through pOut and returns pOut, so calls
+// chain; pOut may alias an input. Angles are radians.
+
+D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* pOut);
+D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
+// Null (pOut untouched) when the matrix is singular; the determinant is written whenever pDeterminant is given.
+D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* pOut, float* pDeterminant, const D3DXMATRIX* pM);
+D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* pOut, const D3DXMATRIX* pM);
+float D3DXMatrixDeterminant(const D3DXMATRIX* pM);
+D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* pOut, float x, float y, float z);
+D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* pOut, float sx, float sy, float sz);
+D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* pOut, float angle);
+D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* pOut, float angle);
+D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* pOut, float angle);
+D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* pOut, const D3DXVECTOR3* pAxis, float angle);
+// Roll about z first, then pitch about x, then yaw about y.
+D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* pOut, float yaw, float pitch, float roll);
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt,
+                               const D3DXVECTOR3* pUp);
+D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, float fovY, float aspect, float zNear, float zFar);
+D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* pOut, float left, float right, float bottom, float top,
+                                       float zNear, float zFar);
+D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* pOut, float width, float height, float zNear, float zFar);
+
+float D3DXVec3Length(const D3DXVECTOR3* pV);
+float D3DXVec3LengthSq(const D3DXVECTOR3* pV);
+float D3DXVec3Dot(const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2);
+D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2);
+// A zero-length vector normalises to the zero vector.
+D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV);
+D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2, float s);
+// (x, y, z, 1) * M, divided by the resulting w.
+D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM);
+// (x, y, z, 0) * M: direction only, no translation.
+D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM);
+D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM);
+D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV, const D3DXMATRIX* pM);
+// Object space to viewport pixels and depth; any null matrix counts as identity, a null viewport leaves the
+// result in clip-space coordinates after the divide.
+D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DVIEWPORT9* pViewport,
+                             const D3DXMATRIX* pProjection, const D3DXMATRIX* pView, const D3DXMATRIX* pWorld);
+// The inverse of D3DXVec3Project; null when world x view x projection is singular.
+D3DXVECTOR3* D3DXVec3Unproject(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DVIEWPORT9* pViewport,
+                               const D3DXMATRIX* pProjection, const D3DXMATRIX* pView, const D3DXMATRIX* pWorld);
+
+// Normal from (v2 - v1) x (v3 - v1), normalised; the plane goes through v1.
+D3DXPLANE* D3DXPlaneFromPoints(D3DXPLANE* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2,
+                               const D3DXVECTOR3* pV3);
+D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* pOut, const D3DXVECTOR3* pPoint, const D3DXVECTOR3* pNormal);
+// Scales all four coefficients so that (a, b, c) has unit length; a zero normal gives the zero plane.
+D3DXPLANE* D3DXPlaneNormalize(D3DXPLANE* pOut, const D3DXPLANE* pP);
+float D3DXPlaneDotCoord(const D3DXPLANE* pP, const D3DXVECTOR3* pV);
+float D3DXPlaneDotNormal(const D3DXPLANE* pP, const D3DXVECTOR3* pV);
+// Where the infinite line through v1 and v2 meets the plane; null when they are parallel.
+D3DXVECTOR3* D3DXPlaneIntersectLine(D3DXVECTOR3* pOut, const D3DXPLANE* pP, const D3DXVECTOR3* pV1,
+                                    const D3DXVECTOR3* pV2);
+
+// Ray (not line) against a two-sided triangle. On a hit, the point is p0 + u (p1 - p0) + v (p2 - p0) =
+// rayPos + dist * rayDir; edges and corners count as hits, hits behind the origin do not. Any of pU, pV,
+// pDist may be null.
+BOOL D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
+                      const D3DXVECTOR3* pRayPos, const D3DXVECTOR3* pRayDir, float* pU, float* pV, float* pDist);
+// Whether the ray meets the box (an origin inside counts).
+BOOL D3DXBoxBoundProbe(const D3DXVECTOR3* pMin, const D3DXVECTOR3* pMax, const D3DXVECTOR3* pRayPosition,
+                       const D3DXVECTOR3* pRayDirection);
+BOOL D3DXSphereBoundProbe(const D3DXVECTOR3* pCenter, float radius, const D3DXVECTOR3* pRayPosition,
+                          const D3DXVECTOR3* pRayDirection);
+// Positions are read every stride bytes from pFirstPosition. No vertices or a null pointer: D3DERR_INVALIDCALL.
+HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* pFirstPosition, DWORD numVertices, DWORD stride,
+                               D3DXVECTOR3* pMin, D3DXVECTOR3* pMax);
+// Centre at the mean of the positions, radius to the farthest one.
+HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* pFirstPosition, DWORD numVertices, DWORD stride,
+                                  D3DXVECTOR3* pCenter, float* pRadius);
+
+D3DXCOLOR* D3DXColorLerp(D3DXCOLOR* pOut, const D3DXCOLOR* pC1, const D3DXCOLOR* pC2, float s);
