@@ -104,7 +104,8 @@ TEST_F(FileManagerTest, GetLineReadsArchiveEntriesAndLooseFilesAlike)
             const LineCase& c = kLineCases[i];
             SCOPED_TRACE(c.what);
             std::uint32_t size = 12345;
-            const FileHandle h = files.Open(("Data/Lines/" + std::to_string(i) + ".txt").c_str(), kFileKindObjects, &size);
+            const std::string name = "Data/Lines/" + std::to_string(i) + ".txt";
+            const FileHandle h = files.Open(name.c_str(), kFileKindObjects, &size);
             ASSERT_NE(h, -1);
             EXPECT_EQ(archives, h >= kFileKindObjects);
             EXPECT_EQ(size, c.bytes.size());
@@ -255,8 +256,9 @@ TEST_F(FileManagerTest, HandlesOutsideTheirRangesAreRejected)
         world - kFileKindWorld,    // the World slot as a loose handle
         kFileKindSound + 1,
     };
-    const FileHandle outOfRange[] = {-2,   kFileSlotCount, 999, kFileKindObjects + 1, 3999, kFileKindWorld + kFileSlotCount,
-                                     7000, INT_MAX,        INT_MIN};
+    const FileHandle outOfRange[] = {
+        -2, kFileSlotCount, 999, kFileKindObjects + 1, 3999, kFileKindWorld + kFileSlotCount, 7000, INT_MAX, INT_MIN,
+    };
     char buffer[16];
     for (const auto& list : {std::vector<FileHandle>(std::begin(wrongKindOfSlot), std::end(wrongKindOfSlot)),
                              std::vector<FileHandle>(std::begin(outOfRange), std::end(outOfRange))})
@@ -289,7 +291,8 @@ TEST_F(FileManagerTest, OpenKinds)
     Mount(false);
     EXPECT_EQ(files.counts[0], 0u) << "loose mode loads no archive";
     std::uint32_t size = 0;
-    for (int kind : {kFileKindText, kFileKindBinary, kFileKindObjects, kFileKindWorld, kFileKindTextures, kFileKindSound}) {
+    for (int kind :
+         {kFileKindText, kFileKindBinary, kFileKindObjects, kFileKindWorld, kFileKindTextures, kFileKindSound}) {
         SCOPED_TRACE(kind);
         const FileHandle h = files.Open("Data/Vehicles/02/Main.obj", kind, &size);
         EXPECT_GE(h, 0);
@@ -483,6 +486,34 @@ TEST_F(FileManagerTest, DamagedArchivesAreRefusedAndTheOthersStillLoad)
             EXPECT_NE(files.Open("good", openKinds[(archive + 1) % 4]), -1);
             files.Shutdown();
         }
+}
+
+// Every cut of a good directory either loads entries that lie inside the data or is refused; the sanitizer
+// run shows that nothing is read outside a buffer on the way.
+TEST_F(FileManagerTest, CutDirectoriesNeverLoadEntriesOutsideTheData)
+{
+    datagen::ArchiveImage image;
+    ASSERT_TRUE(datagen::PackArchive({{"Data/a.obj", Bytes("one\n")}, {"Data/bb.obj", Bytes("two\r\n")},
+                                      {"Data/ccc.obj", Bytes("three")}},
+                                     true, &image, nullptr));
+    ASSERT_TRUE(datagen::WriteFileBytes("Data/Objects.pak", image.data, nullptr));
+    for (std::size_t cut = 0; cut <= image.header.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const std::vector<std::uint8_t> header(image.header.begin(), image.header.begin() + cut);
+        ASSERT_TRUE(datagen::WriteFileBytes("Data/Objects.hdr", header, nullptr));
+        testing::internal::CaptureStderr();
+        Mount(true);
+        testing::internal::GetCapturedStderr();
+        for (std::uint32_t i = 0; i < files.counts[0]; ++i) {
+            const ArchiveEntry& e = files.directories[0][i];
+            EXPECT_LE(std::uint64_t{e.offset} + e.size, image.data.size());
+            EXPECT_LT(std::strlen(e.name), kArchiveNameSize);
+        }
+        if (cut == image.header.size()) {
+            EXPECT_EQ(files.counts[0], 3u);
+        }
+        files.Shutdown();
+    }
 }
 
 TEST_F(FileManagerTest, ObjectsArchiveHoldsAtMostItsHandleRange)

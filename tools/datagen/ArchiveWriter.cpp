@@ -88,7 +88,8 @@ bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
 
 bool WriteArchiveImage(const std::string& basePath, const ArchiveImage& image, std::string* error)
 {
-    return WriteFileBytes(basePath + ".hdr", image.header, error) && WriteFileBytes(basePath + ".pak", image.data, error);
+    return WriteFileBytes(basePath + ".hdr", image.header, error) &&
+           WriteFileBytes(basePath + ".pak", image.data, error);
 }
 
 std::vector<std::uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
