@@ -29,9 +29,7 @@ std::map<std::string, std::string> Contents(const fs::path& root)
 
 TEST(MakeSampleData, DeterministicAndMountable)
 {
-    // The test program sits at the top of the build tree.
-    const char* build = std::getenv("CORVANTA_BUILD_DIR");
-    const fs::path buildDir = build ? fs::path(build) : fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path buildDir = CORVANTA_BUILD_DIR;
     const std::string tool = (buildDir / "tools/make_sample_data/make_sample_data").string();
     ASSERT_TRUE(fs::exists(tool)) << tool;
 
