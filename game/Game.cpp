@@ -25,6 +25,8 @@ int CGame::Init()
     g_GameTimer.frameTime = 0.0f;
     g_GameTimer.paused = false;
 
+    if (InitPhysics() != 1)
+        return 0;
     if (g_Menu.Init() != 1)
         return 0;
     return 1;
@@ -48,6 +50,7 @@ void CGame::RunFrame()
     }
 
     if (g_InGame == 1) {
+        StepPhysics();
         g_Menu.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
@@ -79,6 +82,7 @@ void CGame::RunVisibilityList() {}
 void CGame::UnloadWorld()
 {
     g_AudioManager.StopAll();
+    DeleteCollisionObjects(0); // motion states stay with their owners
 }
 
 // Order: HUD, menu, menu background, lights, vehicles, pedestrians, landscape, scene objects, nature,
@@ -86,4 +90,5 @@ void CGame::UnloadWorld()
 void CGame::Release()
 {
     g_Menu.Release();
+    ReleasePhysics();
 }

@@ -1,8 +1,22 @@
 #pragma once
 // The game root: init chain, frame order, world unload and shutdown.
 
+class btDefaultCollisionConfiguration;
+class btAxisSweep3;
+class btCollisionDispatcher;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btDefaultVehicleRaycaster;
+
 class CGame {
 public:
+    // The physics world; null before InitPhysics and after ReleasePhysics.
+    btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
+    btAxisSweep3* broadphase = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* dynamicsWorld = nullptr;
+    btDefaultVehicleRaycaster* vehicleRaycaster = nullptr; // shared by every raycast vehicle
     int manifoldCount = 0;
     int activeBodyCount = 0;
     int cubeFace = 0;
@@ -16,8 +30,15 @@ public:
     void UnloadWorld();
     void Release();
 
+    int InitPhysics();
+    void StepPhysics();
+    void ProcessContacts();
+    void ReleasePhysics();
+
 private:
+    int substepCount = 0; // substeps of the last physics step: contacts no older are new
     void RunVisibilityList();
+    void DeleteCollisionObjects(int withMotionStates);
 };
 
 extern CGame g_Game;
