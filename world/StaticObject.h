@@ -2,6 +2,8 @@
 // The base record of every object that stands in the world: buildings, props, trees and stones, cars,
 // pedestrians, the sky dome. Owners append their own fields after these.
 
+#include "engine/NameTables.h"
+
 #include <cstdint>
 
 class btRigidBody;
@@ -13,26 +15,6 @@ class CDirectLightsSection;
 class CSpotsSection;
 class CShadowSection;
 struct LightSpriteList;
-
-// Object class codes (the GCLASS line of a description file), tested as bit masks.
-constexpr std::int32_t GCLASS_LANDSCAPE = 1;
-constexpr std::int32_t GCLASS_STATIC = 2;
-constexpr std::int32_t GCLASS_VEHICLE = 4;
-constexpr std::int32_t GCLASS_HUMAN = 8;
-constexpr std::int32_t GCLASS_EFFECT = 16;
-
-// Object type codes (the GTYPE line), bits so that passes and queries select by mask.
-constexpr std::int32_t GTYPE_STATIC = 16;
-constexpr std::int32_t GTYPE_STONE = 32;
-constexpr std::int32_t GTYPE_TREE = 64;
-constexpr std::int32_t GTYPE_BRIDGE = 128;
-constexpr std::int32_t GTYPE_BUILDING = 256;
-constexpr std::int32_t GTYPE_DECORS = 512;
-constexpr std::int32_t GTYPE_LAMPPOST = 1024;
-constexpr std::int32_t GTYPE_VEHICLE = 2048;
-constexpr std::int32_t GTYPE_WHEEL = 4096;
-constexpr std::int32_t GTYPE_HUMAN = 8192;
-constexpr std::int32_t GTYPE_EFFECT = 0x10000000;
 
 // Every constructed object takes the next number.
 inline std::int32_t g_StaticObjectCounter = 0;
