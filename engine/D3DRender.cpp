@@ -70,22 +70,6 @@ template <typename T> void ReleaseAndNull(T*& p)
     }
 }
 
-D3DXMATRIX LookAtFromOrigin(D3DXVECTOR3 at, D3DXVECTOR3 up)
-{
-    const auto normalize = [](D3DXVECTOR3 v) {
-        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        return len > 0.0f ? D3DXVECTOR3(v.x / len, v.y / len, v.z / len) : v;
-    };
-    const auto cross = [](D3DXVECTOR3 a, D3DXVECTOR3 b) {
-        return D3DXVECTOR3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-    };
-    const D3DXVECTOR3 z = normalize(at);
-    const D3DXVECTOR3 x = normalize(cross(up, z));
-    const D3DXVECTOR3 y = cross(z, x);
-    // Left-handed look-at from the origin: the translation row is zero.
-    return D3DXMATRIX(x.x, y.x, z.x, 0.0f, x.y, y.y, z.y, 0.0f, x.z, y.z, z.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-}
-
 } // namespace
 
 CD3DRender::CD3DRender() { InitMembers(); }
@@ -443,7 +427,8 @@ D3DXMATRIX* CD3DRender::GetCubeFaceView(D3DXMATRIX* out, int face)
     static const D3DXVECTOR3 kUp[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
     if (!out || face < 0 || face > 5)
         return out;
-    *out = LookAtFromOrigin(kAt[face], kUp[face]);
+    const D3DXVECTOR3 eye(0.0f, 0.0f, 0.0f);
+    D3DXMatrixLookAtLH(out, &eye, &kAt[face], &kUp[face]);
     return out;
 }
 
