@@ -233,10 +233,83 @@ int CStaticObject::ReadSections(FileHandle file)
 
 void CStaticObject::CreateBody(float newMass, const float* position, const float* target, const float* up)
 {
-    (void)newMass;
-    (void)position;
-    (void)target;
-    (void)up;
+    D3DXVECTOR3 p, t, u;
+    if (newMass == -1.0f) {
+        p = D3DXVECTOR3(placement[3]);
+        t = p + 100.0f * D3DXVECTOR3(placement[2]);
+        u = D3DXVECTOR3(placement[1]);
+        newMass = mass;
+    } else {
+        if (!position || !target || !up)
+            return;
+        p = D3DXVECTOR3(position);
+        t = D3DXVECTOR3(target);
+        u = D3DXVECTOR3(up);
+    }
+    D3DXMATRIX look;
+    BuildLookMatrix(&look, &p, &t, &u);
+    // The mesh matrices multiply row vectors, Bullet's basis column vectors.
+    const btMatrix3x3 basis =
+        btMatrix3x3(look._11, look._12, look._13, look._21, look._22, look._23, look._31, look._32, look._33).inverse();
+    mass = newMass;
+
+    if (body) {
+        auto* motion = static_cast<btDefaultMotionState*>(body->getMotionState());
+        if (motion) {
+            motion->m_graphicsWorldTrans = motion->m_startWorldTrans;
+            body->setWorldTransform(motion->m_startWorldTrans);
+            body->setInterpolationWorldTransform(motion->m_startWorldTrans);
+        }
+        if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
+            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
+    } else {
+        btCollisionShape* shape = nullptr;
+        btCompoundShape* compound = nullptr;
+        D3DXVECTOR3 centroid(0.0f, 0.0f, 0.0f);
+        if (!GetBodyShape(mass, &shape, &compound, &centroid))
+            return; // no collision shapes: no body
+        centroidOffset[0] = centroid.x;
+        centroidOffset[1] = centroid.y;
+        centroidOffset[2] = centroid.z;
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (compound && mass != 0.0f)
+            compound->calculateLocalInertia(mass, inertia);
+        const btVector3 origin = btVector3(p.x, p.y, p.z) + basis * btVector3(centroid.x, centroid.y, centroid.z);
+        auto* motion = new btDefaultMotionState(btTransform(basis, origin));
+        body = new btRigidBody(mass, motion, shape, inertia);
+        body->setUserPointer(this);
+    }
+
+    body->setRestitution(0.0f);
+    body->setHitFraction(1.0f);
+    if (mass == 0.0f) {
+        body->setFriction(0.5f);
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        body->setActivationState(ISLAND_SLEEPING);
+        body->forceActivationState(ISLAND_SLEEPING);
+        body->setDeactivationTime(0.5f);
+        body->setSleepingThresholds(1.6f, 2.5f);
+    } else {
+        body->setFriction(1.0f);
+        body->setActivationState(ISLAND_SLEEPING);
+        body->forceActivationState(ISLAND_SLEEPING);
+        body->setDamping(1.0f, 1.0f);
+        body->setDeactivationTime(0.5f);
+        body->setSleepingThresholds(0.6f, 1.0f);
+        body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+}
+
+// The static triangle mesh stands in object space; only the compound is built about its centroid.
+int CStaticObject::GetBodyShape(float bodyMass, btCollisionShape** shape, btCompoundShape** compound,
+                                D3DXVECTOR3* centroid)
+{
+    (void)bodyMass;
+    *shape = nullptr;
+    *compound = nullptr;
+    *centroid = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    return 0;
 }
 
 void CStaticObject::RemoveBody()

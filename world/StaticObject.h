@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class btRigidBody;
+class btCollisionShape;
+class btCompoundShape;
 class CChromeSection;
 class CGlassSection;
 class CLightMapSection;
@@ -80,6 +82,7 @@ public:
 
 private:
     int ReadSections(FileHandle file);
+    int GetBodyShape(float bodyMass, btCollisionShape** shape, btCompoundShape** compound, D3DXVECTOR3* centroid);
     void ReleaseSections();
 };
 
