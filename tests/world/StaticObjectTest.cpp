@@ -8,6 +8,7 @@
 #include "tests/TestDevice.h"
 #include "tests/world/DescriptionFixture.h"
 #include "tools/datagen/MeshWriter.h"
+#include "tools/make_sample_data/SampleContent.h"
 #include "world/EffectSections.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -553,6 +556,75 @@ TEST_F(StaticObjectBodyTest, ReleaseLeavesTheCodesAndNothingElse)
     EXPECT_EQ(o.typeCode, GTYPE_BUILDING);
     EXPECT_STREQ(o.modelPath, "Data/Static/Kiosk.obj");
     EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
+}
+
+} // namespace
+
+// The generated sample set, as the game mounts it from the build's game folder.
+namespace {
+
+TEST(SampleObjects, LoadFromTheObjectsArchiveAndStandInTheWorld)
+{
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(CORVANTA_BUILD_DIR) / "game");
+    ScopedNullDevice device;
+    g_Render.device = device.get();
+    g_FileManager = 1;
+    g_Files.Init();
+    ASSERT_EQ(g_Game.InitPhysics(), 1);
+
+    struct Expected {
+        float top;
+        bool body;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"Data/Static/Buildings/01/Main.obj", {18.6f, true}}, {"Data/Static/Buildings/02/Main.obj", {36.0f, true}},
+        {"Data/Static/Props/Bench/Main.obj", {0.9f, true}},   {"Data/Static/Props/Crate/Main.obj", {1.0f, true}},
+        {"Data/Static/Props/Barrel/Main.obj", {0.9f, true}},  {"Data/Sky/Main.obj", {0.0f, false}},
+    };
+    std::deque<CStaticObject> objects;
+    float x = 0.0f;
+    for (const char* path : sample::kSampleStaticObjects) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(expected.count(path), 1u);
+        CStaticObject& o = objects.emplace_back();
+        const FileHandle file = o.Load(path, 0, -1, 1);
+        ASSERT_NE(file, -1);
+        ASSERT_NE(o.mesh, nullptr);
+        EXPECT_GT(o.mesh->partCount[0], 0);
+        char line[kDescriptionLineSize];
+        float mass = 0.0f;
+        if (o.typeCode == GTYPE_DECORS && ReadDescriptionLine(file, line))
+            mass = static_cast<float>(std::atof(GetLineValue(line)));
+        g_Files.Close(file);
+
+        x += 40.0f;
+        const float position[3] = {x, 0, 0}, target[3] = {x, 0, 100}, up[3] = {0, 1, 0};
+        o.CreateBody(mass, position, target, up);
+        EXPECT_EQ(o.body != nullptr, expected.at(path).body);
+        if (!o.body)
+            continue;
+        g_Game.dynamicsWorld->addRigidBody(o.body);
+        btCollisionWorld::ClosestRayResultCallback ray(btVector3(x, 100, 0), btVector3(x, -100, 0));
+        g_Game.dynamicsWorld->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        ASSERT_TRUE(ray.hasHit());
+        EXPECT_EQ(ray.m_collisionObject, o.body);
+        EXPECT_NEAR(ray.m_hitPointWorld.y(), expected.at(path).top, 0.1f);
+    }
+    EXPECT_EQ(objects[0].lightMaps ? objects[0].lightMaps->mapCount : 0, 2);
+    EXPECT_NE(objects[1].selfIllum, nullptr);
+    EXPECT_NE(objects[3].shadow, nullptr);
+    EXPECT_NE(objects[4].chrome, nullptr);
+    EXPECT_NE(objects[5].selfIllum, nullptr) << "the sky draws its fog layer through it";
+
+    for (CStaticObject& o : objects)
+        o.Release();
+    g_Game.ReleasePhysics();
+    g_MeshContainer.Release();
+    g_Files.Shutdown();
+    g_Render.device = nullptr;
+    fs::current_path(previous);
 }
 
 } // namespace
