@@ -15,9 +15,12 @@ struct SampleContent {
 
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
+// The sample city's terrain, place, route and colour grids and its top-view map.
+bool AddLandscape(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
+    {"landscape", &AddLandscape},
 };
 
 } // namespace sample
