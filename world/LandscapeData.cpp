@@ -3,6 +3,8 @@
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,15 @@ constexpr int kObjectsSeparatorRead = 2;
 constexpr std::size_t kObjectsPathColumn = 32;
 constexpr int kStaticObjectsHeaderLines = 3;
 constexpr std::uint32_t kSectorMeshHeaderBytes = 8;
+
+// atoi and atof on a well-formed number; out-of-range text saturates instead of being undefined.
+std::int32_t ParseInt(const char* text)
+{
+    const long long v = std::strtoll(text, nullptr, 10);
+    return static_cast<std::int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+float ParseFloat(const char* text) { return std::strtof(text, nullptr); }
 
 bool MakePath(char* out, const char* folder, const char* name)
 {
@@ -73,9 +84,10 @@ bool IsValidGrid(const LandscapeGrid& g)
         return false;
     if (g.sectorsPerSide < 1 || g.cellsPerSector < 1)
         return false;
-    if (g.sectorsPerSide * g.cellsPerSector != g.cellsPerSide)
+    const std::int64_t s = g.sectorsPerSide;
+    if (s * g.cellsPerSector != g.cellsPerSide)
         return false;
-    if (g.sectorsPerSide * g.sectorsPerSide > kMaxLandscapeSectors)
+    if (s * s > kMaxLandscapeSectors)
         return false;
     return std::isfinite(g.cellSize) && g.cellSize > 0.0f && std::isfinite(g.maxHeight);
 }
@@ -102,11 +114,11 @@ LandscapeFile ReadLandscapeData(const char* folder, LandscapeGrid* grid)
     g_Files.Close(h);
 
     LandscapeGrid read;
-    read.cellsPerSide = std::atoi(values[0]);
-    read.sectorsPerSide = std::atoi(values[1]);
-    read.cellsPerSector = std::atoi(values[2]);
-    read.cellSize = static_cast<float>(std::atof(values[3]));
-    read.maxHeight = static_cast<float>(std::atof(values[4]));
+    read.cellsPerSide = ParseInt(values[0]);
+    read.sectorsPerSide = ParseInt(values[1]);
+    read.cellsPerSector = ParseInt(values[2]);
+    read.cellSize = ParseFloat(values[3]);
+    read.maxHeight = ParseFloat(values[4]);
     if (!complete || !IsValidGrid(read)) {
         ReportBadFile(path);
         return LandscapeFile::Bad;
@@ -237,8 +249,7 @@ LandscapeFile ReadStaticObjects(const char* sectorFolder, int sectorIndex, int d
         g_Files.GetLine(y, sizeof y, h);
         g_Files.GetLine(separator, sizeof separator, h);
         const int read = g_Files.GetLine(z, sizeof z, h);
-        *point = D3DXVECTOR3(static_cast<float>(std::atof(x)), static_cast<float>(std::atof(y)),
-                             static_cast<float>(std::atof(z)));
+        *point = D3DXVECTOR3(ParseFloat(x), ParseFloat(y), ParseFloat(z));
         return read;
     };
 

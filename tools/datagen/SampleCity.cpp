@@ -166,7 +166,9 @@ SampleCity::SampleCity(std::uint32_t seed)
         const bool merged = k1 > k0 || j1 > j0;
         const bool lakePark = block.cells.Contains(RowOf(lakeZ), ColumnOf(lakeX));
         const bool hasGarage = block.cells.Contains(garage.row0, garage.col0);
-        const bool park = lakePark || (!merged && !hasGarage && Unit(Hash(k0, j0, seed ^ 0x5061726Bu)) < 0.12f);
+        // The intro's cameras look across the double block west of the garage street: no buildings there.
+        const bool introView = block.cells.Contains(RowOf(-485.0f), ColumnOf(-145.0f));
+        const bool park = lakePark || introView || (!merged && !hasGarage && Unit(Hash(k0, j0, seed ^ 0x5061726Bu)) < 0.12f);
         block.use = park ? BlockUse::Park : BlockUse::Buildings;
         blocks.push_back(block);
     }

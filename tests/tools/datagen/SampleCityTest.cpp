@@ -95,6 +95,11 @@ TEST(SampleCity, ScriptedPlacesAreDryAndOnTheStreets)
     EXPECT_EQ(city.Kind(SampleCity::RowOf(-740.0f), SampleCity::ColumnOf(225.0f)), kRouteLane)
         << "the start camera looks along a lane";
     EXPECT_EQ(city.Kind(SampleCity::RowOf(-700.0f), SampleCity::ColumnOf(225.0f)), kRouteLane);
+    for (const datagen::CityBlock& b : city.blocks)
+        if (b.cells.Contains(SampleCity::RowOf(-485.0f), SampleCity::ColumnOf(-145.0f)) ||
+            b.cells.Contains(SampleCity::RowOf(-455.0f), SampleCity::ColumnOf(-145.0f))) {
+            EXPECT_EQ(b.use, datagen::BlockUse::Park) << "the intro's cameras stand over it";
+        }
     EXPECT_TRUE(city.garage.Contains(SampleCity::RowOf(-377.0f), SampleCity::ColumnOf(-78.0f) + 1))
         << "the garage door is where the intro's car turns in";
 }
