@@ -87,7 +87,7 @@ struct SectorMesh {
 };
 
 // Counts must match the file size exactly, V <= 65535 and every index below V; a bad file is refused with
-// a message and leaves the mesh empty.
+// a message and leaves the mesh empty. Both counts 0 is an empty mesh.
 LandscapeFile ReadSectorMesh(const char* sectorFolder, const char* fileName, SectorMesh* mesh);
 // The three meshes of a sector; without Roads.msh the sectoring mesh is not read either.
 void ReadSectorMeshes(const char* sectorFolder, SectorMesh* roads, SectorMesh* sectoring, SectorMesh* sideWalks);

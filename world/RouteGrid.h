@@ -16,7 +16,7 @@ constexpr std::uint32_t kRouteRecordBytes = 48; // one cell in GlobalRoute.dat
 
 struct RouteCell {
     std::uint8_t kind = kRouteNone;
-    float waypoint[3] = {}; // the world point a route passes through in this cell
+    float waypoint[3] = {};                                // the world point a route passes through in this cell
     std::int32_t links[kMaxRouteLinks] = {-1, -1, -1, -1}; // cell index row x 600 + column, -1 unused
     std::uint8_t linkCount = 0;
     std::uint8_t lanePercent = 0; // lane width = lanePercent x 0.09 + 6 metres

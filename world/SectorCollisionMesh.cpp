@@ -40,7 +40,8 @@ bool CSectorCollisionMesh::IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockS
     const std::int64_t subtreeCount = subtrees.size();
     if (nodeCount < 1 || subtreeCount < 0)
         return false;
-    const std::uint64_t expected = sizeof(btQuantizedBvh) + static_cast<std::uint64_t>(subtreeCount) * sizeof(btBvhSubtreeInfo) +
+    const std::uint64_t expected = sizeof(btQuantizedBvh) +
+                                   static_cast<std::uint64_t>(subtreeCount) * sizeof(btBvhSubtreeInfo) +
                                    static_cast<std::uint64_t>(nodeCount) * sizeof(btQuantizedBvhNode);
     if (expected != blockSize)
         return false;
@@ -76,11 +77,11 @@ int CSectorCollisionMesh::Load(const char* sectorFolder)
     // Tree size, then after the tree the vertex and index counts.
     std::uint32_t treeSize = 0;
     std::uint32_t counts[2] = {};
-    bool ok = size >= 12 && ReadExactly(&treeSize, sizeof treeSize, h) &&
-              static_cast<std::uint64_t>(treeSize) + 12 <= size;
+    bool ok =
+        size >= 12 && ReadExactly(&treeSize, sizeof treeSize, h) && static_cast<std::uint64_t>(treeSize) + 12 <= size;
     if (ok) {
-        const std::size_t blockSize = (static_cast<std::size_t>(treeSize) + kTreeSlack + kTreeAlignment - 1) /
-                                      kTreeAlignment * kTreeAlignment;
+        const std::size_t blockSize =
+            (static_cast<std::size_t>(treeSize) + kTreeSlack + kTreeAlignment - 1) / kTreeAlignment * kTreeAlignment;
         storedTree = static_cast<std::uint8_t*>(std::aligned_alloc(kTreeAlignment, blockSize));
         std::memset(storedTree, 0, blockSize);
         ok = ReadExactly(storedTree, treeSize, h) && ReadExactly(counts, sizeof counts, h);
@@ -104,9 +105,9 @@ int CSectorCollisionMesh::Load(const char* sectorFolder)
     vertexCount = counts[0];
     indexCount = counts[1];
     const std::uint32_t triangleCount = indexCount / 3;
-    meshInterface = new btTriangleIndexVertexArray(static_cast<int>(triangleCount), indices, 3 * sizeof(std::int32_t),
-                                                   static_cast<int>(vertexCount), vertices,
-                                                   kCollisionVertexFloats * sizeof(float));
+    meshInterface =
+        new btTriangleIndexVertexArray(static_cast<int>(triangleCount), indices, 3 * sizeof(std::int32_t),
+                                       static_cast<int>(vertexCount), vertices, kCollisionVertexFloats * sizeof(float));
 
     // The stored tree holds a copy of the class as one Bullet build laid it out; the in-place reader is
     // only given a block that can hold that header at all.

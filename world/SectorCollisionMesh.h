@@ -1,7 +1,7 @@
 #pragma once
 // A sector's collision mesh from MeshShape.dat: its vertices and triangles and the Bullet triangle-mesh
 // shape over them, with the bounding-volume tree stored in the file when that tree fits them and this
-// Bullet build, else one built anew. The sector makes the rigid body.
+// Bullet build, else one built anew. The sector makes the rigid body, and skips the file in editor mode.
 
 #include <cstdint>
 
@@ -25,13 +25,13 @@ public:
 
     btBvhTriangleMeshShape* shape = nullptr;
     btTriangleIndexVertexArray* meshInterface = nullptr;
-    float* vertices = nullptr;          // vertexCount x 4
-    std::int32_t* indices = nullptr;    // indexCount, three a triangle
+    float* vertices = nullptr;       // vertexCount x 4
+    std::int32_t* indices = nullptr; // indexCount, three a triangle
     std::uint32_t vertexCount = 0;
     std::uint32_t indexCount = 0;
     std::uint8_t* storedTree = nullptr; // the file's tree, read in place; null when it was rebuilt
     btQuantizedBvh* storedBvh = nullptr;
-    std::int32_t treeRebuilt = 0;       // 1 when the stored tree did not validate
+    std::int32_t treeRebuilt = 0; // 1 when the stored tree did not validate
 
     // Whether a tree read in place fits blockSize bytes and triangleCount triangles: quantized, its counts
     // giving exactly blockSize, every node and subtree inside the node array, every leaf a triangle.

@@ -44,8 +44,8 @@ TEST_F(LandscapeDataTest, GridDescriptionReadFromArchive)
     datagen::DataDirectoryWriter out(dir.path());
     datagen::LandscapeDataValues values;
     values.maxHeight = 44.5f;
-    ASSERT_TRUE(out.AddText(datagen::Archive::Objects, "Data/Landscape/LandscapeData.obj",
-                            datagen::LandscapeDataText(values)));
+    ASSERT_TRUE(
+        out.AddText(datagen::Archive::Objects, "Data/Landscape/LandscapeData.obj", datagen::LandscapeDataText(values)));
     ASSERT_TRUE(out.PackArchives());
     g_FileManager = 1;
     g_Files.Init();
@@ -67,9 +67,12 @@ TEST_F(LandscapeDataTest, GridDescriptionThatMakesNoGridIsRefused)
         float cellSize;
     };
     const Case cases[] = {
-        {"more than 600 cells", 620, 20, 31, 4.0f},  {"sectors times cells not the side", 600, 20, 29, 4.0f},
-        {"more than 1024 sectors", 600, 40, 15, 4.0f}, {"no cells per sector", 0, 20, 0, 4.0f},
-        {"zero cell size", 600, 20, 30, 0.0f},         {"negative side", -600, -20, 30, 4.0f},
+        {"more than 600 cells", 620, 20, 31, 4.0f},
+        {"sectors times cells not the side", 600, 20, 29, 4.0f},
+        {"more than 1024 sectors", 600, 40, 15, 4.0f},
+        {"no cells per sector", 0, 20, 0, 4.0f},
+        {"zero cell size", 600, 20, 30, 0.0f},
+        {"negative side", -600, -20, 30, 4.0f},
         {"product that wraps to the side", 600, 8, 536870987, 4.0f},
         {"negative cell size", 600, 20, 30, -4.0f},
     };

@@ -129,8 +129,8 @@ TEST_F(SectorCollisionMeshTest, TreeThatDoesNotFitIsRebuilt)
         std::vector<std::uint8_t> tree;
     };
     const Case cases[] = {
-        {"no tree", {}},         {"shorter than the header", tooShort},   {"a node missing", cut},
-        {"junk bytes", junk},    {"leaf beyond the triangles", badLeaf}, {"tree of another mesh", otherTree},
+        {"no tree", {}},      {"shorter than the header", tooShort},  {"a node missing", cut},
+        {"junk bytes", junk}, {"leaf beyond the triangles", badLeaf}, {"tree of another mesh", otherTree},
     };
     for (const Case& c : cases) {
         Write(datagen::MeshShapeBytesWithTree(c.tree, vertices, indices));

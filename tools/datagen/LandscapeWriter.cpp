@@ -54,8 +54,7 @@ std::string FixedNumber(float v, int width)
 
 std::string PointLine(const char* label, const std::array<float, 3>& p)
 {
-    return Label(label, 32) + FixedNumber(p[0], 8) + " " + FixedNumber(p[1], 8) + " " + FixedNumber(p[2], 8) +
-           kLineEnd;
+    return Label(label, 32) + FixedNumber(p[0], 8) + " " + FixedNumber(p[1], 8) + " " + FixedNumber(p[2], 8) + kLineEnd;
 }
 
 } // namespace

@@ -10,10 +10,9 @@ namespace {
 
 // Lane lines of the street grid. Row 400 stops at column 248 on its way east, so the intro's drive from
 // the west street to the garage street goes round a double block and gives the scene its 66 route points.
-const int kStreetColumns[] = {40, 70, 100, 130, 160, 190, 220, 248, 278, 306,
+const int kStreetColumns[] = {40,  70,  100, 130, 160, 190, 220, 248, 278, 306,
                               332, 356, 386, 416, 446, 476, 506, 536, 562};
-const int kStreetRows[] = {40, 70, 100, 130, 160, 190, 220, 250, 280, 310,
-                           340, 370, 400, 430, 460, 490, 516, 540, 566};
+const int kStreetRows[] = {40, 70, 100, 130, 160, 190, 220, 250, 280, 310, 340, 370, 400, 430, 460, 490, 516, 540, 566};
 
 // Corridor of a street: lane, road on each side of it, then the sidewalk.
 constexpr int kRoadHalfWidth = 1;
@@ -65,8 +64,8 @@ float ValueNoise(float x, float z, float spacing, std::uint32_t seed)
     const float x0 = std::floor(fx), z0 = std::floor(fz);
     const float tx = Smoothstep(0.0f, 1.0f, fx - x0), tz = Smoothstep(0.0f, 1.0f, fz - z0);
     const auto at = [&](float dx, float dz) {
-        return Unit(Hash(static_cast<std::uint32_t>(static_cast<std::int32_t>(x0 + dx)),
-                         static_cast<std::uint32_t>(static_cast<std::int32_t>(z0 + dz)), seed)) * 2.0f - 1.0f;
+        const auto lattice = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)); };
+        return Unit(Hash(lattice(x0 + dx), lattice(z0 + dz), seed)) * 2.0f - 1.0f;
     };
     const float a = at(0, 0) + (at(1, 0) - at(0, 0)) * tx;
     const float b = at(0, 1) + (at(1, 1) - at(0, 1)) * tx;
@@ -99,8 +98,8 @@ float SampleCity::GroundHeight(float x, float z) const
 float SampleCity::LowestCorner(int row, int column) const
 {
     const int r1 = std::min(row + 1, kCells - 1), c1 = std::min(column + 1, kCells - 1);
-    return std::min({altitude[Index(row, column)], altitude[Index(row, c1)], altitude[Index(r1, column)],
-                     altitude[Index(r1, c1)]});
+    return std::min(
+        {altitude[Index(row, column)], altitude[Index(row, c1)], altitude[Index(r1, column)], altitude[Index(r1, c1)]});
 }
 
 SampleCity::SampleCity(std::uint32_t seed)
@@ -161,14 +160,15 @@ SampleCity::SampleCity(std::uint32_t seed)
         if (k1 < 0)
             continue;
         CityBlock block;
-        block.cells = {streetRows[j0] + kBlockInset, streetColumns[k0] + kBlockInset,
-                       streetRows[j1 + 1] - kBlockInset, streetColumns[k1 + 1] - kBlockInset};
+        block.cells = {streetRows[j0] + kBlockInset, streetColumns[k0] + kBlockInset, streetRows[j1 + 1] - kBlockInset,
+                       streetColumns[k1 + 1] - kBlockInset};
         const bool merged = k1 > k0 || j1 > j0;
         const bool lakePark = block.cells.Contains(RowOf(lakeZ), ColumnOf(lakeX));
         const bool hasGarage = block.cells.Contains(garage.row0, garage.col0);
         // The intro's cameras look across the double block west of the garage street: no buildings there.
         const bool introView = block.cells.Contains(RowOf(-485.0f), ColumnOf(-145.0f));
-        const bool park = lakePark || introView || (!merged && !hasGarage && Unit(Hash(k0, j0, seed ^ 0x5061726Bu)) < 0.12f);
+        const bool park =
+            lakePark || introView || (!merged && !hasGarage && Unit(Hash(k0, j0, seed ^ 0x5061726Bu)) < 0.12f);
         block.use = park ? BlockUse::Park : BlockUse::Buildings;
         blocks.push_back(block);
     }
@@ -187,7 +187,8 @@ SampleCity::SampleCity(std::uint32_t seed)
             h += 2.0f * ValueNoise(x, z, 260.0f, seed + 1) * Smoothstep(700.0f, 1000.0f, z);
             const float lake = std::hypot(x - lakeX, z - lakeZ);
             h = kLakeBottom + (h - kLakeBottom) * Smoothstep(kLakeFlatRadius, kLakeShoreRadius, lake);
-            const float edge = std::min({x + kWorldSize / 2, kWorldSize / 2 - x, z + kWorldSize / 2, kWorldSize / 2 - z});
+            const float edge =
+                std::min({x + kWorldSize / 2, kWorldSize / 2 - x, z + kWorldSize / 2, kWorldSize / 2 - z});
             h = kSeaBottom + (h - kSeaBottom) * Smoothstep(kCoastStart, kCoastEnd, edge);
             altitude[Index(r, c)] = h;
         }
@@ -203,18 +204,24 @@ SampleCity::SampleCity(std::uint32_t seed)
     };
     for (const RoadSegment& s : roads) {
         if (s.row0 == s.row1) {
-            paint(s.row0 - kSidewalkOffset, s.col0 - kSidewalkOffset, s.row0 - kSidewalkOffset, s.col1 + kSidewalkOffset, 4);
-            paint(s.row0 + kSidewalkOffset, s.col0 - kSidewalkOffset, s.row0 + kSidewalkOffset, s.col1 + kSidewalkOffset, 4);
+            paint(s.row0 - kSidewalkOffset, s.col0 - kSidewalkOffset, s.row0 - kSidewalkOffset,
+                  s.col1 + kSidewalkOffset, 4);
+            paint(s.row0 + kSidewalkOffset, s.col0 - kSidewalkOffset, s.row0 + kSidewalkOffset,
+                  s.col1 + kSidewalkOffset, 4);
         } else {
-            paint(s.row0 - kSidewalkOffset, s.col0 - kSidewalkOffset, s.row1 + kSidewalkOffset, s.col0 - kSidewalkOffset, 4);
-            paint(s.row0 - kSidewalkOffset, s.col0 + kSidewalkOffset, s.row1 + kSidewalkOffset, s.col0 + kSidewalkOffset, 4);
+            paint(s.row0 - kSidewalkOffset, s.col0 - kSidewalkOffset, s.row1 + kSidewalkOffset,
+                  s.col0 - kSidewalkOffset, 4);
+            paint(s.row0 - kSidewalkOffset, s.col0 + kSidewalkOffset, s.row1 + kSidewalkOffset,
+                  s.col0 + kSidewalkOffset, 4);
         }
     }
     for (const RoadSegment& s : roads) {
         if (s.row0 == s.row1)
-            paint(s.row0 - kRoadHalfWidth, s.col0 - kRoadHalfWidth, s.row0 + kRoadHalfWidth, s.col1 + kRoadHalfWidth, 2);
+            paint(s.row0 - kRoadHalfWidth, s.col0 - kRoadHalfWidth, s.row0 + kRoadHalfWidth, s.col1 + kRoadHalfWidth,
+                  2);
         else
-            paint(s.row0 - kRoadHalfWidth, s.col0 - kRoadHalfWidth, s.row1 + kRoadHalfWidth, s.col0 + kRoadHalfWidth, 2);
+            paint(s.row0 - kRoadHalfWidth, s.col0 - kRoadHalfWidth, s.row1 + kRoadHalfWidth, s.col0 + kRoadHalfWidth,
+                  2);
     }
     for (const RoadSegment& s : roads)
         paint(s.row0, s.col0, s.row1, s.col1, 3);
@@ -347,9 +354,15 @@ std::vector<std::uint8_t> CityWorldMap(const SampleCity& city, int side)
             };
             const int shade = static_cast<int>((h - 14.0f) * 2.0f);
             switch (city.Kind(r, c)) {
-            case 3: set(80, 80, 80); break;
-            case 2: set(105, 105, 105); break;
-            case 4: set(175, 175, 165); break;
+            case 3:
+                set(80, 80, 80);
+                break;
+            case 2:
+                set(105, 105, 105);
+                break;
+            case 4:
+                set(175, 175, 165);
+                break;
             default:
                 if (h < city.waterLevel)
                     set(40, 80, 160);

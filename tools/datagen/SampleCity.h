@@ -37,12 +37,8 @@ struct ScriptedPlace {
     float x, z;
 };
 inline constexpr ScriptedPlace kScriptedPlaces[] = {
-    {"start camera", 225.0f, -740.0f},
-    {"start camera target", 225.0f, -700.0f},
-    {"first car", 226.0f, -730.0f},
-    {"intro car", -215.0f, -459.0f},
-    {"intro route start", -200.0f, -474.0f},
-    {"garage", -86.0f, -383.0f},
+    {"start camera", 225.0f, -740.0f},        {"start camera target", 225.0f, -700.0f}, {"first car", 226.0f, -730.0f},
+    {"intro car", -215.0f, -459.0f},          {"intro route start", -200.0f, -474.0f},  {"garage", -86.0f, -383.0f},
     {"continued game car", 461.0f, -1054.0f},
 };
 
@@ -69,17 +65,17 @@ public:
     float LowestCorner(int row, int column) const;
     std::uint8_t Kind(int row, int column) const { return routeKind[Index(row, column)]; }
 
-    std::vector<float> altitude;          // vertex (row, column) at x = column x 4 - 1200, z = 1200 - row x 4
-    std::vector<std::uint8_t> routeKind;  // per cell: 0 none, 1 park, 2 road, 3 lane, 4 sidewalk
-    std::vector<std::uint8_t> placeMap;   // per cell: 0 nothing, 1-84 grass, 85-169 grass and tree, 170+ stone
-    std::vector<int> streetColumns;       // lane columns of the north-south streets
-    std::vector<int> streetRows;          // lane rows of the east-west streets
+    std::vector<float> altitude;         // vertex (row, column) at x = column x 4 - 1200, z = 1200 - row x 4
+    std::vector<std::uint8_t> routeKind; // per cell: 0 none, 1 park, 2 road, 3 lane, 4 sidewalk
+    std::vector<std::uint8_t> placeMap;  // per cell: 0 nothing, 1-84 grass, 85-169 grass and tree, 170+ stone
+    std::vector<int> streetColumns;      // lane columns of the north-south streets
+    std::vector<int> streetRows;         // lane rows of the east-west streets
     std::vector<RoadSegment> roads;
     std::vector<CityBlock> blocks;
-    CellRect garage;                      // the lot of the intro's garage, east of its street
-    float lakeX = 0.0f, lakeZ = 0.0f;     // centre of the lake
+    CellRect garage;                  // the lot of the intro's garage, east of its street
+    float lakeX = 0.0f, lakeZ = 0.0f; // centre of the lake
     float maxHeight = 0.0f;
-    float waterLevel = 0.0f;              // maxHeight x 0.08
+    float waterLevel = 0.0f; // maxHeight x 0.08
 };
 
 // GlobalRoute.dat records: waypoints at cell centres on the ground, lane widths on roads.

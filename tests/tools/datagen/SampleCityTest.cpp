@@ -128,7 +128,8 @@ TEST(SampleCity, RouteGridLoadsConnected)
     std::unique_ptr<std::uint8_t[]> waypoints(new std::uint8_t[kWaypointMapBytes]);
     std::unique_ptr<RouteCell[]> cells(new RouteCell[kLandscapeGridCells]);
     std::int32_t roads = 0, sidewalks = 0;
-    ASSERT_EQ(CRouteGrid::Load(kLandscapeFolder, SampleCity::kCells, waypoints.get(), cells.get(), &roads, &sidewalks), 1);
+    ASSERT_EQ(CRouteGrid::Load(kLandscapeFolder, SampleCity::kCells, waypoints.get(), cells.get(), &roads, &sidewalks),
+              1);
     g_Files.Shutdown();
     ASSERT_GT(roads, 1000);
     ASSERT_GT(sidewalks, 1000);

@@ -41,7 +41,8 @@ TEST(SampleLandscape, ReadsThroughTheArchives)
 
     std::vector<std::uint8_t> placeMap(kPlaceMapBytes);
     ASSERT_EQ(ReadPlaceMap(kLandscapeFolder, placeMap.data()), LandscapeFile::Ok);
-    EXPECT_GT(std::count_if(placeMap.begin(), placeMap.end(), [](std::uint8_t b) { return b >= kPlaceTreeFirst; }), 100);
+    EXPECT_GT(std::count_if(placeMap.begin(), placeMap.end(), [](std::uint8_t b) { return b >= kPlaceTreeFirst; }),
+              100);
 
     std::unique_ptr<std::uint8_t[]> colors;
     EXPECT_EQ(ReadPlaceColors(&colors), LandscapeFile::Ok);
@@ -49,7 +50,8 @@ TEST(SampleLandscape, ReadsThroughTheArchives)
     std::unique_ptr<std::uint8_t[]> waypoints(new std::uint8_t[kWaypointMapBytes]);
     std::unique_ptr<RouteCell[]> cells(new RouteCell[kLandscapeGridCells]);
     std::int32_t roads = 0, sidewalks = 0;
-    ASSERT_EQ(CRouteGrid::Load(kLandscapeFolder, grid.cellsPerSide, waypoints.get(), cells.get(), &roads, &sidewalks), 1);
+    ASSERT_EQ(CRouteGrid::Load(kLandscapeFolder, grid.cellsPerSide, waypoints.get(), cells.get(), &roads, &sidewalks),
+              1);
     EXPECT_GT(roads, 1000);
     EXPECT_GT(sidewalks, 1000);
     g_Files.Shutdown();
