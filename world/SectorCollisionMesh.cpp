@@ -7,6 +7,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr std::size_t kTreeAlignment = 16;
-constexpr std::uint32_t kTreeSlack = 32; // the in-place reader is given the block and this much more
+constexpr std::uint32_t kTreeSlack = 32;  // the in-place reader is given the block and this much more
+constexpr float kTreeBoundsSlack = 1e-4f; // relative; quantized boxes are rounded outwards anyway
 
 void ReportBadFile(const char* path)
 {
@@ -28,9 +30,28 @@ bool ReadExactly(void* buffer, std::size_t bytes, FileHandle handle)
     return g_Files.Read(buffer, 1, bytes, handle) == bytes;
 }
 
+// A tree built over other vertices has boxes that miss them; written so that NaN fails too.
+bool LeafHoldsTriangle(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf, const float* vertices,
+                       const std::int32_t* indices)
+{
+    const btVector3 lo = bvh.unQuantize(leaf.m_quantizedAabbMin);
+    const btVector3 hi = bvh.unQuantize(leaf.m_quantizedAabbMax);
+    const std::int32_t* triangle = indices + 3 * leaf.getTriangleIndex();
+    for (int k = 0; k < 3; ++k) {
+        const float* v = vertices + kCollisionVertexFloats * triangle[k];
+        for (int axis = 0; axis < 3; ++axis) {
+            const float slack = kTreeBoundsSlack * (1.0f + std::fabs(v[axis]));
+            if (!(v[axis] >= lo[axis] - slack && v[axis] <= hi[axis] + slack))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-bool CSectorCollisionMesh::IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockSize, std::uint32_t triangleCount)
+bool CSectorCollisionMesh::IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockSize, const float* vertices,
+                                       const std::int32_t* indices, std::uint32_t triangleCount)
 {
     if (!bvh || !bvh->isQuantized())
         return false;
@@ -49,6 +70,8 @@ bool CSectorCollisionMesh::IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockS
         const btQuantizedBvhNode& node = nodes[i];
         if (node.isLeafNode()) {
             if (node.getPartId() != 0 || static_cast<std::uint32_t>(node.getTriangleIndex()) >= triangleCount)
+                return false;
+            if (!LeafHoldsTriangle(*bvh, node, vertices, indices))
                 return false;
         } else if (node.m_escapeIndexOrTriangleIndex == INT32_MIN || i + node.getEscapeIndex() > nodeCount) {
             return false;
@@ -113,7 +136,7 @@ int CSectorCollisionMesh::Load(const char* sectorFolder)
     // only given a block that can hold that header at all.
     if (treeSize >= sizeof(btQuantizedBvh)) {
         storedBvh = btQuantizedBvh::deSerializeInPlace(storedTree, treeSize + kTreeSlack, false);
-        if (storedBvh && !IsValidTree(storedBvh, treeSize, triangleCount)) {
+        if (storedBvh && !IsValidTree(storedBvh, treeSize, vertices, indices, triangleCount)) {
             storedBvh->~btQuantizedBvh();
             storedBvh = nullptr;
         }

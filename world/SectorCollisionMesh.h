@@ -33,7 +33,9 @@ public:
     btQuantizedBvh* storedBvh = nullptr;
     std::int32_t treeRebuilt = 0; // 1 when the stored tree did not validate
 
-    // Whether a tree read in place fits blockSize bytes and triangleCount triangles: quantized, its counts
-    // giving exactly blockSize, every node and subtree inside the node array, every leaf a triangle.
-    static bool IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockSize, std::uint32_t triangleCount);
+    // Whether a tree read in place fits blockSize bytes and this mesh: quantized, its counts giving exactly
+    // blockSize, every node and subtree inside the node array, every leaf a triangle of the mesh that lies
+    // inside the leaf's box.
+    static bool IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockSize, const float* vertices,
+                            const std::int32_t* indices, std::uint32_t triangleCount);
 };

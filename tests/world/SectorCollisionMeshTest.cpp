@@ -124,13 +124,26 @@ TEST_F(SectorCollisionMeshTest, TreeThatDoesNotFitIsRebuilt)
     std::memcpy(&bigSize, big.data(), 4);
     const std::vector<std::uint8_t> otherTree(big.begin() + 4, big.begin() + 4 + bigSize);
 
+    // Built over the same triangles 48 m higher: every index fits, no box does.
+    Vertices highV;
+    std::vector<std::uint32_t> highI;
+    Strip(8, 50.0f, &highV, &highI);
+    const std::vector<std::uint8_t> high = datagen::MeshShapeBytes(highV, highI);
+    const std::vector<std::uint8_t> highTree(high.begin() + 4, high.begin() + 4 + treeSize);
+    ASSERT_EQ(high.size(), good.size());
+
     struct Case {
         const char* what;
         std::vector<std::uint8_t> tree;
     };
     const Case cases[] = {
-        {"no tree", {}},      {"shorter than the header", tooShort},  {"a node missing", cut},
-        {"junk bytes", junk}, {"leaf beyond the triangles", badLeaf}, {"tree of another mesh", otherTree},
+        {"no tree", {}},
+        {"shorter than the header", tooShort},
+        {"a node missing", cut},
+        {"junk bytes", junk},
+        {"leaf beyond the triangles", badLeaf},
+        {"tree of another mesh", otherTree},
+        {"tree of the same triangles elsewhere", highTree},
     };
     for (const Case& c : cases) {
         Write(datagen::MeshShapeBytesWithTree(c.tree, vertices, indices));
