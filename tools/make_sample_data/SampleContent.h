@@ -15,6 +15,8 @@ struct SampleContent {
 
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
+// The sample city's terrain, place, route and colour grids and its top-view map.
+bool AddLandscape(datagen::DataDirectoryWriter& out);
 
 // The first buildings and props, and the sky dome: description files and their meshes.
 bool AddStaticObjects(datagen::DataDirectoryWriter& out);
@@ -26,6 +28,7 @@ inline constexpr const char* kSampleStaticObjects[] = {
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"static objects", &AddStaticObjects},
+    {"landscape", &AddLandscape},
 };
 
 } // namespace sample
