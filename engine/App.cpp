@@ -4,12 +4,12 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
+#include "engine/FileManager.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 const char* g_AppName = "Corvanta";
@@ -186,7 +186,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     UpdateWindow(g_MainWindow);
     SetCursor(nullptr);
 
-    // The archive file system mounts here.
+    g_Files.Init();
 
     if (g_Render.CreateDevice(g_MainWindow, g_Windowed) < 0)
         return 0;
@@ -221,9 +221,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     g_Game.Release();
     g_Render.FreeD3DRender();
     g_AudioManager.Release();
-    if (std::FILE* url = std::fopen("play.url", "rb")) {
-        std::fclose(url);
+    const FileHandle url = g_Files.Open("play.url", kFileKindBinary);
+    if (url != -1) {
+        g_Files.Close(url);
         ShellExecuteA(nullptr, "open", "play.url", nullptr, nullptr, SW_SHOWNORMAL);
     }
+    g_Files.Shutdown();
     return static_cast<int>(msg.wParam);
 }

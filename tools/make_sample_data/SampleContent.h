@@ -1,0 +1,23 @@
+#pragma once
+// The parts of the sample data set; each adds its files to the data directory. Main runs them in the order
+// of kSampleContent.
+
+#include "tools/datagen/DataDirectoryWriter.h"
+
+namespace sample {
+
+using ContentBuilder = bool (*)(datagen::DataDirectoryWriter& out);
+
+struct SampleContent {
+    const char* what;
+    ContentBuilder build;
+};
+
+// Game.ini for running from the build tree.
+bool AddSettings(datagen::DataDirectoryWriter& out);
+
+inline constexpr SampleContent kSampleContent[] = {
+    {"settings", &AddSettings},
+};
+
+} // namespace sample
