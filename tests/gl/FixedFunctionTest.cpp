@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -327,10 +328,19 @@ TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)
 
 // ---- the shipped techniques ----
 
+// The source tree: given by the build, or found from this file's own path.
+std::string SourceDir()
+{
+#ifdef CORVANTA_SOURCE_DIR
+    return CORVANTA_SOURCE_DIR;
+#else
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+#endif
+}
+
 std::string ReadTechniqueFile(const char* name)
 {
-    const char* root = std::getenv("CORVANTA_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/data/Misc/" + name, std::ios::binary);
+    std::ifstream in(SourceDir() + "/data/Misc/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
