@@ -207,6 +207,74 @@ TEST_F(FixedFunctionGl, DirectionalLightOnAQuadMatchesTheLightingEquation)
                 1.0f * 0.6f * 0.5f);
 }
 
+TEST_F(FixedFunctionGl, PointLightAttenuationAndRange)
+{
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    device_->SetMaterial(&material);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF202020u);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    for (DWORD i = 1; i < 8; ++i)
+        device_->LightEnable(i, FALSE);
+    // Lit per vertex, as Direct3D does: every corner is 1.5 from the light, with N.L = 0.5 / 1.5.
+    const float nl = 1.0f / 3.0f;
+    const struct {
+        const char* what;
+        float range, a0, a1, a2, factor;
+    } cases[] = {
+        {"no attenuation given: none, not a division by zero", 10.0f, 0.0f, 0.0f, 0.0f, nl},
+        {"constant attenuation", 10.0f, 2.0f, 0.0f, 0.0f, nl * 0.5f},
+        {"linear and quadratic attenuation", 10.0f, 0.0f, 1.0f, 4.0f, nl / (1.5f + 4.0f * 2.25f)},
+        {"out of range", 1.4f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    const float ga = 32.0f / 255.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_POINT;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Position = {0.0f, 0.0f, 0.0f};
+        light.Range = c.range;
+        light.Attenuation0 = c.a0, light.Attenuation1 = c.a1, light.Attenuation2 = c.a2;
+        device_->SetLight(0, &light);
+        device_->LightEnable(0, TRUE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+        ExpectColor(32, 32, ga + 0.8f * c.factor, ga + 0.6f * c.factor, ga + 0.4f * c.factor);
+    }
+    device_->LightEnable(0, FALSE);
+}
+
+TEST_F(FixedFunctionGl, EffectCompileErrorsComeBackInTheErrorBuffer)
+{
+    const char file[] = "corvanta-techniques 1\n"
+                        "technique techBroken\n"
+                        "  pass\n"
+                        "    vertex\n"
+                        "void main() { gl_Position = undefinedThing; }\n"
+                        "    endvertex\n"
+                        "    fragment\n"
+                        "void main() { fragColor = vec4(1.0); }\n"
+                        "    endfragment\n"
+                        "  endpass\n"
+                        "endtechnique\n";
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_TRUE(FAILED(D3DXCreateEffect(device_, file, sizeof file - 1, nullptr, nullptr, 0, nullptr, &effect, &errors)));
+    EXPECT_EQ(effect, nullptr);
+    ASSERT_NE(errors, nullptr);
+    const std::string log = static_cast<const char*>(errors->GetBufferPointer());
+    EXPECT_NE(log.find("techBroken"), std::string::npos) << log;
+    EXPECT_NE(log.find("undefinedThing"), std::string::npos) << log;
+    errors->Release();
+}
+
 TEST_F(FixedFunctionGl, ModulateOfTextureAndDiffuseKeepsTheTexelLayout)
 {
     const D3DCOLOR texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
