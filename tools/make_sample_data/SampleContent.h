@@ -15,6 +15,9 @@ struct SampleContent {
 
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
+// The render technique files of the four shader levels, from data/Misc.
+bool AddTechniques(datagen::DataDirectoryWriter& out);
+
 // The sample city's terrain, place, route and colour grids and its top-view map.
 bool AddLandscape(datagen::DataDirectoryWriter& out);
 
@@ -27,6 +30,7 @@ inline constexpr const char* kSampleStaticObjects[] = {
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
+    {"render techniques", &AddTechniques},
     {"static objects", &AddStaticObjects},
     {"landscape", &AddLandscape},
 };
