@@ -155,6 +155,21 @@ public:
     int ModeWidth() const;
     int ModeHeight() const;
 
+    // ---- Render batches and triangle counters (engine/RenderBatches.cpp) ----
+    static constexpr int kLightSpriteVertices = 5000, kLightSpriteIndices = 7500;
+    static constexpr int kGroundLightVertices = 2500, kGroundLightIndices = 3750;
+    // Into the counter of the pass that runs (the pass flags of engine/PassFlags.h).
+    void AddTriangleCount(int n);
+    void BeginBatches();
+    void EndBatches();
+    void AddLightSprites(const void* vertices, const std::uint16_t* indices, std::uint32_t vertexCount,
+                         std::uint32_t indexCount);
+    void AddGroundLights(const void* vertices, const std::uint16_t* indices, std::uint32_t vertexCount,
+                         std::uint32_t indexCount);
+    void DrawLightSprites();
+    void DrawGroundLights();
+    // ---- end ----
+
 private:
     // Components that join later, each called from here only (engine/D3DRenderLinks.cpp).
     void EnableSceneLights();
@@ -162,6 +177,7 @@ private:
     void RestoreInfoScreenTargets();
     void ReleaseInfoScreenTargets();
     void ReleaseMeshCache();
+    void RestoreSceneFogColor();
 
     HRESULT RecoverAfterReset();
 

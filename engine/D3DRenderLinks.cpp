@@ -8,3 +8,4 @@ void CD3DRender::DisableSceneLights() {}        // CLightManager::DisableAll
 void CD3DRender::RestoreInfoScreenTargets() {}  // CInfoScreenManager::RestoreTargets
 void CD3DRender::ReleaseInfoScreenTargets() {}  // CInfoScreenManager::ReleaseTargets
 void CD3DRender::ReleaseMeshCache() {}          // CMeshContainer::Release
+void CD3DRender::RestoreSceneFogColor() {}     // CLightManager::RestoreFogColor
