@@ -330,7 +330,7 @@ TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)
 std::string ReadTechniqueFile(const char* name)
 {
     const char* root = std::getenv("CORVANTA_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/data/Misc/" + name, std::ios::binary);
+    std::ifstream in(std::string(root ? root : CORVANTA_SOURCE_DIR) + "/data/Misc/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
