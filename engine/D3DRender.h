@@ -180,6 +180,7 @@ private:
     void RestoreSceneFogColor();
 
     HRESULT RecoverAfterReset();
+    void ReleaseTargetObjects();
 
     bool targetsReleased_ = false;
     bool presentFailReported_ = false;
