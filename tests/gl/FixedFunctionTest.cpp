@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -206,6 +207,120 @@ TEST_F(FixedFunctionGl, DirectionalLightOnAQuadMatchesTheLightingEquation)
                 1.0f * 0.6f * 0.5f);
 }
 
+TEST_F(FixedFunctionGl, PointLightAttenuationAndRange)
+{
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    device_->SetMaterial(&material);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF202020u);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    for (DWORD i = 1; i < 8; ++i)
+        device_->LightEnable(i, FALSE);
+    // Lit per vertex, as Direct3D does: every corner is 1.5 from the light, with N.L = 0.5 / 1.5.
+    const float nl = 1.0f / 3.0f;
+    const struct {
+        const char* what;
+        float range, a0, a1, a2, factor;
+    } cases[] = {
+        {"no attenuation given: none, not a division by zero", 10.0f, 0.0f, 0.0f, 0.0f, nl},
+        {"constant attenuation", 10.0f, 2.0f, 0.0f, 0.0f, nl * 0.5f},
+        {"linear and quadratic attenuation", 10.0f, 0.0f, 1.0f, 4.0f, nl / (1.5f + 4.0f * 2.25f)},
+        {"out of range", 1.4f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    const float ga = 32.0f / 255.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_POINT;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Position = {0.0f, 0.0f, 0.0f};
+        light.Range = c.range;
+        light.Attenuation0 = c.a0, light.Attenuation1 = c.a1, light.Attenuation2 = c.a2;
+        device_->SetLight(0, &light);
+        device_->LightEnable(0, TRUE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+        ExpectColor(32, 32, ga + 0.8f * c.factor, ga + 0.6f * c.factor, ga + 0.4f * c.factor);
+    }
+    device_->LightEnable(0, FALSE);
+}
+
+TEST_F(FixedFunctionGl, SpotLightConeAndFalloff)
+{
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.9f, 0.9f, 0.9f, 1.0f};
+    device_->SetMaterial(&material);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF000000u);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    for (DWORD i = 0; i < 7; ++i)
+        device_->LightEnable(i, FALSE);
+    // Each corner sees the light at rho = cos(angle off the axis) = 1/3, with N.L = 1/3 as well.
+    const float rho = 1.0f / 3.0f;
+    const struct {
+        const char* what;
+        float cosHalfTheta, cosHalfPhi, falloff, spot;
+    } cases[] = {
+        {"inside the inner cone", 0.3f, 0.1f, 1.0f, 1.0f},
+        {"outside the outer cone", 0.9f, 0.5f, 1.0f, 0.0f},
+        {"between the cones, falloff 1", 1.0f, 0.0f, 1.0f, rho},
+        {"between the cones, falloff 2", 1.0f, 0.0f, 2.0f, rho * rho},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_SPOT;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Direction = {0.0f, 0.0f, 1.0f};
+        light.Range = 100.0f;
+        light.Attenuation0 = 1.0f;
+        light.Theta = 2.0f * std::acos(c.cosHalfTheta);
+        light.Phi = 2.0f * std::acos(c.cosHalfPhi);
+        light.Falloff = c.falloff;
+        device_->SetLight(7, &light);
+        device_->LightEnable(7, TRUE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+        const float v = 0.9f * rho * c.spot;
+        ExpectColor(32, 32, v, v, v);
+    }
+    device_->LightEnable(7, FALSE);
+}
+
+TEST_F(FixedFunctionGl, EffectCompileErrorsComeBackInTheErrorBuffer)
+{
+    const char file[] = "corvanta-techniques 1\n"
+                        "technique techBroken\n"
+                        "  pass\n"
+                        "    vertex\n"
+                        "void main() { gl_Position = undefinedThing; }\n"
+                        "    endvertex\n"
+                        "    fragment\n"
+                        "void main() { fragColor = vec4(1.0); }\n"
+                        "    endfragment\n"
+                        "  endpass\n"
+                        "endtechnique\n";
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_TRUE(FAILED(D3DXCreateEffect(device_, file, sizeof file - 1, nullptr, nullptr, 0, nullptr, &effect, &errors)));
+    EXPECT_EQ(effect, nullptr);
+    ASSERT_NE(errors, nullptr);
+    const std::string log = static_cast<const char*>(errors->GetBufferPointer());
+    EXPECT_NE(log.find("techBroken"), std::string::npos) << log;
+    EXPECT_NE(log.find("undefinedThing"), std::string::npos) << log;
+    errors->Release();
+}
+
 TEST_F(FixedFunctionGl, ModulateOfTextureAndDiffuseKeepsTheTexelLayout)
 {
     const D3DCOLOR texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
@@ -313,6 +428,108 @@ TEST_F(FixedFunctionGl, CullModeCullsTheWindingItNames)
     ExpectColor(8, 8, 0, 0, 0);
 }
 
+TEST_F(FixedFunctionGl, ProjectedCameraSpaceCoordinatesLookUpTheScreen)
+{
+    // As the water does: coordinates from the camera-space position through a 4-component projected
+    // transform that maps the screen onto the texture; the matrix is doubled so the division shows.
+    const D3DCOLOR texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    IDirect3DTexture9* t = Texture2x2(texels);
+    ASSERT_NE(t, nullptr);
+    D3DMATRIX m{};
+    m._11 = 1.0f, m._22 = -1.0f, m._33 = 2.0f, m._41 = 1.0f, m._42 = 1.0f, m._44 = 2.0f;
+    device_->SetTransform(D3DTS_TEXTURE0, &m);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED);
+    device_->SetTexture(0, t);
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const D3DCOLOR w = 0xFFFFFFFFu;
+    const Vertex quad[4] = {{-1, 1, 0.5f, w}, {1, 1, 0.5f, w}, {-1, -1, 0.5f, w}, {1, -1, 0.5f, w}};
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device_->SetTexture(0, nullptr);
+    t->Release();
+    ExpectColor(8, 8, 1, 0, 0);
+    ExpectColor(56, 8, 0, 1, 0);
+    ExpectColor(8, 56, 0, 0, 1);
+    ExpectColor(56, 56, 1, 1, 1);
+}
+
+TEST_F(FixedFunctionGl, ClipPlaneZeroCutsInWorldSpace)
+{
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const D3DCOLOR w = 0xFFFFFFFFu;
+    const Vertex quad[4] = {{-1, 1, 0.5f, w}, {1, 1, 0.5f, w}, {-1, -1, 0.5f, w}, {1, -1, 0.5f, w}};
+    // Raised by 0.5 through the world matrix; the plane y = 0 of the world keeps what is above it.
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = world._44 = 1.0f;
+    world._42 = 0.5f;
+    device_->SetTransform(D3DTS_WORLD, &world);
+    const float plane[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    device_->SetClipPlane(0, plane);
+    device_->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device_->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    ExpectColor(32, 28, 1, 1, 1); // world y 0.11 (the quad's own y -0.39): kept
+    ExpectColor(32, 40, 0, 0, 0); // world y -0.27: cut
+}
+
+TEST_F(FixedFunctionGl, FlatShadingTakesTheFirstVertexColour)
+{
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const Vertex triangle[3] = {{-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFF00FF00u}, {-1, -1, 0.5f, 0xFF0000FFu}};
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), D3D_OK);
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    ExpectColor(4, 4, 1, 0, 0);
+    ExpectColor(40, 4, 1, 0, 0);
+    ExpectColor(4, 40, 1, 0, 0);
+}
+
+TEST_F(FixedFunctionGl, ReflectionVectorLooksUpTheCubeFaceBehindTheEye)
+{
+    // Each face one colour; a quad facing the eye reflects the view straight back, onto the -Z face.
+    const D3DCOLOR faces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device_->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (int f = 0; f < 6; ++f) {
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(f), 0, &lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                std::memcpy(static_cast<unsigned char*>(lr.pBits) + y * lr.Pitch + x * 4, &faces[f], 4);
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(f), 0);
+    }
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    device_->SetTexture(0, cube);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device_->SetTexture(0, nullptr);
+    cube->Release();
+    ExpectColor(32, 32, 1, 0, 1);
+}
+
 TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)
 {
     const GlFixedFunctionCache* cache = GetGlFixedFunctionCache(GetGlDrawPath(device_));
@@ -327,10 +544,19 @@ TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)
 
 // ---- the shipped techniques ----
 
+// The source tree: given by the build, or found from this file's own path.
+std::string SourceDir()
+{
+#ifdef CORVANTA_SOURCE_DIR
+    return CORVANTA_SOURCE_DIR;
+#else
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+#endif
+}
+
 std::string ReadTechniqueFile(const char* name)
 {
-    const char* root = std::getenv("CORVANTA_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : CORVANTA_SOURCE_DIR) + "/data/Misc/" + name, std::ios::binary);
+    std::ifstream in(SourceDir() + "/data/Misc/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -359,6 +585,8 @@ TEST_P(TechniqueGl, EveryTechniqueCompilesAndDraws)
     const D3DXVECTOR4 fog(100.0f, 200.0f, 0.0f, 1.0f), fade(52.5f, 105.0f, 0.0f, 0.0f);
     effect->SetVector("FogParam", &fog);
     effect->SetVector("AlphaFactor", &fade);
+    const D3DXVECTOR4 ambient(0.5f, 0.5f, 0.5f, 1.0f);
+    effect->SetVector("GlobalAmbient", &ambient);
     const D3DXVECTOR4 water(0.2f, 0.5f, 0.6f, 1.0f);
     effect->SetVector("WaterColor", &water);
     effect->SetTexture("texBaseMap1", t);
