@@ -27,12 +27,18 @@ inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
     "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
 };
+// The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
+bool AddMiscTextures(datagen::DataDirectoryWriter& out);
+// The font folders of the overlay, the menu and the HUD.
+bool AddFonts(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
     {"static objects", &AddStaticObjects},
     {"landscape", &AddLandscape},
+    {"misc textures", &AddMiscTextures},
+    {"fonts", &AddFonts},
 };
 
 } // namespace sample
