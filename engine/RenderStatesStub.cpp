@@ -3,7 +3,13 @@
 
 #include "engine/D3DRender.h"
 
-HRESULT CD3DRender::SetDefaultStates() { return 0; }
+// Only the first step of the default states: a cleared target and depth buffer.
+HRESULT CD3DRender::SetDefaultStates()
+{
+    if (device)
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    return 0;
+}
 HRESULT CD3DRender::LoadRenderTechniques() { return 0; }
 HRESULT CD3DRender::SetZWrite(int) { return 0; }
 HRESULT CD3DRender::SetZEnable(int) { return 0; }
