@@ -117,6 +117,31 @@ public:
     HRESULT SetEffectTexture(const char* parameter, IDirect3DBaseTexture9* texture);
     // Releases and nulls the effect (technique := null).
     void ReleaseEffect();
+    // The technique file of the device's shader level.
+    const char* TechniqueFileName() const;
+    void SetCullMode(D3DCULL mode);
+    void SaveCullMode();
+    void RestoreCullMode();
+    void SetFogRange(float start, float end);
+    void SaveFogRange();
+    void RestoreFogRange();
+    void SetMaterial(const D3DMATERIAL9* material);
+    // Sampler -1: samplers 0 and 1.
+    void SetMipBias(float bias, int sampler);
+    void SetColorStage(DWORD stage, DWORD operation, DWORD arg1, DWORD arg2, DWORD arg0, DWORD result);
+    void SetAlphaStage(DWORD stage, DWORD operation, DWORD arg1, DWORD arg2, DWORD arg0);
+    void SetTechnique(const char* name, int force);
+    void BindTexture(int id, int alphaBlend, int stage, int force);
+    void BindTextureObject(IDirect3DBaseTexture9* texture, int alphaBlend, int stage);
+    void SaveRenderTarget();
+    void RestoreRenderTarget();
+    void SaveDepthStencil();
+    void RestoreDepthStencil();
+    void DrawGlow();
+    void DrawMotionBlur();
+    void DrawSmoothSurface(IDirect3DTexture9* source, IDirect3DTexture9* target, float texelOffset, float weight);
+    // The full-screen quad through pass 0 of the selected technique.
+    void DrawScreenQuad();
     // ---- end ----
 
     // Scene brackets of the frame; false (nothing may draw) without a device or while it is lost.
