@@ -18,9 +18,16 @@ bool AddSettings(datagen::DataDirectoryWriter& out);
 // The render technique files of the four shader levels, from data/Misc.
 bool AddTechniques(datagen::DataDirectoryWriter& out);
 
+// The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
+bool AddMiscTextures(datagen::DataDirectoryWriter& out);
+// The font folders of the overlay, the menu and the HUD.
+bool AddFonts(datagen::DataDirectoryWriter& out);
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
+    {"misc textures", &AddMiscTextures},
+    {"fonts", &AddFonts},
 };
 
 } // namespace sample
