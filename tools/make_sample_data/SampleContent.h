@@ -22,12 +22,15 @@ bool AddTechniques(datagen::DataDirectoryWriter& out);
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
 bool AddFonts(datagen::DataDirectoryWriter& out);
+// A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
+bool AddMeshes(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
     {"misc textures", &AddMiscTextures},
     {"fonts", &AddFonts},
+    {"meshes", &AddMeshes},
 };
 
 } // namespace sample
