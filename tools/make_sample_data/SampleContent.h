@@ -31,6 +31,8 @@ inline constexpr const char* kSampleStaticObjects[] = {
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
 bool AddFonts(datagen::DataDirectoryWriter& out);
+// A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
+bool AddMeshes(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
@@ -39,6 +41,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"landscape", &AddLandscape},
     {"misc textures", &AddMiscTextures},
     {"fonts", &AddFonts},
+    {"meshes", &AddMeshes},
 };
 
 } // namespace sample
