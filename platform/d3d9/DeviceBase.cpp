@@ -1,0 +1,300 @@
+#include "platform/d3d9/DeviceBase.h"
+
+#include <cstring>
+
+ResourceTicket::ResourceTicket(std::shared_ptr<DeviceLink> link, D3DPOOL pool, bool counted)
+    : link_(std::move(link)), defaultPool_(pool == D3DPOOL_DEFAULT), counted_(counted)
+{
+    if (counted_) {
+        ++link_->liveResources;
+        if (defaultPool_)
+            ++link_->liveDefaultPool;
+    }
+}
+
+ResourceTicket::~ResourceTicket()
+{
+    if (counted_) {
+        --link_->liveResources;
+        if (defaultPool_)
+            --link_->liveDefaultPool;
+    }
+}
+
+void ResourceTicket::Forget(const void* resource) const
+{
+    if (link_->device)
+        link_->device->ForgetResource(resource);
+}
+
+DeviceBase::DeviceBase(std::shared_ptr<DeviceLink> link) : link_(std::move(link))
+{
+    link_->device = this;
+    ResetDeviceState(state_, 0, 0);
+}
+
+DeviceBase::~DeviceBase() { link_->device = nullptr; }
+
+ULONG DeviceBase::AddRef() { return ++refs_; }
+
+ULONG DeviceBase::Release()
+{
+    const ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+void DeviceBase::ResetRecordedState(UINT width, UINT height)
+{
+    ResetDeviceState(state_, width, height);
+    stream_ = {};
+    indices_ = nullptr;
+}
+
+void DeviceBase::ForgetResource(const void* resource)
+{
+    for (auto*& t : state_.textures)
+        if (t == resource)
+            t = nullptr;
+    if (stream_.buffer == resource)
+        stream_ = {};
+    if (indices_ == resource)
+        indices_ = nullptr;
+}
+
+HRESULT DeviceBase::SetRenderState(D3DRENDERSTATETYPE s, DWORD value)
+{
+    if (s < 0 || s >= kRenderStateCount)
+        return D3DERR_INVALIDCALL;
+    state_.renderStates[s] = value;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetRenderState(D3DRENDERSTATETYPE s, DWORD* value)
+{
+    if (s < 0 || s >= kRenderStateCount || !value)
+        return D3DERR_INVALIDCALL;
+    *value = state_.renderStates[s];
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    if (stage >= static_cast<DWORD>(kMaxTextureStages) || type < 0 || type >= kTextureStageStateCount)
+        return D3DERR_INVALIDCALL;
+    state_.textureStages[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+{
+    if (stage >= static_cast<DWORD>(kMaxTextureStages) || type < 0 || type >= kTextureStageStateCount || !value)
+        return D3DERR_INVALIDCALL;
+    *value = state_.textureStages[stage][type];
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    if (sampler >= static_cast<DWORD>(kMaxTextureStages) || type < 0 || type >= kSamplerStateCount)
+        return D3DERR_INVALIDCALL;
+    state_.samplers[sampler][type] = value;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
+{
+    if (sampler >= static_cast<DWORD>(kMaxTextureStages) || type < 0 || type >= kSamplerStateCount || !value)
+        return D3DERR_INVALIDCALL;
+    *value = state_.samplers[sampler][type];
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    if (stage >= static_cast<DWORD>(kMaxTextureStages))
+        return D3DERR_INVALIDCALL;
+    state_.textures[stage] = texture;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
+{
+    if (stage >= static_cast<DWORD>(kMaxTextureStages) || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = state_.textures[stage];
+    if (*texture)
+        (*texture)->AddRef();
+    return D3D_OK;
+}
+
+namespace {
+
+D3DMATRIX* TransformSlot(DeviceState& s, D3DTRANSFORMSTATETYPE t)
+{
+    if (t == D3DTS_WORLD)
+        return &s.world;
+    if (t == D3DTS_VIEW)
+        return &s.view;
+    if (t == D3DTS_PROJECTION)
+        return &s.projection;
+    if (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7)
+        return &s.textureTransforms[t - D3DTS_TEXTURE0];
+    return nullptr;
+}
+
+} // namespace
+
+HRESULT DeviceBase::SetTransform(D3DTRANSFORMSTATETYPE t, const D3DMATRIX* matrix)
+{
+    D3DMATRIX* slot = TransformSlot(state_, t);
+    if (!slot || !matrix)
+        return D3DERR_INVALIDCALL;
+    *slot = *matrix;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetTransform(D3DTRANSFORMSTATETYPE t, D3DMATRIX* matrix)
+{
+    D3DMATRIX* slot = TransformSlot(state_, t);
+    if (!slot || !matrix)
+        return D3DERR_INVALIDCALL;
+    *matrix = *slot;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetLight(DWORD index, const D3DLIGHT9* light)
+{
+    if (index >= static_cast<DWORD>(kMaxLights) || !light)
+        return D3DERR_INVALIDCALL;
+    state_.lights[index] = *light;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetLight(DWORD index, D3DLIGHT9* light)
+{
+    if (index >= static_cast<DWORD>(kMaxLights) || !light)
+        return D3DERR_INVALIDCALL;
+    *light = state_.lights[index];
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::LightEnable(DWORD index, BOOL enable)
+{
+    if (index >= static_cast<DWORD>(kMaxLights))
+        return D3DERR_INVALIDCALL;
+    state_.lightEnabled[index] = enable ? TRUE : FALSE;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetLightEnable(DWORD index, BOOL* enable)
+{
+    if (index >= static_cast<DWORD>(kMaxLights) || !enable)
+        return D3DERR_INVALIDCALL;
+    *enable = state_.lightEnabled[index];
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetMaterial(const D3DMATERIAL9* material)
+{
+    if (!material)
+        return D3DERR_INVALIDCALL;
+    state_.material = *material;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetMaterial(D3DMATERIAL9* material)
+{
+    if (!material)
+        return D3DERR_INVALIDCALL;
+    *material = state_.material;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetClipPlane(DWORD index, const float* plane)
+{
+    if (index >= static_cast<DWORD>(kMaxClipPlanes) || !plane)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(state_.clipPlanes[index], plane, sizeof state_.clipPlanes[index]);
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetClipPlane(DWORD index, float* plane)
+{
+    if (index >= static_cast<DWORD>(kMaxClipPlanes) || !plane)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(plane, state_.clipPlanes[index], sizeof state_.clipPlanes[index]);
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetViewport(const D3DVIEWPORT9* viewport)
+{
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
+    state_.viewport = *viewport;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetViewport(D3DVIEWPORT9* viewport)
+{
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
+    *viewport = state_.viewport;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetFVF(DWORD fvf)
+{
+    state_.fvf = fvf;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetFVF(DWORD* fvf)
+{
+    if (!fvf)
+        return D3DERR_INVALIDCALL;
+    *fvf = state_.fvf;
+    return D3D_OK;
+}
+
+// Registers outside the file are refused whole; only the registers asked for are read from data.
+HRESULT DeviceBase::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
+{
+    if (!data || start > static_cast<UINT>(kVertexShaderConstantsF) || count > kVertexShaderConstantsF - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(state_.vsConstantsF[start], data, sizeof(float) * 4 * count);
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetVertexShaderConstantI(UINT start, const int* data, UINT count)
+{
+    if (!data || start > static_cast<UINT>(kVertexShaderConstantsI) || count > kVertexShaderConstantsI - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(state_.vsConstantsI[start], data, sizeof(int) * 4 * count);
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
+{
+    if (!data || start > static_cast<UINT>(kPixelShaderConstantsF) || count > kPixelShaderConstantsF - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(state_.psConstantsF[start], data, sizeof(float) * 4 * count);
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
+{
+    if (stream != 0)
+        return D3DERR_INVALIDCALL;
+    stream_.buffer = buffer;
+    stream_.offset = offset;
+    stream_.stride = stride;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetIndices(IDirect3DIndexBuffer9* buffer)
+{
+    indices_ = buffer;
+    return D3D_OK;
+}

@@ -1,0 +1,565 @@
+#include "platform/d3d9/gl/GlDevice.h"
+
+#include "platform/d3d9/Buffer.h"
+#include "platform/d3d9/Surface.h"
+#include "platform/d3d9/SurfaceFormat.h"
+#include "platform/d3d9/gl/GlBuffers.h"
+#include "platform/d3d9/gl/GlResources.h"
+#include "platform/d3d9/gl/GlTextures.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Off-screen colour of the back buffer (its formats are all 8 bits a channel or less).
+constexpr GLenum kBackBufferFormat = GL_RGBA8;
+// Every depth format is held as 24-bit depth with 8-bit stencil.
+constexpr GLenum kDepthFormat = GL_DEPTH24_STENCIL8;
+
+UINT BufferWidth(const D3DPRESENT_PARAMETERS& p) { return p.BackBufferWidth ? p.BackBufferWidth : 1; }
+UINT BufferHeight(const D3DPRESENT_PARAMETERS& p) { return p.BackBufferHeight ? p.BackBufferHeight : 1; }
+
+bool IsTarget(Surface* s)
+{
+    return s && (s->Kind() == SurfaceKind::BackBuffer ||
+                 (s->Kind() == SurfaceKind::TextureLevel && (s->Images()->Usage() & D3DUSAGE_RENDERTARGET)));
+}
+
+unsigned RenderbufferOf(Surface* s)
+{
+    auto* rb = s ? dynamic_cast<GlRenderbuffer*>(s->Gpu()) : nullptr;
+    return rb ? rb->Name() : 0;
+}
+
+// Rectangle of a surface, whole when null; false when it leaves the surface.
+bool SurfaceRect(Surface* s, const RECT* r, RECT* out)
+{
+    if (!r) {
+        *out = {0, 0, static_cast<LONG>(s->Width()), static_cast<LONG>(s->Height())};
+        return true;
+    }
+    if (r->left < 0 || r->top < 0 || r->left >= r->right || r->top >= r->bottom ||
+        static_cast<UINT>(r->right) > s->Width() || static_cast<UINT>(r->bottom) > s->Height())
+        return false;
+    *out = *r;
+    return true;
+}
+
+} // namespace
+
+GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps,
+                           HRESULT* result)
+{
+    *result = D3DERR_NOTAVAILABLE;
+    if (!window)
+        return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        std::fprintf(stderr, "OpenGL 3.3 context: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    auto context = std::make_shared<GlContext>();
+    context->window = window;
+    context->context = gl;
+    context->MakeCurrent();
+    SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    auto* device = new GlDevice(context, params, caps);
+    if (!device->MakeSwapChain()) {
+        device->Release();
+        *result = D3DERR_OUTOFVIDEOMEMORY;
+        return nullptr;
+    }
+    *result = D3D_OK;
+    return device;
+}
+
+GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps)
+    : DeviceBase(context), context_(std::move(context)), params_(params), caps_(caps)
+{
+    glGenFramebuffers(1, &framebuffer_);
+    glGenFramebuffers(1, &readFramebuffer_);
+    glGenFramebuffers(1, &drawFramebuffer_);
+    drawPath_ = CreateGlDrawPath();
+}
+
+GlDevice::~GlDevice()
+{
+    context_->MakeCurrent();
+    drawPath_.reset();
+    DropSwapChain();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &readFramebuffer_);
+    glDeleteFramebuffers(1, &drawFramebuffer_);
+}
+
+bool GlDevice::MakeSwapChain()
+{
+    const UINT w = BufferWidth(params_), h = BufferHeight(params_);
+    backBuffer_ = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
+                              std::make_unique<GlRenderbuffer>(context_, kBackBufferFormat, w, h), false);
+    if (params_.EnableAutoDepthStencil)
+        autoDepth_ = new Surface(link_, SurfaceKind::DepthStencil, w, h, params_.AutoDepthStencilFormat,
+                                 D3DPOOL_DEFAULT, false, std::make_unique<GlRenderbuffer>(context_, kDepthFormat, w, h),
+                                 false);
+    target_ = backBuffer_;
+    target_->AddRef();
+    depth_ = autoDepth_;
+    if (depth_)
+        depth_->AddRef();
+    ResetRecordedState(w, h);
+    inScene_ = false;
+    targetDirty_ = true;
+    return glGetError() == GL_NO_ERROR && BindTarget();
+}
+
+void GlDevice::DropSwapChain()
+{
+    if (target_)
+        target_->Release();
+    if (depth_)
+        depth_->Release();
+    target_ = depth_ = nullptr;
+    if (backBuffer_)
+        backBuffer_->Release();
+    if (autoDepth_)
+        autoDepth_->Release();
+    backBuffer_ = autoDepth_ = nullptr;
+    targetDirty_ = true;
+}
+
+bool GlDevice::BindTarget()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (targetDirty_) {
+        targetDirty_ = false;
+        if (!AttachGlColor(GL_FRAMEBUFFER, AsSurface(target_)))
+            return false;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  RenderbufferOf(AsSurface(depth_)));
+    }
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+HRESULT GlDevice::TestCooperativeLevel() { return D3D_OK; }
+
+HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params)
+{
+    if (!params)
+        return D3DERR_INVALIDCALL;
+    // Direct3D refuses while the application still holds default-pool resources.
+    if (link_->liveDefaultPool > 0)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    DropSwapChain();
+    params_ = *params;
+    SDL_GL_SetSwapInterval(params_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    return MakeSwapChain() ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
+}
+
+// The back buffer holds its top row first; the window's framebuffer has it last, so the copy flips.
+HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*)
+{
+    context_->MakeCurrent();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(context_->window, &dw, &dh);
+    const GLint w = static_cast<GLint>(backBuffer_->Width()), h = static_cast<GLint>(backBuffer_->Height());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, RenderbufferOf(backBuffer_));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(context_->window);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
+}
+
+HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps)
+{
+    if (!caps)
+        return D3DERR_INVALIDCALL;
+    *caps = caps_;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
+{
+    if (!surface || swapChain != 0 || index != 0)
+        return D3DERR_INVALIDCALL;
+    *surface = backBuffer_;
+    backBuffer_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT GlDevice::BeginScene()
+{
+    if (inScene_)
+        return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::EndScene()
+{
+    if (!inScene_)
+        return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
+{
+    if ((count && !rects) || ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_))
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    if (!BindTarget())
+        return D3DERR_INVALIDCALL;
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & D3DCLEAR_ZBUFFER)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if (flags & D3DCLEAR_STENCIL)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (!mask)
+        return D3D_OK;
+
+    // A clear ignores the write masks of the render states; keep the draw path's.
+    GLboolean colorMask[4], depthMask;
+    GLint stencilMask;
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                 ((color >> 24) & 0xFF) / 255.0f);
+    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    glClearStencil(static_cast<GLint>(stencil));
+    glEnable(GL_SCISSOR_TEST);
+
+    const D3DVIEWPORT9& v = state_.viewport;
+    const LONG vx1 = static_cast<LONG>(v.X), vy1 = static_cast<LONG>(v.Y);
+    const LONG vx2 = vx1 + static_cast<LONG>(v.Width), vy2 = vy1 + static_cast<LONG>(v.Height);
+    const DWORD n = count ? count : 1;
+    for (DWORD i = 0; i < n; ++i) {
+        LONG x1 = vx1, y1 = vy1, x2 = vx2, y2 = vy2;
+        if (count) {
+            x1 = std::max(x1, rects[i].x1);
+            y1 = std::max(y1, rects[i].y1);
+            x2 = std::min(x2, rects[i].x2);
+            y2 = std::min(y2, rects[i].y2);
+        }
+        if (x2 <= x1 || y2 <= y1)
+            continue;
+        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glClear(mask);
+    }
+
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    glDepthMask(depthMask);
+    glStencilMask(static_cast<GLuint>(stencilMask));
+    return D3D_OK;
+}
+
+HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DTexture9** texture, HANDLE*)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    const bool target = usage & D3DUSAGE_RENDERTARGET;
+    if (!width || !height || !IsTextureFormat(format) || (target && (pool != D3DPOOL_DEFAULT ||
+                                                                     IsBlockCompressed(format))))
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    const UINT full = FullMipCount(width, height);
+    const UINT n = levels == 0 || levels > full ? full : levels;
+    TextureImages images(width, height, 1, n, format, usage, pool, !target);
+    auto gpu = std::make_unique<GlTextureGpu>(context_, false, images);
+    if (!gpu->Valid())
+        return D3DERR_NOTAVAILABLE;
+    *texture = new Texture(link_, std::move(images), std::move(gpu));
+    return D3D_OK;
+}
+
+HRESULT GlDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DCubeTexture9** texture, HANDLE*)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    const bool target = usage & D3DUSAGE_RENDERTARGET;
+    if (!edge || !IsTextureFormat(format) || (target && (pool != D3DPOOL_DEFAULT || IsBlockCompressed(format))))
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    const UINT full = FullMipCount(edge, edge);
+    const UINT n = levels == 0 || levels > full ? full : levels;
+    TextureImages images(edge, edge, 6, n, format, usage, pool, !target);
+    auto gpu = std::make_unique<GlTextureGpu>(context_, true, images);
+    if (!gpu->Valid())
+        return D3DERR_NOTAVAILABLE;
+    *texture = new CubeTexture(link_, std::move(images), std::move(gpu));
+    return D3D_OK;
+}
+
+HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                     IDirect3DVertexBuffer9** buffer, HANDLE*)
+{
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!length)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    *buffer = new VertexBuffer(link_, length, usage, fvf, pool, std::make_unique<GlBufferGpu>(context_, length));
+    return D3D_OK;
+}
+
+HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DIndexBuffer9** buffer, HANDLE*)
+{
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!length || format != D3DFMT_INDEX16)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    *buffer = new IndexBuffer(link_, length, usage, format, pool, std::make_unique<GlBufferGpu>(context_, length));
+    return D3D_OK;
+}
+
+HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD,
+                                            BOOL, IDirect3DSurface9** surface, HANDLE*)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (!width || !height || !IsDepthFormat(format))
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    *surface = new Surface(link_, SurfaceKind::DepthStencil, width, height, format, D3DPOOL_DEFAULT, false,
+                           std::make_unique<GlRenderbuffer>(context_, kDepthFormat, width, height), true);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                              IDirect3DSurface9** surface, HANDLE*)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (!width || !height || !IsTextureFormat(format))
+        return D3DERR_INVALIDCALL;
+    *surface = new Surface(link_, SurfaceKind::OffscreenPlain, width, height, format, pool, true, nullptr, true);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
+{
+    Surface* s = AsSurface(surface);
+    if (index != 0 || !IsTarget(s))
+        return D3DERR_INVALIDCALL;
+    surface->AddRef();
+    target_->Release();
+    target_ = surface;
+    targetDirty_ = true;
+    state_.viewport = {0, 0, s->Width(), s->Height(), 0.0f, 1.0f};
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
+{
+    if (index != 0 || !surface)
+        return D3DERR_INVALIDCALL;
+    *surface = target_;
+    target_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    Surface* s = AsSurface(surface);
+    if (surface && (!s || s->Kind() != SurfaceKind::DepthStencil))
+        return D3DERR_INVALIDCALL;
+    if (surface)
+        surface->AddRef();
+    if (depth_)
+        depth_->Release();
+    depth_ = surface;
+    targetDirty_ = true;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetDepthStencilSurface(IDirect3DSurface9** surface)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = depth_;
+    if (!depth_)
+        return D3DERR_NOTFOUND;
+    depth_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                              const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
+{
+    Surface* s = AsSurface(source);
+    Surface* d = AsSurface(dest);
+    RECT sr, dr;
+    if (!s || !IsTarget(d) || s->Kind() == SurfaceKind::DepthStencil || s->Kind() == SurfaceKind::OffscreenPlain ||
+        !SurfaceRect(s, sourceRect, &sr) || !SurfaceRect(d, destRect, &dr))
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    HRESULT hr = D3DERR_INVALIDCALL;
+    if (AttachGlColor(GL_READ_FRAMEBUFFER, s) && AttachGlColor(GL_DRAW_FRAMEBUFFER, d) &&
+        glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+        glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glDisable(GL_SCISSOR_TEST);
+        // Both hold their top row first, so rectangles carry over as they are.
+        glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                          GL_COLOR_BUFFER_BIT, filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST
+                                                                                                  : GL_LINEAR);
+        hr = glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return hr;
+}
+
+HRESULT GlDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest)
+{
+    Surface* s = AsSurface(renderTarget);
+    Surface* d = AsSurface(dest);
+    GlPixelFormat format;
+    if (!IsTarget(s) || !d || d->Kind() != SurfaceKind::OffscreenPlain || s->Width() != d->Width() ||
+        s->Height() != d->Height() || !GetGlPixelFormat(d->Format(), &format) || format.compressed)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    HRESULT hr = D3DERR_INVALIDCALL;
+    if (AttachGlColor(GL_READ_FRAMEBUFFER, s) &&
+        glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, static_cast<GLsizei>(s->Width()), static_cast<GLsizei>(s->Height()), format.format,
+                     format.type, d->Images()->Bytes(0, 0));
+        hr = glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return hr;
+}
+
+GlDrawCall GlDevice::BeginDraw(D3DPRIMITIVETYPE type, UINT primitiveCount)
+{
+    GlDrawCall call;
+    call.state = &state_;
+    call.type = type;
+    call.primitiveCount = primitiveCount;
+    for (int i = 0; i < kMaxTextureStages; ++i) {
+        const GlTextureName t = GetGlTexture(state_.textures[i]);
+        call.textures[i] = {t.name, t.target};
+    }
+    Surface* target = AsSurface(target_);
+    call.targetWidth = target->Width();
+    call.targetHeight = target->Height();
+    call.textureTarget = target->Kind() == SurfaceKind::TextureLevel;
+    call.effectProgram = effectProgram_;
+    const D3DVIEWPORT9& v = state_.viewport;
+    glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
+               static_cast<GLsizei>(v.Height));
+    glDepthRange(v.MinZ, v.MaxZ);
+    return call;
+}
+
+HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
+{
+    const UINT vertices = VerticesForPrimitives(type, primitiveCount);
+    const unsigned buffer = GetGlBuffer(stream_.buffer);
+    if (!vertices || !buffer || !stream_.stride)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    if (!BindTarget())
+        return D3DERR_INVALIDCALL;
+    GlDrawCall call = BeginDraw(type, primitiveCount);
+    call.firstVertex = startVertex;
+    call.vertexCount = vertices;
+    call.vertices = {buffer, stream_.offset, nullptr, stream_.stride};
+    drawPath_->Draw(call);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, UINT minIndex, UINT numVertices,
+                                       UINT startIndex, UINT primitiveCount)
+{
+    const UINT indices = VerticesForPrimitives(type, primitiveCount);
+    const unsigned vb = GetGlBuffer(stream_.buffer);
+    const unsigned ib = GetGlBuffer(indices_);
+    if (!indices || !vb || !ib || !stream_.stride)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    if (!BindTarget())
+        return D3DERR_INVALIDCALL;
+    GlDrawCall call = BeginDraw(type, primitiveCount);
+    call.indexed = true;
+    call.indexCount = indices;
+    call.baseVertex = baseVertex;
+    call.minIndex = minIndex;
+    call.numVertices = numVertices;
+    call.vertices = {vb, stream_.offset, nullptr, stream_.stride};
+    call.indices = {ib, static_cast<std::size_t>(startIndex) * sizeof(std::uint16_t), nullptr};
+    drawPath_->Draw(call);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
+{
+    const UINT count = VerticesForPrimitives(type, primitiveCount);
+    // Direct3D forgets the stream source after a draw from user memory.
+    stream_ = {};
+    if (!count || !vertices || !stride)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    if (!BindTarget())
+        return D3DERR_INVALIDCALL;
+    GlDrawCall call = BeginDraw(type, primitiveCount);
+    call.vertexCount = count;
+    call.vertices = {0, 0, vertices, stride};
+    drawPath_->Draw(call);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                         UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                         const void* vertices, UINT stride)
+{
+    const UINT count = VerticesForPrimitives(type, primitiveCount);
+    stream_ = {};
+    indices_ = nullptr;
+    if (!count || !indices || !vertices || !stride || indexFormat != D3DFMT_INDEX16)
+        return D3DERR_INVALIDCALL;
+    context_->MakeCurrent();
+    if (!BindTarget())
+        return D3DERR_INVALIDCALL;
+    GlDrawCall call = BeginDraw(type, primitiveCount);
+    call.indexed = true;
+    call.indexCount = count;
+    call.minIndex = minIndex;
+    call.numVertices = numVertices;
+    call.vertices = {0, 0, vertices, stride};
+    call.indices = {0, 0, static_cast<const std::uint16_t*>(indices)};
+    drawPath_->Draw(call);
+    return D3D_OK;
+}

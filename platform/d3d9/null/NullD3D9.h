@@ -1,0 +1,61 @@
+#pragma once
+// The null video backend: no window, no pixels. The Direct3D object reports the adapter described here and
+// the device records what it is asked; tests script failures and lost devices through NullD3D9Control().
+
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/DeviceState.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct NullCreateAttempt {
+    DWORD flags;
+    UINT backBufferCount;
+    D3DSWAPEFFECT swapEffect;
+};
+
+struct NullD3D9Control {
+    // Adapter.
+    bool failCreate = false; // Direct3DCreate9 returns null
+    D3DDISPLAYMODE desktop{1024, 768, 60, D3DFMT_X8R8G8B8};
+    std::vector<D3DDISPLAYMODE> modes; // listed for every format that passes CheckDeviceType
+    std::vector<D3DFORMAT> deviceFormats{D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
+    std::vector<D3DFORMAT> depthFormats{D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16};
+    HRESULT capsResult = D3D_OK;
+    D3DCAPS9 caps{};
+    // CreateDevice: results consumed one per call (empty: success); a request for more back buffers than
+    // maxBackBuffers lowers the count in the parameters and fails, as Direct3D does.
+    std::deque<HRESULT> createResults;
+    UINT maxBackBuffers = 3;
+    std::vector<NullCreateAttempt> createAttempts;
+
+    // Device: results consumed one per call (empty: D3D_OK).
+    std::deque<HRESULT> cooperativeResults;
+    std::deque<HRESULT> resetResults;
+    std::deque<HRESULT> presentResults;
+    // Resource creation fails when this says so.
+    std::function<bool(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage)> failResource;
+    std::deque<HRESULT> stretchResults;
+
+    // Every device call that is not a state setter, one line each ("Present", "Reset", "Clear", ...).
+    std::vector<std::string> calls;
+    int liveDevices = 0;
+    int liveObjects = 0; // Direct3D objects
+};
+
+// Back to an adapter with the modes 640 x 480, 800 x 600, 1024 x 768, shader model 2.0 and everything
+// passing; clears the record.
+void ResetNullD3D9();
+NullD3D9Control& NullD3D9();
+// Counts of recorded lines equal to a text.
+int CountNullCalls(const std::string& call);
+
+// Resources of the newest null device still held (by anyone).
+int CountNullLiveResources();
+
+// The recorded state of a null device (tests).
+const DeviceState* GetNullDeviceState(IDirect3DDevice9* device);
+
+IDirect3D9* CreateNullDirect3D();

@@ -1,0 +1,366 @@
+#include "platform/d3d9/null/NullDevice.h"
+
+#include "platform/d3d9/Buffer.h"
+#include "platform/d3d9/Surface.h"
+#include "platform/d3d9/SurfaceFormat.h"
+#include "platform/d3d9/null/NullD3D9.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::weak_ptr<DeviceLink>& NewestLink()
+{
+    static std::weak_ptr<DeviceLink> link;
+    return link;
+}
+
+void Record(const std::string& call) { NullD3D9().calls.push_back(call); }
+
+HRESULT Take(std::deque<HRESULT>& results)
+{
+    if (results.empty())
+        return D3D_OK;
+    const HRESULT hr = results.front();
+    results.pop_front();
+    return hr;
+}
+
+std::string Size(UINT w, UINT h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+} // namespace
+
+NullDevice::NullDevice(const D3DPRESENT_PARAMETERS& params)
+    : DeviceBase(std::make_shared<DeviceLink>()), params_(params)
+{
+    NewestLink() = link_;
+    ++NullD3D9().liveDevices;
+    MakeSwapChain();
+    Record("CreateDevice");
+}
+
+NullDevice::~NullDevice()
+{
+    DropSwapChain();
+    --NullD3D9().liveDevices;
+}
+
+void NullDevice::MakeSwapChain()
+{
+    const UINT w = params_.BackBufferWidth ? params_.BackBufferWidth : 1;
+    const UINT h = params_.BackBufferHeight ? params_.BackBufferHeight : 1;
+    backBuffer_ = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
+                              nullptr, false);
+    if (params_.EnableAutoDepthStencil)
+        autoDepth_ = new Surface(link_, SurfaceKind::DepthStencil, w, h, params_.AutoDepthStencilFormat,
+                                 D3DPOOL_DEFAULT, false, nullptr, false);
+    target_ = backBuffer_;
+    target_->AddRef();
+    depth_ = autoDepth_;
+    if (depth_)
+        depth_->AddRef();
+    ResetRecordedState(w, h);
+    inScene_ = false;
+}
+
+void NullDevice::DropSwapChain()
+{
+    if (target_)
+        target_->Release();
+    if (depth_)
+        depth_->Release();
+    target_ = depth_ = nullptr;
+    if (backBuffer_)
+        backBuffer_->Release();
+    if (autoDepth_)
+        autoDepth_->Release();
+    backBuffer_ = autoDepth_ = nullptr;
+}
+
+bool NullDevice::Fails(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage)
+{
+    const auto& f = NullD3D9().failResource;
+    return f && f(type, width, height, usage);
+}
+
+HRESULT NullDevice::TestCooperativeLevel()
+{
+    Record("TestCooperativeLevel");
+    return Take(NullD3D9().cooperativeResults);
+}
+
+HRESULT NullDevice::Reset(D3DPRESENT_PARAMETERS* params)
+{
+    Record("Reset");
+    if (!params)
+        return D3DERR_INVALIDCALL;
+    // Direct3D refuses while the application still holds default-pool resources.
+    if (link_->liveDefaultPool > 0)
+        return D3DERR_INVALIDCALL;
+    const HRESULT hr = Take(NullD3D9().resetResults);
+    if (FAILED(hr))
+        return hr;
+    DropSwapChain();
+    params_ = *params;
+    MakeSwapChain();
+    return D3D_OK;
+}
+
+HRESULT NullDevice::Present(const RECT*, const RECT*, HWND, const void*)
+{
+    Record("Present");
+    return Take(NullD3D9().presentResults);
+}
+
+HRESULT NullDevice::GetDeviceCaps(D3DCAPS9* caps)
+{
+    if (!caps)
+        return D3DERR_INVALIDCALL;
+    *caps = NullD3D9().caps;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
+{
+    if (!surface || swapChain != 0 || index != 0)
+        return D3DERR_INVALIDCALL;
+    *surface = backBuffer_;
+    backBuffer_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT NullDevice::BeginScene()
+{
+    Record("BeginScene");
+    if (inScene_)
+        return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::EndScene()
+{
+    Record("EndScene");
+    if (!inScene_)
+        return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR, float, DWORD)
+{
+    Record("Clear");
+    if ((count && !rects) || (flags & D3DCLEAR_ZBUFFER && !depth_))
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*)
+{
+    Record("CreateTexture " + Size(width, height));
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!width || !height || !IsTextureFormat(format) ||
+        ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
+        return D3DERR_INVALIDCALL;
+    if (Fails(D3DRTYPE_TEXTURE, width, height, usage))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    const UINT full = FullMipCount(width, height);
+    const UINT n = levels == 0 || levels > full ? full : levels;
+    *texture = new Texture(link_, TextureImages(width, height, 1, n, format, usage, pool, true), nullptr);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DCubeTexture9** texture, HANDLE*)
+{
+    Record("CreateCubeTexture " + std::to_string(edge));
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!edge || !IsTextureFormat(format) || ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
+        return D3DERR_INVALIDCALL;
+    if (Fails(D3DRTYPE_CUBETEXTURE, edge, edge, usage))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    const UINT full = FullMipCount(edge, edge);
+    const UINT n = levels == 0 || levels > full ? full : levels;
+    *texture = new CubeTexture(link_, TextureImages(edge, edge, 6, n, format, usage, pool, true), nullptr);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** buffer, HANDLE*)
+{
+    Record("CreateVertexBuffer " + std::to_string(length));
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!length)
+        return D3DERR_INVALIDCALL;
+    if (Fails(D3DRTYPE_VERTEXBUFFER, length, 1, usage))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    *buffer = new VertexBuffer(link_, length, usage, fvf, pool, nullptr);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer9** buffer, HANDLE*)
+{
+    Record("CreateIndexBuffer " + std::to_string(length));
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!length || format != D3DFMT_INDEX16)
+        return D3DERR_INVALIDCALL;
+    if (Fails(D3DRTYPE_INDEXBUFFER, length, 1, usage))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    *buffer = new IndexBuffer(link_, length, usage, format, pool, nullptr);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE,
+                                              DWORD, BOOL, IDirect3DSurface9** surface, HANDLE*)
+{
+    Record("CreateDepthStencilSurface " + Size(width, height));
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (!width || !height || !IsDepthFormat(format))
+        return D3DERR_INVALIDCALL;
+    if (Fails(D3DRTYPE_SURFACE, width, height, D3DUSAGE_DEPTHSTENCIL))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    *surface = new Surface(link_, SurfaceKind::DepthStencil, width, height, format, D3DPOOL_DEFAULT, false, nullptr,
+                           true);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** surface, HANDLE*)
+{
+    Record("CreateOffscreenPlainSurface " + Size(width, height));
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (!width || !height || !IsTextureFormat(format))
+        return D3DERR_INVALIDCALL;
+    if (Fails(D3DRTYPE_SURFACE, width, height, 0))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    *surface = new Surface(link_, SurfaceKind::OffscreenPlain, width, height, format, pool, true, nullptr, true);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
+{
+    Record("SetRenderTarget");
+    Surface* s = AsSurface(surface);
+    if (index != 0 || !s)
+        return D3DERR_INVALIDCALL;
+    if (s->Kind() != SurfaceKind::BackBuffer &&
+        !(s->Kind() == SurfaceKind::TextureLevel && (s->Images()->Usage() & D3DUSAGE_RENDERTARGET)))
+        return D3DERR_INVALIDCALL;
+    surface->AddRef();
+    target_->Release();
+    target_ = surface;
+    state_.viewport = {0, 0, s->Width(), s->Height(), 0.0f, 1.0f};
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
+{
+    if (index != 0 || !surface)
+        return D3DERR_INVALIDCALL;
+    *surface = target_;
+    target_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    Record("SetDepthStencilSurface");
+    Surface* s = AsSurface(surface);
+    if (surface && (!s || s->Kind() != SurfaceKind::DepthStencil))
+        return D3DERR_INVALIDCALL;
+    if (surface)
+        surface->AddRef();
+    if (depth_)
+        depth_->Release();
+    depth_ = surface;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetDepthStencilSurface(IDirect3DSurface9** surface)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = depth_;
+    if (!depth_)
+        return D3DERR_NOTFOUND;
+    depth_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT NullDevice::StretchRect(IDirect3DSurface9* source, const RECT*, IDirect3DSurface9* dest, const RECT*,
+                                D3DTEXTUREFILTERTYPE)
+{
+    Record("StretchRect");
+    if (!AsSurface(source) || !AsSurface(dest))
+        return D3DERR_INVALIDCALL;
+    return Take(NullD3D9().stretchResults);
+}
+
+HRESULT NullDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest)
+{
+    Record("GetRenderTargetData");
+    Surface* s = AsSurface(renderTarget);
+    Surface* d = AsSurface(dest);
+    if (!s || !d || d->Kind() != SurfaceKind::OffscreenPlain || s->Width() != d->Width() ||
+        s->Height() != d->Height())
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT, UINT count)
+{
+    Record("DrawPrimitive");
+    return VerticesForPrimitives(type, count) && stream_.buffer ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT NullDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int, UINT, UINT, UINT, UINT count)
+{
+    Record("DrawIndexedPrimitive");
+    return VerticesForPrimitives(type, count) && stream_.buffer && indices_ ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT NullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride)
+{
+    Record("DrawPrimitiveUP");
+    // Direct3D forgets the stream source after a draw from user memory.
+    stream_ = {};
+    return VerticesForPrimitives(type, count) && vertices && stride ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT NullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT, UINT, UINT count, const void* indices,
+                                           D3DFORMAT indexFormat, const void* vertices, UINT stride)
+{
+    Record("DrawIndexedPrimitiveUP");
+    stream_ = {};
+    indices_ = nullptr;
+    return VerticesForPrimitives(type, count) && indices && vertices && stride && indexFormat == D3DFMT_INDEX16
+               ? D3D_OK
+               : D3DERR_INVALIDCALL;
+}
+
+int CountNullLiveResources()
+{
+    const auto link = NewestLink().lock();
+    return link ? link->liveResources : 0;
+}
+
+const DeviceState* GetNullDeviceState(IDirect3DDevice9* device)
+{
+    auto* d = dynamic_cast<NullDevice*>(device);
+    return d ? &d->State() : nullptr;
+}
