@@ -4,7 +4,11 @@
 
 #include "platform/win32/Win32.h"
 
+#include "platform/d3d9/D3D9.h"
+
 #include <cstdint>
+
+class ID3DXEffect;
 
 struct DisplayMode {
     std::uint32_t width, height, refreshRate, format;
@@ -23,6 +27,8 @@ public:
     int videoModeCount = 0;
     int fillMode = 3;  // solid
     int shadeMode = 2; // Gouraud
+    IDirect3DDevice9* device = nullptr;
+    ID3DXEffect* effect = nullptr;
 
     HRESULT CreateD3D(int windowed);
     HRESULT CreateDevice(HWND window, int windowed);

@@ -4,9 +4,11 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
+#include "world/Sky.h"
 
 CGame g_Game;
 
@@ -28,6 +30,10 @@ int CGame::Init()
     if (InitPhysics() != 1)
         return 0;
     if (g_Menu.Init() != 1)
+        return 0;
+    if (g_LightManager.Init() != 1)
+        return 0;
+    if (g_Sky.Init() != 1)
         return 0;
     return 1;
 }
@@ -52,6 +58,8 @@ void CGame::RunFrame()
     if (g_InGame == 1) {
         StepPhysics();
         g_Menu.Update();
+        g_Sky.Update();
+        g_LightManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -90,5 +98,7 @@ void CGame::UnloadWorld()
 void CGame::Release()
 {
     g_Menu.Release();
+    g_LightManager.Release();
+    g_Sky.Release();
     ReleasePhysics();
 }
