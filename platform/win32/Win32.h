@@ -145,6 +145,7 @@ constexpr UINT PM_REMOVE = 1;
 // Message box types and results.
 constexpr UINT MB_OK = 0x00;
 constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONHAND = MB_ICONERROR;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr int IDOK = 1;
 
@@ -172,6 +173,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 HCURSOR SetCursor(HCURSOR cursor);
+// Screen position of the cursor; the game's window starts at the screen origin, so this is client space.
+BOOL SetCursorPos(int x, int y);
 HICON LoadIconA(HINSTANCE instance, int resourceId);
 HBRUSH GetStockObject(int object);
 HINSTANCE GetModuleHandleA(const char* name);

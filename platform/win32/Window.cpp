@@ -331,6 +331,14 @@ HCURSOR SetCursor(HCURSOR cursor)
     return nullptr;
 }
 
+BOOL SetCursorPos(int x, int y)
+{
+    HWND main = Sys().MainWindow();
+    if (main && main->sdl)
+        SDL_WarpMouseInWindow(main->sdl, x, y);
+    return TRUE;
+}
+
 HICON LoadIconA(HINSTANCE, int) { return nullptr; }
 HBRUSH GetStockObject(int) { return nullptr; }
 HINSTANCE GetModuleHandleA(const char*) { return nullptr; }

@@ -15,9 +15,12 @@ struct SampleContent {
 
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
+// The render technique files of the four shader levels, from data/Misc.
+bool AddTechniques(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
+    {"render techniques", &AddTechniques},
 };
 
 } // namespace sample

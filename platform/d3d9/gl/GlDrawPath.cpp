@@ -186,6 +186,8 @@ struct ConstantsBlock {
     float psC[kPixelShaderConstantsF][4];
     float viewport[4];
     float flip[4];
+    float fogColor[4];
+    float alphaTest[4];
 };
 
 class GlStandardDrawPath final : public GlDrawPath {
@@ -434,6 +436,13 @@ void GlStandardDrawPath::UploadConstants(const DeviceState& s, const GlDrawCall&
     block.viewport[3] = static_cast<float>(s.viewport.Height);
     block.flip[0] = call.flipY ? -1.0f : 1.0f;
     block.flip[1] = block.flip[2] = block.flip[3] = 0.0f;
+    const DWORD* rs = s.renderStates;
+    ColorToFloats(rs[D3DRS_FOGCOLOR], block.fogColor);
+    block.fogColor[3] = rs[D3DRS_FOGENABLE] ? 1.0f : 0.0f;
+    const DWORD func = rs[D3DRS_ALPHAFUNC];
+    block.alphaTest[0] = rs[D3DRS_ALPHATESTENABLE] && func >= D3DCMP_NEVER && func < D3DCMP_ALWAYS ? static_cast<float>(func) : 0.0f;
+    block.alphaTest[1] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFFu);
+    block.alphaTest[2] = block.alphaTest[3] = 0.0f;
     if (constantsValid_ && std::memcmp(&block, &uploaded_, sizeof block) == 0)
         return;
     glBindBuffer(GL_UNIFORM_BUFFER, constants_);

@@ -50,6 +50,15 @@ std::string EffectFragmentPrelude(const TechniqueFile& file, const EffectPassDec
     for (const EffectSamplerDecl& smp : pass.samplers)
         s += std::string("uniform ") + (smp.cube ? "samplerCube " : "sampler2D ") + smp.name + ";\n";
     s += "out vec4 fragColor;\n";
+    // The device's fog (factor 1: no fog) and alpha test on the program's colour.
+    s += "void corvanta_Output(vec4 c, float fog)\n{\n"
+         "    if (corvanta_FogColor.a > 0.5) c.rgb = mix(corvanta_FogColor.rgb, c.rgb, clamp(fog, 0.0, 1.0));\n"
+         "    int f = int(corvanta_AlphaTest.x);\n"
+         "    float a = floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5), r = corvanta_AlphaTest.y;\n"
+         "    bool pass = f == 0 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+         "                (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+         "    if (!pass) discard;\n"
+         "    fragColor = c;\n}\n";
     return s;
 }
 

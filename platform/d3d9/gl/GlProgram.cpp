@@ -11,6 +11,8 @@ const char* const kGlslConstantsBlock =
     "    vec4 psC[32];\n"
     "    vec4 corvanta_Viewport;\n"
     "    vec4 corvanta_Flip;\n"
+    "    vec4 corvanta_FogColor;\n"
+    "    vec4 corvanta_AlphaTest;\n"
     "};\n";
 
 namespace {

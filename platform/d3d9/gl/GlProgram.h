@@ -7,7 +7,11 @@
 //       vec4 vsC[256]; ivec4 vsI[16]; vec4 psC[32];
 //       vec4 corvanta_Viewport; // x, y, width, height in target pixels
 //       vec4 corvanta_Flip;     // x: factor for clip-space y (+1 or -1)
+//       vec4 corvanta_FogColor; // the device's fog colour; a: 1 while FOGENABLE is on
+//       vec4 corvanta_AlphaTest; // x: D3DCMP_ function (0 off), y: reference 0..255
 //   };
+// Direct3D fogs and alpha-tests a shader's output with the device's render states; effect programs do the
+// same through corvanta_Output().
 
 #include <string>
 

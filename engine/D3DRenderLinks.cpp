@@ -1,0 +1,10 @@
+// The renderer's calls into components that join later: scene lights, info screens and the mesh cache.
+// Each is called from here only, so the component fills in its line when it lands.
+
+#include "engine/D3DRender.h"
+
+void CD3DRender::EnableSceneLights() {}         // CLightManager::EnableAll
+void CD3DRender::DisableSceneLights() {}        // CLightManager::DisableAll
+void CD3DRender::RestoreInfoScreenTargets() {}  // CInfoScreenManager::RestoreTargets
+void CD3DRender::ReleaseInfoScreenTargets() {}  // CInfoScreenManager::ReleaseTargets
+void CD3DRender::ReleaseMeshCache() {}          // CMeshContainer::Release
