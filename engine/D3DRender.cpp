@@ -159,6 +159,8 @@ HRESULT CD3DRender::CreateD3D(int windowed)
     }
     WriteDebugLog("Check device type OK\n");
 
+    // The desktop request is tracked apart: with more than 100 sizes an index found may itself be 100 or more.
+    bool desktopPending = g_VideoMode >= kDesktopVideoMode;
     const UINT modes = direct3D->GetAdapterModeCount(D3DADAPTER_DEFAULT, deviceFormat);
     for (UINT i = 0; i < modes; ++i) {
         D3DDISPLAYMODE mode{};
@@ -171,8 +173,10 @@ HRESULT CD3DRender::CreateD3D(int windowed)
         if (videoModeCount == kMaxVideoModes)
             break; // the table is full; the sizes kept are the smallest ones
         videoModes[videoModeCount] = mode;
-        if (g_VideoMode >= kDesktopVideoMode && mode.Width == desktopMode.Width && mode.Height == desktopMode.Height)
+        if (desktopPending && mode.Width == desktopMode.Width && mode.Height == desktopMode.Height) {
             g_VideoMode = videoModeCount;
+            desktopPending = false;
+        }
         ++videoModeCount;
     }
     if (videoModeCount == 0) {
@@ -181,7 +185,7 @@ HRESULT CD3DRender::CreateD3D(int windowed)
         return -1;
     }
     // Also a negative mode from Game.ini: never an index outside the table.
-    if (g_VideoMode >= videoModeCount || g_VideoMode < 0)
+    if (desktopPending || g_VideoMode >= videoModeCount || g_VideoMode < 0)
         g_VideoMode = videoModeCount - 1;
     SaveConfig();
     return 0;

@@ -12,8 +12,6 @@
 using ULONG = unsigned long;
 using HANDLE = void*;
 
-enum D3DBACKBUFFER_TYPE { D3DBACKBUFFER_TYPE_MONO = 0 };
-
 class IDirect3DDevice9;
 class IDirect3DSurface9;
 

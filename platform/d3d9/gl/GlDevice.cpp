@@ -49,6 +49,13 @@ bool SurfaceRect(Surface* s, const RECT* r, RECT* out)
     return true;
 }
 
+// Errors left by earlier calls must not fail the call that checks next.
+void DrainGlErrors()
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 } // namespace
 
 GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps,
@@ -103,6 +110,7 @@ GlDevice::~GlDevice()
 bool GlDevice::MakeSwapChain()
 {
     const UINT w = BufferWidth(params_), h = BufferHeight(params_);
+    DrainGlErrors(); // only this swap chain's errors count below
     backBuffer_ = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
                               std::make_unique<GlRenderbuffer>(context_, kBackBufferFormat, w, h), false);
     if (params_.EnableAutoDepthStencil)
@@ -175,6 +183,7 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*)
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, RenderbufferOf(backBuffer_));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
+    DrainGlErrors();
     glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(context_->window);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -428,6 +437,7 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
         glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         glDisable(GL_SCISSOR_TEST);
+        DrainGlErrors();
         // Both hold their top row first, so rectangles carry over as they are.
         glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                           GL_COLOR_BUFFER_BIT, filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST
@@ -454,6 +464,7 @@ HRESULT GlDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3D
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        DrainGlErrors();
         glReadPixels(0, 0, static_cast<GLsizei>(s->Width()), static_cast<GLsizei>(s->Height()), format.format,
                      format.type, d->Images()->Bytes(0, 0));
         hr = glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;

@@ -46,6 +46,8 @@ GlTextureGpu::GlTextureGpu(std::shared_ptr<GlContext> context, bool cube, const 
 {
     if (!GetGlPixelFormat(images.Format(), &format_))
         return;
+    while (glGetError() != GL_NO_ERROR) {
+    } // only this allocation's errors count below
     glGenTextures(1, &name_);
     glBindTexture(target_, name_);
     glTexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);

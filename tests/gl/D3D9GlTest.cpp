@@ -1,0 +1,303 @@
+// Pixels of the GL device: clears, render-to-texture, StretchRect and cube faces, read back through
+// GetRenderTargetData as the game would.
+
+#include "platform/d3d9/D3D9.h"
+#include "platform/win32/Win32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    static constexpr UINT kWidth = 64, kHeight = 48;
+
+    static void SetUpTestSuite()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = TestWindowProc;
+        wc.lpszClassName = "GlDeviceTest";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, "GlDeviceTest", "GlDeviceTest", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
+                                 nullptr, nullptr, nullptr);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    }
+    static void TearDownTestSuite()
+    {
+        if (d3d)
+            d3d->Release();
+        d3d = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = kWidth;
+        p.BackBufferHeight = kHeight;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.hDeviceWindow = window;
+        p.Windowed = TRUE;
+        p.EnableAutoDepthStencil = TRUE;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+                  D3D_OK);
+    }
+    void TearDown() override
+    {
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
+    }
+
+    // Texels of a render-target surface as 0xAARRGGBB, top row first.
+    std::vector<std::uint32_t> ReadBack(IDirect3DSurface9* target)
+    {
+        D3DSURFACE_DESC d{};
+        target->GetDesc(&d);
+        IDirect3DSurface9* copy = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(d.Width, d.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                      nullptr),
+                  D3D_OK);
+        std::vector<std::uint32_t> texels;
+        if (!copy)
+            return texels;
+        EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+        D3DLOCKED_RECT r{};
+        if (SUCCEEDED(copy->LockRect(&r, nullptr, D3DLOCK_READONLY))) {
+            for (UINT y = 0; y < d.Height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(r.pBits) +
+                                                                         y * static_cast<UINT>(r.Pitch));
+                texels.insert(texels.end(), row, row + d.Width);
+            }
+            copy->UnlockRect();
+        }
+        copy->Release();
+        return texels;
+    }
+    std::vector<std::uint32_t> ReadBackBuffer()
+    {
+        IDirect3DSurface9* back = nullptr;
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        auto texels = ReadBack(back);
+        back->Release();
+        return texels;
+    }
+
+    static HWND window;
+    static IDirect3D9* d3d;
+    IDirect3DDevice9* device = nullptr;
+};
+
+HWND GlDeviceTest::window = nullptr;
+IDirect3D9* GlDeviceTest::d3d = nullptr;
+
+// Opaque colours compare without alpha: an X8 target reads back its alpha as 0xFF.
+std::uint32_t Rgb(std::uint32_t c) { return c & 0x00FFFFFFu; }
+
+TEST_F(GlDeviceTest, ClearFillsTheViewportWithTheColour)
+{
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204080u, 1.0f, 0), D3D_OK);
+    auto texels = ReadBackBuffer();
+    ASSERT_EQ(texels.size(), size_t{kWidth * kHeight});
+    EXPECT_EQ(Rgb(texels[0]), 0x204080u);
+    EXPECT_EQ(Rgb(texels.back()), 0x204080u);
+
+    // Only the viewport's rectangle (counted from the top) changes, and a clear ignores z-write off.
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    const D3DVIEWPORT9 top{8, 0, 16, 10, 0.0f, 1.0f};
+    device->SetViewport(&top);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    texels = ReadBackBuffer();
+    EXPECT_EQ(Rgb(texels[0 * kWidth + 8]), 0xFF0000u);
+    EXPECT_EQ(Rgb(texels[9 * kWidth + 23]), 0xFF0000u);
+    EXPECT_EQ(Rgb(texels[10 * kWidth + 8]), 0x204080u);
+    EXPECT_EQ(Rgb(texels[0 * kWidth + 7]), 0x204080u);
+    EXPECT_EQ(Rgb(texels[0 * kWidth + 24]), 0x204080u);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, TextureTargetAndStretchRectKeepTheImageUpright)
+{
+    IDirect3DTexture9* a = nullptr;
+    IDirect3DTexture9* b = nullptr;
+    ASSERT_EQ(device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &a, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &b, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* sa = nullptr;
+    IDirect3DSurface9* sb = nullptr;
+    device->GetRenderTarget(0, &back);
+    a->GetSurfaceLevel(0, &sa);
+    b->GetSurfaceLevel(0, &sb);
+
+    // Target a: top half green, bottom half blue.
+    ASSERT_EQ(device->SetRenderTarget(0, sa), D3D_OK);
+    D3DVIEWPORT9 v{};
+    device->GetViewport(&v);
+    EXPECT_EQ(v.Width, 32u) << "setting target 0 resets the viewport";
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    const D3DRECT topHalf{0, 0, 32, 16};
+    device->Clear(1, &topHalf, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+
+    ASSERT_EQ(device->StretchRect(sa, nullptr, sb, nullptr, D3DTEXF_LINEAR), D3D_OK);
+    const auto texels = ReadBack(sb);
+    ASSERT_EQ(texels.size(), 256u);
+    EXPECT_EQ(Rgb(texels[2 * 16 + 5]), 0x00FF00u) << "top stays on top";
+    EXPECT_EQ(Rgb(texels[13 * 16 + 5]), 0x0000FFu);
+
+    // Into a part of the back buffer.
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    const RECT dest{0, 0, 16, 16};
+    ASSERT_EQ(device->StretchRect(sb, nullptr, back, &dest, D3DTEXF_LINEAR), D3D_OK);
+    const auto frame = ReadBackBuffer();
+    EXPECT_EQ(Rgb(frame[1 * kWidth + 1]), 0x00FF00u);
+    EXPECT_EQ(Rgb(frame[14 * kWidth + 1]), 0x0000FFu);
+    EXPECT_EQ(Rgb(frame[1 * kWidth + 20]), 0x000000u);
+
+    const RECT outside{0, 0, 40, 8};
+    EXPECT_EQ(device->StretchRect(sa, &outside, sb, nullptr, D3DTEXF_LINEAR), D3DERR_INVALIDCALL);
+    sa->Release();
+    sb->Release();
+    back->Release();
+    a->Release();
+    b->Release();
+}
+
+TEST_F(GlDeviceTest, CubeFaceAsTargetWithALargerDepthSurface)
+{
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &cube,
+                                        nullptr),
+              D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                                nullptr),
+              D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* keptDepth = nullptr;
+    device->GetRenderTarget(0, &back);
+    device->GetDepthStencilSurface(&keptDepth);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
+    for (int f = 0; f < 6; ++f) {
+        IDirect3DSurface9* face = nullptr;
+        ASSERT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, &face), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, face), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000010u * (f + 1), 1.0f, 0),
+                  D3D_OK);
+        face->Release();
+    }
+    for (int f = 0; f < 6; ++f) {
+        IDirect3DSurface9* face = nullptr;
+        cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, &face);
+        const auto texels = ReadBack(face);
+        ASSERT_EQ(texels.size(), 256u);
+        EXPECT_EQ(Rgb(texels[0]), 0x10u * (f + 1)) << "face " << f;
+        EXPECT_EQ(Rgb(texels[255]), 0x10u * (f + 1)) << "face " << f;
+        face->Release();
+    }
+    device->SetRenderTarget(0, back);
+    device->SetDepthStencilSurface(keptDepth);
+    back->Release();
+    keptDepth->Release();
+    depth->Release();
+    cube->Release();
+}
+
+TEST_F(GlDeviceTest, LockedTextureBytesReachTheGpu)
+{
+    // A managed texture's bytes, copied into a target: B, G, R, A in memory, first row on top.
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(tex->LockRect(0, &r, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(r.pBits) + y * r.Pitch)[x] =
+                y < 2 ? 0xFF102030u : 0xFFA0B0C0u;
+    tex->UnlockRect(0);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* src = nullptr;
+    IDirect3DSurface9* dst = nullptr;
+    tex->GetSurfaceLevel(0, &src);
+    target->GetSurfaceLevel(0, &dst);
+    ASSERT_EQ(device->StretchRect(src, nullptr, dst, nullptr, D3DTEXF_POINT), D3D_OK);
+    const auto texels = ReadBack(dst);
+    ASSERT_EQ(texels.size(), 16u);
+    EXPECT_EQ(texels[0], 0xFF102030u);
+    EXPECT_EQ(texels[15], 0xFFA0B0C0u);
+
+    // DXT levels upload whole blocks (not renderable, so they cannot be copied into a target to look at).
+    IDirect3DTexture9* dxt = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &dxt, nullptr), D3D_OK);
+    EXPECT_EQ(dxt->GetLevelCount(), 4u);
+    for (UINT level = 0; level < 4; ++level) {
+        ASSERT_EQ(dxt->LockRect(level, &r, nullptr, 0), D3D_OK);
+        static_cast<std::uint8_t*>(r.pBits)[1] = 0xF8;
+        EXPECT_EQ(dxt->UnlockRect(level), D3D_OK);
+    }
+    dxt->Release();
+    src->Release();
+    dst->Release();
+    tex->Release();
+    target->Release();
+}
+
+TEST_F(GlDeviceTest, ResetNeedsTheDefaultPoolReleased)
+{
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(32, 32, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                                nullptr),
+              D3D_OK);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 32;
+    p.BackBufferHeight = 16;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    depth->Release();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456u, 1.0f, 0);
+    const auto texels = ReadBackBuffer();
+    ASSERT_EQ(texels.size(), 32u * 16u);
+    EXPECT_EQ(Rgb(texels[32 * 16 - 1]), 0x123456u);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, AdapterReportsShaderModelTwoAndItsModes)
+{
+    D3DCAPS9 caps{};
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_GE(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
+    EXPECT_GE(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
+    EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_PERSTAGECONSTANT);
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+    const UINT n = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+    ASSERT_GT(n, 0u);
+    D3DDISPLAYMODE last{};
+    d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, n - 1, &last);
+    EXPECT_GE(last.Width, desktop.Width) << "the largest mode comes last";
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE), D3D_OK);
+    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24S8), D3D_OK);
+}
+
+} // namespace
