@@ -3,8 +3,10 @@
 
 #include "engine/D3DRender.h"
 
-void CD3DRender::EnableSceneLights() {}         // CLightManager::EnableAll
-void CD3DRender::DisableSceneLights() {}        // CLightManager::DisableAll
+#include "engine/LightManager.h"
+
+void CD3DRender::EnableSceneLights() { g_LightManager.EnableAll(); }
+void CD3DRender::DisableSceneLights() { g_LightManager.DisableAll(); }
 void CD3DRender::RestoreInfoScreenTargets() {}  // CInfoScreenManager::RestoreTargets
 void CD3DRender::ReleaseInfoScreenTargets() {}  // CInfoScreenManager::ReleaseTargets
 void CD3DRender::ReleaseMeshCache() {}          // CMeshContainer::Release

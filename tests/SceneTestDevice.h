@@ -50,6 +50,7 @@ public:
                              nullptr, &effect_, nullptr);
         }
         g_Render.effect = effect_;
+        g_Render.SetDefaultStates(); // the state cache starts from what this device holds
     }
     ~SceneTestDevice()
     {

@@ -20,6 +20,13 @@ constexpr float kRadiansPerMs = kPi * 1e-6f; // half a turn per 1,000,000 ms
 constexpr float kLowestLightY = 0.81f;       // the shadow light never comes in flatter than this
 constexpr float kSkyKeyScale = 1.0f / 260.0f;
 
+constexpr const char* kSunTextureFile = "Data/Sky/Sun.bmp";
+constexpr const char* kMoonTextureFile = "Data/Sky/Moon.dds";
+constexpr const char* kStarTextureFile = "Data/Sky/Star.bmp";
+constexpr const char* kCloudTextureFile = "Data/Sky/Clouds.bmp";
+constexpr float kGlareEaseRate = 2000.0f; // screen units per real second
+constexpr int kFlareCount = 8;
+
 constexpr DWORD kStarFvf = D3DFVF_XYZ | D3DFVF_TEX1;
 constexpr UINT kStarVertexSize = 20;
 constexpr DWORD kBillboardFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
@@ -48,6 +55,46 @@ D3DXVECTOR3 Unit(float x, float y, float z)
     NormalizeVector(&out, &v);
     return out;
 }
+
+// Channels above 1 would spill into their neighbours when packed.
+unsigned ColorByte(float v) { return static_cast<unsigned>(std::clamp(static_cast<int>(v * 255.0f), 0, 255)); }
+
+// Every sky element draws over everything, without fog.
+void BeginSkyElement()
+{
+    g_Render.SetFogEnable(0);
+    g_Render.SetZEnable(0);
+    g_Render.SetZWrite(0);
+}
+
+// ---- Links to components that join later: each fills in its line when it lands. ----
+D3DXVECTOR3 CameraEye() { return {0.0f, 0.0f, 0.0f}; }   // CGame::currentCamera->eye
+D3DXVECTOR3 CameraUp() { return {0.0f, 1.0f, 0.0f}; }    // CGame::currentCamera->up
+bool InWaterPass() { return false; }                     // g_WaterPass
+bool InCubeMapPass() { return false; }                   // g_CubeMapPass
+void CountTriangles(int n) { g_Render.triangleCount[0] += n; } // CD3DRender::AddTriangleCount
+bool LineToSunBlocked(const D3DXVECTOR3&, const D3DXVECTOR3&) { return false; } // CLandscape::Pick
+// CWorldCamera::WorldToScreen: 800 x 600 units through the device's view and projection.
+void ProjectToScreen(const D3DXVECTOR3& p, float* sx, float* sy, float* depth)
+{
+    IDirect3DDevice9* device = g_Render.device;
+    D3DMATRIX view{}, projection{};
+    device->GetTransform(D3DTS_VIEW, &view);
+    device->GetTransform(D3DTS_PROJECTION, &projection);
+    const D3DVIEWPORT9 viewport{0, 0, 800, 600, 0.0f, 1.0f};
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DXMATRIX v(view), pr(projection);
+    D3DXVECTOR3 out;
+    D3DXVec3Project(&out, &p, &viewport, &pr, &v, &identity);
+    *sx = out.x;
+    *sy = out.y;
+    const float w = p.x * pr._14 + p.y * pr._24 + p.z * pr._34 + pr._44;
+    *depth = w; // behind the eye when negative
+}
+void DrawAdditiveRect(float, float, float, float, D3DCOLOR, int) {}               // CD3DRender::DrawAdditiveRect
+void DrawGlowDisc(float, float, float, D3DCOLOR, D3DCOLOR, float, float) {}       // CD3DRender::DrawGlowDisc
+// ---- end of the links ----
 
 D3DXCOLOR Lerp(const D3DXCOLOR& a, const D3DXCOLOR& b, float t)
 {
@@ -85,7 +132,8 @@ int CSky::Init()
 {
     // The dome joins here with the scene objects.
     dome = nullptr;
-    sunTexture = moonTexture = -1;
+    sunTexture = g_Render.LoadTexture(kSunTextureFile, 1, D3DPOOL_MANAGED);
+    moonTexture = g_Render.LoadTexture(kMoonTextureFile, 1, D3DPOOL_MANAGED);
 
     for (int i = 0; i < 4; ++i)
         billboard[i] = {0.0f, 0.0f, 0.0f, D3DCOLOR_ARGB(255, 255, 255, 255), kQuadU[i], kQuadV[i]};
@@ -100,8 +148,9 @@ int CSky::Init()
     glareOccluded = 1;
     glareStamp = 0;
 
+    // The cloud mesh loads here with the mesh container.
     clouds = nullptr;
-    cloudTexture = -1;
+    cloudTexture = g_Render.LoadTexture(kCloudTextureFile, 1, D3DPOOL_MANAGED);
 
     stars.Create();
     return 1;
@@ -146,6 +195,8 @@ void CSky::ComputeTimeOfDay()
 void CSky::Update()
 {
     ComputeTimeOfDay();
+    const float d = static_cast<float>(g_Distance);
+    g_Render.SetFogRange(d * 0.5f, d);
 }
 
 void CSky::Draw()
@@ -158,19 +209,186 @@ void CSky::Draw()
     if (g_Render.fillMode == D3DFILL_WIREFRAME)
         return;
     g_LightManager.ApplyLightSet(nullptr);
+    const D3DXVECTOR3 eye = CameraEye();
+    stars.Draw(eye, moonDirection.y);
+    DrawMoon(eye);
+    DrawDome(eye);
+    DrawSun(eye, CameraUp());
+    DrawClouds(eye);
+    DrawFogLayer(eye);
 }
 
-void CSky::DrawSunGlare() {}
+void CSky::DrawMoon(const D3DXVECTOR3& eye)
+{
+    if (moonDirection.y > -0.2f)
+        return;
+    const D3DXVECTOR3 at = -20.0f * moonDirection;
+    PlaceBillboard(at, D3DXVECTOR3(0.0f, 1.0f, 0.0f), eye, 2.0f);
+    const float f = moonDirection.y < -0.4f ? 1.0f : 1.0f - (moonDirection.y + 0.4f) * 5.0f;
+    const D3DCOLOR c = D3DCOLOR_ARGB(ColorByte(f), ColorByte(ambientColor.r), ColorByte(ambientColor.g),
+                                     ColorByte(ambientColor.b));
+    for (SkyBillboardVertex& v : billboard)
+        v.color = c;
+    DrawBillboard(moonTexture, false);
+}
+
+void CSky::DrawSun(const D3DXVECTOR3& eye, const D3DXVECTOR3& up)
+{
+    if (InCubeMapPass() || sunFactor < 0.2f)
+        return;
+    const D3DXVECTOR3 at = -15.0f * sunDirection;
+    PlaceBillboard(at, up, eye, 3.0f);
+    const float b = sunFactor < 0.4f ? (sunFactor - 0.2f) * 5.0f : 1.0f;
+    D3DXCOLOR n;
+    NormalizeColor(&n, &sunColor);
+    const D3DCOLOR c = D3DCOLOR_ARGB(255, ColorByte(n.r * b), ColorByte(n.g * b), ColorByte(n.b * b));
+    for (SkyBillboardVertex& v : billboard)
+        v.color = c;
+    DrawBillboard(sunTexture, true);
+}
+
+void CSky::PlaceBillboard(const D3DXVECTOR3& at, const D3DXVECTOR3& up, const D3DXVECTOR3& eye, float half)
+{
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    D3DXMATRIX m;
+    BuildLookMatrix(&m, &at, &origin, &up);
+    m._41 += eye.x;
+    m._42 += eye.y;
+    m._43 += eye.z;
+    for (int i = 0; i < 4; ++i) {
+        const D3DXVECTOR3 p = Transformed(m, kQuadX[i] * half, kQuadY[i] * half, 0.0f);
+        billboard[i].x = p.x;
+        billboard[i].y = p.y;
+        billboard[i].z = p.z;
+    }
+}
+
+void CSky::DrawBillboard(int texture, bool additive)
+{
+    IDirect3DDevice9* device = g_Render.device;
+    BeginSkyElement();
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    g_Render.SetLighting(0);
+    g_Render.BindTexture(texture, 1, 0, 0);
+    if (additive)
+        g_Render.SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ONE);
+    device->SetFVF(kBillboardFvf);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, billboard, sizeof(SkyBillboardVertex));
+    CountTriangles(2);
+}
+
+// The dome, its cloud layer and its fog layer draw with the scene objects and meshes.
+void CSky::DrawDome(const D3DXVECTOR3&)
+{
+    if (!dome)
+        return;
+}
+
+void CSky::DrawClouds(const D3DXVECTOR3&)
+{
+    if (!clouds)
+        return;
+}
+
+void CSky::DrawFogLayer(const D3DXVECTOR3&)
+{
+    if (!dome || InWaterPass())
+        return;
+}
+
+float CSky::GlareTargetRadius(float sx, float sy, float depth)
+{
+    if (depth < 0.0f || sx < -100.0f || sx > 900.0f || sy < -100.0f || sy > 700.0f)
+        return 0.0f;
+    const float dx = sx - 400.0f, dy = sy - 300.0f;
+    return std::max(50.0f, (500.0f - std::sqrt(dx * dx + dy * dy)) * 0.8f);
+}
+
+float CSky::UpdateGlare(float sx, float sy, float depth, bool (*sunBlocked)(const D3DXVECTOR3& eye,
+                                                                          const D3DXVECTOR3& sun),
+                        const D3DXVECTOR3& eye, const D3DXVECTOR3& sun)
+{
+    float r = GlareTargetRadius(sx, sy, depth);
+    // A clock set back (a loaded profile) counts as time passed, or the glare would keep its old verdict.
+    const float since = g_GameTimer.GetGameSecondsSince(glareStamp);
+    if (since < 0.0f || since > kGlareTestPeriod) {
+        glareStamp = g_GameTimer.GameMark();
+        glareOccluded = 0;
+        if (r != 0.0f && sunBlocked && sunBlocked(eye, sun))
+            glareOccluded = 1;
+    }
+    if (glareOccluded)
+        r = 0.0f;
+    const float step = g_GameTimer.realFrameTime * kGlareEaseRate;
+    if (glareRadius > r)
+        glareRadius = std::max(r, glareRadius - step);
+    if (glareRadius < r)
+        glareRadius = std::min(r, glareRadius + step);
+    return glareRadius;
+}
+
+void CSky::DrawSunGlare()
+{
+    if (!g_Render.device || g_Render.fillMode == D3DFILL_WIREFRAME || (InWaterPass() && g_Water < 2))
+        return;
+    const D3DXVECTOR3 eye = CameraEye();
+    const D3DXVECTOR3 sun = eye - 100000.0f * sunDirection;
+    float sx = 0.0f, sy = 0.0f, depth = 0.0f;
+    ProjectToScreen(sun, &sx, &sy, &depth);
+    if (sunDirection.y >= 0.0f)
+        return;
+    const float a = sunDirection.y < -0.4f ? 0.5f : -1.25f * sunDirection.y;
+    float radius;
+    if (InWaterPass()) {
+        radius = 300.0f;
+    } else {
+        radius = UpdateGlare(sx, sy, depth, LineToSunBlocked, eye, sun);
+        if (radius == 0.0f)
+            return;
+    }
+
+    g_Render.SetFogEnable(0);
+    g_Render.SetLighting(0);
+    g_Render.BindTexture(sunTexture, 1, 0, 0);
+    if (InWaterPass())
+        g_Render.SetCullMode(D3DCULL_NONE);
+    const unsigned v = ColorByte(a);
+    DrawAdditiveRect(sx - radius, sy - radius, sx + radius, sy + radius, D3DCOLOR_ARGB(255, v, v, v), sunTexture);
+    if (InWaterPass()) {
+        g_Render.SetCullMode(D3DCULL_CCW);
+        return;
+    }
+    if (glareOccluded)
+        return;
+    const unsigned w = ColorByte(0.2f * a);
+    const D3DCOLOR centre = D3DCOLOR_ARGB(255, w, w, w);
+    const float dx = (400.0f - sx) * 0.25f, dy = (300.0f - sy) * 0.25f;
+    float x = sx, y = sy;
+    for (int i = 0; i < kFlareCount; ++i) {
+        x += dx;
+        y += dy;
+        const float ox = x - 400.0f, oy = y - 300.0f;
+        DrawGlowDisc(x, y, std::sqrt(ox * ox + oy * oy) * 0.25f + 5.0f, centre, 0, 1.0f, 1.0f);
+    }
+}
 
 void CSky::Release()
 {
+    // The dome's object and the cloud mesh are released here with the scene objects and meshes.
     dome = nullptr;
     clouds = nullptr;
+    g_Render.ReleaseTexture(sunTexture);
+    g_Render.ReleaseTexture(moonTexture);
+    g_Render.ReleaseTexture(cloudTexture);
+    sunTexture = moonTexture = cloudTexture = -1;
     stars.Release();
 }
 
 void CStarField::Create()
 {
+    texture = g_Render.LoadTexture(kStarTextureFile, 1, D3DPOOL_MANAGED);
     count = kStarCount;
     const float radius = g_CameraFar - 100.0f;
     StarVertex vertices[kStarCount * 4];
@@ -219,7 +437,31 @@ void CStarField::Create()
     }
 }
 
-void CStarField::Draw(const D3DXVECTOR3&, float) {}
+void CStarField::Draw(const D3DXVECTOR3& eye, float moonY)
+{
+    // One flicker value for the whole field each time it is drawn.
+    const float a = -(static_cast<float>(std::rand() % 501) * 0.001f + 0.5f) * moonY;
+    IDirect3DDevice9* device = g_Render.device;
+    if (a <= 0.0f || !device || !vertexBuffer || !indexBuffer)
+        return;
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.Emissive = {a, a, a, 1.0f};
+    g_Render.SetMaterial(&material);
+    BeginSkyElement();
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, eye.x, eye.y, eye.z);
+    device->SetTransform(D3DTS_WORLD, &world);
+    g_Render.SetLighting(1);
+    g_Render.BindTexture(texture, 1, 0, 0);
+    g_Render.SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ONE);
+    device->SetFVF(kStarFvf);
+    device->SetStreamSource(0, vertexBuffer, 0, kStarVertexSize);
+    device->SetIndices(indexBuffer);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(4 * count), 0,
+                                 static_cast<UINT>(2 * count));
+    CountTriangles(2 * count);
+}
 
 void CStarField::Release()
 {
@@ -229,5 +471,7 @@ void CStarField::Release()
         indexBuffer->Release();
     vertexBuffer = nullptr;
     indexBuffer = nullptr;
+    g_Render.ReleaseTexture(texture);
+    texture = -1;
     count = 0;
 }

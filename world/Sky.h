@@ -73,6 +73,13 @@ public:
     void ComputeTimeOfDay();
     // Time of day in ms (0 the sun lowest, 500,000 sunrise) for a game clock.
     static std::uint32_t TimeOfDay(double gameClock, int editorMode);
+    // Glare radius aimed at for the sun at (sx, sy) of an 800 x 600 screen; depth < 0 behind the eye.
+    static float GlareTargetRadius(float sx, float sy, float depth);
+    // The main pass's glare: the occlusion test at most every 0.2 s of game time (sunBlocked tells whether
+    // the line from eye to sun hits something), then the radius eased towards its target. Returns it.
+    float UpdateGlare(float sx, float sy, float depth,
+                      bool (*sunBlocked)(const D3DXVECTOR3& eye, const D3DXVECTOR3& sun), const D3DXVECTOR3& eye,
+                      const D3DXVECTOR3& sun);
 
 private:
     void SetKeys();
@@ -81,6 +88,7 @@ private:
     void DrawMoon(const D3DXVECTOR3& eye);
     void DrawClouds(const D3DXVECTOR3& eye);
     void DrawFogLayer(const D3DXVECTOR3& eye);
+    void PlaceBillboard(const D3DXVECTOR3& at, const D3DXVECTOR3& up, const D3DXVECTOR3& eye, float half);
     void DrawBillboard(int texture, bool additive);
 };
 

@@ -125,3 +125,281 @@ TEST_F(SkyTimeOfDay, TheLastStretchOfTheDayStaysBetweenTheLastTwoKeys)
 }
 
 } // namespace
+
+// ---- Drawing on the null device ----
+
+#include "engine/D3DRender.h"
+#include "engine/LightManager.h"
+#include "tests/SceneTestDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SkyDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedEditor_ = g_EditorMode;
+        savedTimer_ = g_GameTimer;
+        g_EditorMode = 0;
+        g_Render.fillMode = D3DFILL_SOLID;
+        g_LightManager.Init();
+        g_Sky = CSky();
+        g_Sky.Init();
+        NullD3D9().recordUserDraws = true;
+    }
+    void TearDown() override
+    {
+        g_Sky.Release();
+        g_LightManager.Release();
+        g_EditorMode = savedEditor_;
+        g_GameTimer = savedTimer_;
+        g_Render.fillMode = D3DFILL_SOLID;
+    }
+    void At(double clock)
+    {
+        g_GameTimer.gameClock = clock;
+        g_Sky.Update();
+        NullD3D9().calls.clear();
+        NullD3D9().userDraws.clear();
+    }
+    static std::vector<std::string> Draws()
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : NullD3D9().calls)
+            if (c.rfind("Draw", 0) == 0 || c == "Clear")
+                out.push_back(c);
+        return out;
+    }
+    static SkyBillboardVertex Vertex(const NullUserDraw& d, int i)
+    {
+        SkyBillboardVertex v;
+        std::memcpy(&v, d.vertices.data() + static_cast<std::size_t>(i) * sizeof v, sizeof v);
+        return v;
+    }
+    static D3DXVECTOR3 Centre(const NullUserDraw& d)
+    {
+        D3DXVECTOR3 c(0, 0, 0);
+        for (int i = 0; i < 4; ++i) {
+            const SkyBillboardVertex v = Vertex(d, i);
+            c += D3DXVECTOR3(v.x, v.y, v.z);
+        }
+        return c * 0.25f;
+    }
+
+    SceneTestDevice dev_;
+    int savedEditor_ = 0;
+    CGameTimer savedTimer_;
+};
+
+TEST_F(SkyDraw, NightShowsStarsAndMoonButNoSun)
+{
+    At(1500000.0); // c = 0
+    g_Sky.Draw();
+    const std::vector<std::string> expected = {"Clear", "DrawIndexedPrimitive", "DrawPrimitiveUP"};
+    EXPECT_EQ(Draws(), expected);
+    ASSERT_EQ(NullD3D9().userDraws.size(), 1u);
+    const NullUserDraw& moon = NullD3D9().userDraws[0];
+    EXPECT_EQ(moon.type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(moon.primitiveCount, 2u);
+    EXPECT_EQ(moon.stride, 24u);
+    // 20 units out, where the moon stands above the horizon.
+    const D3DXVECTOR3 c = Centre(moon);
+    EXPECT_NEAR(c.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(c.y, 14.142f, 1e-2f);
+    EXPECT_NEAR(c.z, 14.142f, 1e-2f);
+    // Fully opaque, tinted with the sky colour.
+    EXPECT_EQ(Vertex(moon, 0).color, D3DCOLOR_ARGB(255, 29, 29, 58));
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_ZENABLE], 0u);
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_FOGENABLE], 0u);
+}
+
+TEST_F(SkyDraw, NoonShowsOnlyTheSun)
+{
+    At(500000.0); // c = 1,000,000
+    g_Sky.Draw();
+    const std::vector<std::string> expected = {"Clear", "DrawPrimitiveUP"};
+    EXPECT_EQ(Draws(), expected);
+    ASSERT_EQ(NullD3D9().userDraws.size(), 1u);
+    const NullUserDraw& sun = NullD3D9().userDraws[0];
+    const D3DXVECTOR3 c = Centre(sun);
+    EXPECT_NEAR(c.y, 10.607f, 1e-2f);
+    EXPECT_NEAR(c.z, -10.607f, 1e-2f);
+    EXPECT_EQ(Vertex(sun, 3).color, D3DCOLOR_ARGB(255, 255, 255, 255));
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_SRCBLEND], static_cast<DWORD>(D3DBLEND_ONE));
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_DESTBLEND], static_cast<DWORD>(D3DBLEND_ONE));
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_LIGHTING], 0u);
+}
+
+TEST_F(SkyDraw, SunAndMoonFadeNearTheHorizon)
+{
+    struct Case {
+        float sunFactor;
+        float moonY;
+        int sunDraws;
+        unsigned sunByte;
+        int moonDraws;
+        unsigned moonAlpha;
+    } cases[] = {
+        {0.19f, -0.19f, 0, 0, 0, 0},      // sun just too low to show, moon not yet up
+        {0.3f, -0.3f, 1, 127, 1, 127},    // both half way
+        {0.4f, -0.45f, 1, 255, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sunFactor);
+        At(500000.0);
+        g_Sky.sunFactor = c.sunFactor;
+        g_Sky.sunColor = {1.0f, 0.5f, 0.25f, 1.0f};
+        g_Sky.moonDirection = {0.0f, c.moonY, 0.0f};
+        g_Sky.Draw();
+        const auto& draws = NullD3D9().userDraws;
+        ASSERT_EQ(static_cast<int>(draws.size()), c.sunDraws + c.moonDraws);
+        if (c.moonDraws) {
+            EXPECT_EQ(Vertex(draws[0], 0).color >> 24, c.moonAlpha);
+        }
+        if (c.sunDraws) {
+            const std::uint32_t sun = Vertex(draws.back(), 0).color;
+            EXPECT_EQ((sun >> 16) & 0xFF, c.sunByte); // the normalised colour's red
+            EXPECT_EQ((sun >> 8) & 0xFF, c.sunByte / 2);
+        }
+    }
+}
+
+TEST_F(SkyDraw, WireframeOnlyClears)
+{
+    At(1500000.0);
+    g_Render.fillMode = D3DFILL_WIREFRAME;
+    g_Sky.Draw();
+    const std::vector<std::string> expected = {"Clear"};
+    EXPECT_EQ(Draws(), expected);
+    g_Sky.DrawSunGlare();
+    EXPECT_EQ(Draws(), expected);
+}
+
+TEST_F(SkyDraw, TheHeadlightAndPointLightsAreOffForTheSky)
+{
+    g_LightManager.lights[g_LightManager.spotLight].Enable(1);
+    const D3DXVECTOR3 pos(0, 0, 0);
+    const float colour[4] = {1, 1, 1, 1};
+    int owner = 0;
+    const int i = g_LightManager.AddPointLight(&pos, colour, 10.0f, &owner);
+    At(1500000.0);
+    g_Sky.Draw();
+    EXPECT_FALSE(dev_.state().lightEnabled[g_LightManager.spotLight]);
+    EXPECT_FALSE(dev_.state().lightEnabled[g_LightManager.pointLights[i]]);
+}
+
+TEST_F(SkyDraw, StarsFillTheUpperHalfOfTheSkyAtTheirRadius)
+{
+    ASSERT_NE(g_Sky.stars.vertexBuffer, nullptr);
+    ASSERT_NE(g_Sky.stars.indexBuffer, nullptr);
+    EXPECT_EQ(g_Sky.stars.count, 100);
+    void* data = nullptr;
+    ASSERT_EQ(g_Sky.stars.vertexBuffer->Lock(0, 0, &data, 0), D3D_OK);
+    const float* v = static_cast<const float*>(data);
+    const float maxHalf = 100 * 0.030303031f + 4.0f;
+    for (int j = 0; j < 100; ++j) {
+        D3DXVECTOR3 centre(0, 0, 0);
+        for (int k = 0; k < 4; ++k) {
+            const float* p = v + (4 * j + k) * 5;
+            const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            EXPECT_GE(len, 499.99f);
+            EXPECT_LE(len, std::sqrt(500.0f * 500.0f + 2 * maxHalf * maxHalf) + 0.01f);
+            centre += D3DXVECTOR3(p[0], p[1], p[2]);
+        }
+        EXPECT_GE(centre.y, -1e-3f) << j;
+    }
+    g_Sky.stars.vertexBuffer->Unlock();
+    ASSERT_EQ(g_Sky.stars.indexBuffer->Lock(0, 0, &data, 0), D3D_OK);
+    const auto* idx = static_cast<const std::uint16_t*>(data);
+    const std::uint16_t firstQuad[6] = {0, 1, 2, 2, 1, 3};
+    EXPECT_TRUE(std::equal(firstQuad, firstQuad + 6, idx));
+    EXPECT_EQ(idx[6 * 99 + 5], 4 * 99 + 3);
+    g_Sky.stars.indexBuffer->Unlock();
+    g_Sky.Release();
+    EXPECT_EQ(g_Sky.stars.vertexBuffer, nullptr);
+    g_Sky.Release(); // twice is harmless
+}
+
+TEST_F(SkyDraw, UpdateSetsTheFogRangeFromTheViewDistance)
+{
+    const int saved = g_Distance;
+    g_Distance = 300;
+    At(500000.0);
+    EXPECT_FLOAT_EQ(g_Render.fogStart, 150.0f);
+    EXPECT_FLOAT_EQ(g_Render.fogEnd, 300.0f);
+    g_Distance = saved;
+}
+
+TEST(SkyGlare, TargetRadiusFollowsTheSunsScreenPosition)
+{
+    struct Case {
+        float sx, sy, depth, radius;
+    } cases[] = {
+        {400, 300, 1, 400},          // on the centre
+        {400 + 437.5f, 300, 1, 50},  // the smallest radius from here on
+        {900, 300, 1, 50},
+        {901, 300, 1, 0},            // more than 100 beyond the edge
+        {400, -101, 1, 0},
+        {400, 300, -1, 0},           // behind the eye
+        {500, 300, 1, 320},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CSky::GlareTargetRadius(c.sx, c.sy, c.depth), c.radius, 1e-3f) << c.sx << "," << c.sy;
+}
+
+bool g_Blocked = false;
+int g_PickCount = 0;
+bool BlockedLine(const D3DXVECTOR3&, const D3DXVECTOR3&)
+{
+    ++g_PickCount;
+    return g_Blocked;
+}
+
+TEST(SkyGlare, OcclusionIsTestedEveryFifthOfASecondAndTheRadiusEases)
+{
+    const CGameTimer saved = g_GameTimer;
+    CSky sky;
+    sky.glareOccluded = 1;
+    const D3DXVECTOR3 eye(0, 0, 0), sun(0, 100000, 0);
+    g_GameTimer.gameClock = 10000.0;
+    g_GameTimer.realFrameTime = 0.05f; // 100 units a frame
+    g_Blocked = true;
+    g_PickCount = 0;
+
+    EXPECT_EQ(sky.UpdateGlare(400, 300, 1, BlockedLine, eye, sun), 0.0f);
+    EXPECT_EQ(g_PickCount, 1);
+    EXPECT_EQ(sky.glareOccluded, 1);
+    // The line clears, but the verdict stands until the next test.
+    g_Blocked = false;
+    g_GameTimer.gameClock += 200.0;
+    EXPECT_EQ(sky.UpdateGlare(400, 300, 1, BlockedLine, eye, sun), 0.0f);
+    EXPECT_EQ(g_PickCount, 1);
+    g_GameTimer.gameClock += 1.0;
+    EXPECT_FLOAT_EQ(sky.UpdateGlare(400, 300, 1, BlockedLine, eye, sun), 100.0f);
+    EXPECT_EQ(g_PickCount, 2);
+    EXPECT_FLOAT_EQ(sky.UpdateGlare(400, 300, 1, BlockedLine, eye, sun), 200.0f);
+    // It shrinks towards a smaller target without overshooting.
+    EXPECT_FLOAT_EQ(sky.UpdateGlare(500, 300, 1, BlockedLine, eye, sun), 300.0f);
+    EXPECT_FLOAT_EQ(sky.UpdateGlare(500, 300, 1, BlockedLine, eye, sun), 320.0f);
+    // Off screen: no pick is made, the radius falls.
+    g_GameTimer.gameClock += 500.0;
+    EXPECT_FLOAT_EQ(sky.UpdateGlare(2000, 300, 1, BlockedLine, eye, sun), 220.0f);
+    EXPECT_EQ(g_PickCount, 2);
+
+    // A clock set back (a loaded profile) tests again at once instead of waiting for the old mark.
+    g_Blocked = true;
+    g_GameTimer.gameClock = 5000.0;
+    EXPECT_FLOAT_EQ(sky.UpdateGlare(400, 300, 1, BlockedLine, eye, sun), 120.0f);
+    EXPECT_EQ(g_PickCount, 3);
+    EXPECT_EQ(sky.glareOccluded, 1);
+    EXPECT_EQ(sky.glareStamp, 5000u);
+    g_GameTimer = saved;
+}
+
+} // namespace
