@@ -351,6 +351,7 @@ HRESULT CD3DRender::CreateRenderTargets()
     if (!device)
         return FAILED(result) ? result : E_FAIL;
 
+    ReleaseTargetObjects(); // none are held here; a second call must not leak them
     const auto note = [&result](HRESULT hr) {
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
@@ -407,6 +408,12 @@ void CD3DRender::ReleaseRenderTargets()
     DisableSceneLights();
     ReleaseInfoScreenTargets();
     ReleaseEffect();
+    ReleaseTargetObjects();
+    targetsReleased_ = true;
+}
+
+void CD3DRender::ReleaseTargetObjects()
+{
     ReleaseAndNull(reflectionTarget);
     ReleaseAndNull(cubeTarget);
     for (auto*& t : shadowTargets)
@@ -418,7 +425,6 @@ void CD3DRender::ReleaseRenderTargets()
     ReleaseAndNull(blurTexture);
     ReleaseAndNull(quadVertexBuffer);
     glowReady = blurReady = 0;
-    targetsReleased_ = true;
 }
 
 // The cube file is read and decoded by the texture loader, which lands with the texture functions of the

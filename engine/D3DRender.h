@@ -161,6 +161,7 @@ private:
     void ReleaseMeshCache();
 
     HRESULT RecoverAfterReset();
+    void ReleaseTargetObjects();
 
     bool targetsReleased_ = false;
     bool presentFailReported_ = false;

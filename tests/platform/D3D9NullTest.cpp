@@ -203,6 +203,23 @@ TEST_F(NullDeviceTest, ShaderConstantsOutsideTheRegisterFileAreRefused)
     EXPECT_EQ(GetNullDeviceState(device)->vsConstantsF[255][3], 4.0f);
 }
 
+TEST_F(NullDeviceTest, StateCallsAreRecordedOnRequest)
+{
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    EXPECT_EQ(CountNullStateCalls(NullStateCall::RenderState), 0) << "off by default";
+    NullD3D9().recordStates = true;
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    EXPECT_EQ(CountNullStateCalls(NullStateCall::RenderState, D3DRS_ZENABLE), 2);
+    EXPECT_EQ(CountNullStateCalls(NullStateCall::RenderState), 3);
+    ASSERT_EQ(NullD3D9().stateCalls.back().kind, NullStateCall::SamplerState);
+    EXPECT_EQ(NullD3D9().stateCalls.back().index, 1u);
+    EXPECT_EQ(NullD3D9().stateCalls.back().value, static_cast<DWORD>(D3DTADDRESS_CLAMP));
+    EXPECT_EQ(GetNullDeviceState(device)->renderStates[D3DRS_ZENABLE], static_cast<DWORD>(TRUE));
+}
+
 TEST(NullDirect3D, RefusesOtherSdkVersionsAndFailsOnRequest)
 {
     SetVideoBackendForTesting(VideoBackend::Null);

@@ -27,6 +27,16 @@ struct NullUserDraw {
     std::vector<std::uint16_t> indices; // indexed draws
 };
 
+// One state-setter call, recorded while NullD3D9Control::recordStates is set.
+struct NullStateCall {
+    enum Kind { RenderState, TextureStageState, SamplerState, Texture, Transform, Material, Light, LightEnable, Fvf,
+                VertexConstantF, VertexConstantI, PixelConstantF };
+    Kind kind;
+    DWORD index; // stage, sampler, light, transform or first register; 0 for the others
+    DWORD type;  // the state type, or the register count
+    DWORD value; // the value (a pointer's low bits for a texture)
+};
+
 struct NullD3D9Control {
     // Adapter.
     bool failCreate = false; // Direct3DCreate9 returns null
@@ -50,6 +60,9 @@ struct NullD3D9Control {
     std::function<bool(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage)> failResource;
     std::deque<HRESULT> stretchResults;
 
+    // State setters, when asked for (off by default so a benchmark measures the device, not the record).
+    bool recordStates = false;
+    std::vector<NullStateCall> stateCalls;
     // Every device call that is not a state setter, one line each ("Present", "Reset", "Clear", ...).
     std::vector<std::string> calls;
     // With recordUserDraws, every DrawPrimitiveUP / DrawIndexedPrimitiveUP keeps its data here.
@@ -63,6 +76,8 @@ struct NullD3D9Control {
 // passing; clears the record.
 void ResetNullD3D9();
 NullD3D9Control& NullD3D9();
+// Number of recorded state calls of a kind (and, unless negative, of that state type).
+int CountNullStateCalls(NullStateCall::Kind kind, long type = -1);
 // Counts of recorded lines equal to a text.
 int CountNullCalls(const std::string& call);
 

@@ -5,6 +5,7 @@
 #include "platform/d3d9/SurfaceFormat.h"
 #include "platform/d3d9/null/NullD3D9.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -365,6 +366,98 @@ HRESULT NullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
     return VerticesForPrimitives(type, count) && indices && vertices && stride && indexFormat == D3DFMT_INDEX16
                ? D3D_OK
                : D3DERR_INVALIDCALL;
+}
+
+namespace {
+
+void RecordState(NullStateCall::Kind kind, DWORD index, DWORD type, DWORD value)
+{
+    if (NullD3D9().recordStates)
+        NullD3D9().stateCalls.push_back({kind, index, type, value});
+}
+
+} // namespace
+
+HRESULT NullDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    RecordState(NullStateCall::RenderState, 0, static_cast<DWORD>(state), value);
+    return DeviceBase::SetRenderState(state, value);
+}
+
+HRESULT NullDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    RecordState(NullStateCall::TextureStageState, stage, static_cast<DWORD>(type), value);
+    return DeviceBase::SetTextureStageState(stage, type, value);
+}
+
+HRESULT NullDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    RecordState(NullStateCall::SamplerState, sampler, static_cast<DWORD>(type), value);
+    return DeviceBase::SetSamplerState(sampler, type, value);
+}
+
+HRESULT NullDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    RecordState(NullStateCall::Texture, stage, 0,
+                static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(texture) & 0xFFFFFFFFu));
+    return DeviceBase::SetTexture(stage, texture);
+}
+
+HRESULT NullDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
+{
+    RecordState(NullStateCall::Transform, static_cast<DWORD>(state), static_cast<DWORD>(state), 0);
+    return DeviceBase::SetTransform(state, matrix);
+}
+
+HRESULT NullDevice::SetMaterial(const D3DMATERIAL9* material)
+{
+    RecordState(NullStateCall::Material, 0, 0, 0);
+    return DeviceBase::SetMaterial(material);
+}
+
+HRESULT NullDevice::SetLight(DWORD index, const D3DLIGHT9* light)
+{
+    RecordState(NullStateCall::Light, index, 0, 0);
+    return DeviceBase::SetLight(index, light);
+}
+
+HRESULT NullDevice::LightEnable(DWORD index, BOOL enable)
+{
+    RecordState(NullStateCall::LightEnable, index, 0, static_cast<DWORD>(enable));
+    return DeviceBase::LightEnable(index, enable);
+}
+
+HRESULT NullDevice::SetFVF(DWORD fvf)
+{
+    RecordState(NullStateCall::Fvf, 0, 0, fvf);
+    return DeviceBase::SetFVF(fvf);
+}
+
+HRESULT NullDevice::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
+{
+    RecordState(NullStateCall::VertexConstantF, start, count, 0);
+    return DeviceBase::SetVertexShaderConstantF(start, data, count);
+}
+
+HRESULT NullDevice::SetVertexShaderConstantI(UINT start, const int* data, UINT count)
+{
+    RecordState(NullStateCall::VertexConstantI, start, count, 0);
+    return DeviceBase::SetVertexShaderConstantI(start, data, count);
+}
+
+HRESULT NullDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
+{
+    RecordState(NullStateCall::PixelConstantF, start, count, 0);
+    return DeviceBase::SetPixelShaderConstantF(start, data, count);
+}
+
+int CountNullStateCalls(NullStateCall::Kind kind, long type)
+{
+    int n = 0;
+    for (const NullStateCall& c : NullD3D9().stateCalls)
+        if (c.kind == kind && (type < 0 || c.type == static_cast<DWORD>(type)))
+            ++n;
+    return n;
 }
 
 int CountNullLiveResources()
