@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -313,6 +314,40 @@ TEST_F(FixedFunctionGl, CullModeCullsTheWindingItNames)
     ExpectColor(8, 8, 0, 0, 0);
 }
 
+TEST_F(FixedFunctionGl, ProjectedCameraSpaceCoordinatesLookUpTheScreen)
+{
+    // As the water does: coordinates from the camera-space position through a 4-component projected
+    // transform that maps the screen onto the texture; the matrix is doubled so the division shows.
+    const D3DCOLOR texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    IDirect3DTexture9* t = Texture2x2(texels);
+    ASSERT_NE(t, nullptr);
+    D3DMATRIX m{};
+    m._11 = 1.0f, m._22 = -1.0f, m._33 = 2.0f, m._41 = 1.0f, m._42 = 1.0f, m._44 = 2.0f;
+    device_->SetTransform(D3DTS_TEXTURE0, &m);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED);
+    device_->SetTexture(0, t);
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const D3DCOLOR w = 0xFFFFFFFFu;
+    const Vertex quad[4] = {{-1, 1, 0.5f, w}, {1, 1, 0.5f, w}, {-1, -1, 0.5f, w}, {1, -1, 0.5f, w}};
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device_->SetTexture(0, nullptr);
+    t->Release();
+    ExpectColor(8, 8, 1, 0, 0);
+    ExpectColor(56, 8, 0, 1, 0);
+    ExpectColor(8, 56, 0, 0, 1);
+    ExpectColor(56, 56, 1, 1, 1);
+}
+
 TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)
 {
     const GlFixedFunctionCache* cache = GetGlFixedFunctionCache(GetGlDrawPath(device_));
@@ -327,10 +362,19 @@ TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)
 
 // ---- the shipped techniques ----
 
+// The source tree: given by the build, or found from this file's own path.
+std::string SourceDir()
+{
+#ifdef CORVANTA_SOURCE_DIR
+    return CORVANTA_SOURCE_DIR;
+#else
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+#endif
+}
+
 std::string ReadTechniqueFile(const char* name)
 {
-    const char* root = std::getenv("CORVANTA_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/data/Misc/" + name, std::ios::binary);
+    std::ifstream in(SourceDir() + "/data/Misc/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
