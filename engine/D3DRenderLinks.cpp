@@ -10,3 +10,4 @@ void CD3DRender::DisableSceneLights() { g_LightManager.DisableAll(); }
 void CD3DRender::RestoreInfoScreenTargets() {}  // CInfoScreenManager::RestoreTargets
 void CD3DRender::ReleaseInfoScreenTargets() {}  // CInfoScreenManager::ReleaseTargets
 void CD3DRender::ReleaseMeshCache() {}          // CMeshContainer::Release
+void CD3DRender::RestoreSceneFogColor() {}     // CLightManager::RestoreFogColor
