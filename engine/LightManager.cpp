@@ -191,9 +191,8 @@ void CLightManager::Update()
         Device()->SetRenderState(D3DRS_AMBIENT, OpaqueArgb(amb.r, amb.g, amb.b));
     SetEffectVector("GlobalAmbient", amb.r, amb.g, amb.b, amb.a);
 
-    const float h = std::min(1.0f, g_Sky.moonDirection.y * 0.5f + 1.0f);
-    const float fog[4] = {std::min(1.0f, amb.r * 2.0f * h), std::min(1.0f, amb.g * 2.0f * h),
-                          std::min(1.0f, amb.b * 2.0f * h), amb.a * 2.0f * h};
+    const D3DXCOLOR fogSky = g_Sky.FogColor();
+    const float fog[4] = {fogSky.r, fogSky.g, fogSky.b, fogSky.a};
     SetFogColor(fog);
     std::copy(fog, fog + 4, fogColor_);
 

@@ -4,7 +4,13 @@
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "engine/MathHelpers.h"
+#include "engine/MeshContainer.h"
+#include "engine/PassFlags.h"
+#include "engine/Primitives2D.h"
 #include "game/GameTimer.h"
+#include "platform/d3dx9/Effect.h"
+#include "world/EffectSections.h"
+#include "world/StaticObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +26,11 @@ constexpr float kRadiansPerMs = kPi * 1e-6f; // half a turn per 1,000,000 ms
 constexpr float kLowestLightY = 0.81f;       // the shadow light never comes in flatter than this
 constexpr float kSkyKeyScale = 1.0f / 260.0f;
 
+constexpr const char* kDomeFile = "Data/Sky/Main.obj";
+constexpr const char* kCloudMeshFile = "Data/Sky/Clouds.msh";
+constexpr MeshVertexType kCloudVertexType = 3; // position and one UV set
+constexpr int kDomeGroup = 0;
+constexpr int kFogLayerGroup = 2;
 constexpr const char* kSunTextureFile = "Data/Sky/Sun.bmp";
 constexpr const char* kMoonTextureFile = "Data/Sky/Moon.dds";
 constexpr const char* kStarTextureFile = "Data/Sky/Star.bmp";
@@ -59,6 +70,21 @@ D3DXVECTOR3 Unit(float x, float y, float z)
 // Channels above 1 would spill into their neighbours when packed.
 unsigned ColorByte(float v) { return static_cast<unsigned>(std::clamp(static_cast<int>(v * 255.0f), 0, 255)); }
 
+bool InWaterPass() { return g_WaterPass != 0; }
+bool InCubeMapPass() { return g_CubeMapPass != 0; }
+void CountTriangles(int n) { g_Render.AddTriangleCount(n); }
+
+D3DCOLOR OpaqueArgb(const D3DXCOLOR& c) { return D3DCOLOR_ARGB(255, ColorByte(c.r), ColorByte(c.g), ColorByte(c.b)); }
+
+void SetAmbient(const D3DXCOLOR& c)
+{
+    g_Render.device->SetRenderState(D3DRS_AMBIENT, OpaqueArgb(c));
+    if (g_Render.effect) {
+        const D3DXVECTOR4 v(c.r, c.g, c.b, c.a);
+        g_Render.effect->SetVector("GlobalAmbient", &v);
+    }
+}
+
 // Every sky element draws over everything, without fog.
 void BeginSkyElement()
 {
@@ -70,9 +96,6 @@ void BeginSkyElement()
 // ---- Links to components that join later: each fills in its line when it lands. ----
 D3DXVECTOR3 CameraEye() { return {0.0f, 0.0f, 0.0f}; }   // CGame::currentCamera->eye
 D3DXVECTOR3 CameraUp() { return {0.0f, 1.0f, 0.0f}; }    // CGame::currentCamera->up
-bool InWaterPass() { return false; }                     // g_WaterPass
-bool InCubeMapPass() { return false; }                   // g_CubeMapPass
-void CountTriangles(int n) { g_Render.triangleCount[0] += n; } // CD3DRender::AddTriangleCount
 bool LineToSunBlocked(const D3DXVECTOR3&, const D3DXVECTOR3&) { return false; } // CLandscape::Pick
 // CWorldCamera::WorldToScreen: 800 x 600 units through the device's view and projection.
 void ProjectToScreen(const D3DXVECTOR3& p, float* sx, float* sy, float* depth)
@@ -89,11 +112,12 @@ void ProjectToScreen(const D3DXVECTOR3& p, float* sx, float* sy, float* depth)
     D3DXVec3Project(&out, &p, &viewport, &pr, &v, &identity);
     *sx = out.x;
     *sy = out.y;
-    const float w = p.x * pr._14 + p.y * pr._24 + p.z * pr._34 + pr._44;
-    *depth = w; // behind the eye when negative
+    D3DXVECTOR4 clip;
+    D3DXMATRIX viewProjection;
+    D3DXMatrixMultiply(&viewProjection, &v, &pr);
+    D3DXVec3Transform(&clip, &p, &viewProjection);
+    *depth = clip.w; // negative behind the eye
 }
-void DrawAdditiveRect(float, float, float, float, D3DCOLOR, int) {}               // CD3DRender::DrawAdditiveRect
-void DrawGlowDisc(float, float, float, D3DCOLOR, D3DCOLOR, float, float) {}       // CD3DRender::DrawGlowDisc
 // ---- end of the links ----
 
 D3DXCOLOR Lerp(const D3DXCOLOR& a, const D3DXCOLOR& b, float t)
@@ -130,8 +154,9 @@ void CSky::SetKeys()
 
 int CSky::Init()
 {
-    // The dome joins here with the scene objects.
-    dome = nullptr;
+    dome = new CStaticObject();
+    dome->Load(kDomeFile, 1, -1, 1); // a failure has shown its message and left the dome without a mesh
+    dome->material = {};
     sunTexture = g_Render.LoadTexture(kSunTextureFile, 1, D3DPOOL_MANAGED);
     moonTexture = g_Render.LoadTexture(kMoonTextureFile, 1, D3DPOOL_MANAGED);
 
@@ -148,8 +173,7 @@ int CSky::Init()
     glareOccluded = 1;
     glareStamp = 0;
 
-    // The cloud mesh loads here with the mesh container.
-    clouds = nullptr;
+    clouds = g_MeshContainer.LoadMesh(kCloudMeshFile, kCloudVertexType, D3DXMESH_MANAGED, 1);
     cloudTexture = g_Render.LoadTexture(kCloudTextureFile, 1, D3DPOOL_MANAGED);
 
     stars.Create();
@@ -279,23 +303,100 @@ void CSky::DrawBillboard(int texture, bool additive)
     CountTriangles(2);
 }
 
-// The dome, its cloud layer and its fog layer draw with the scene objects and meshes.
-void CSky::DrawDome(const D3DXVECTOR3&)
+void CSky::DrawDome(const D3DXVECTOR3& eye)
 {
     if (!dome)
         return;
+    const float k = (g_Glow && !InWaterPass() && !InCubeMapPass()) ? 0.6f : 0.8f;
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), towardsSun = -sunDirection, up(0.0f, 1.0f, 0.0f);
+    D3DXMATRIX world;
+    BuildLookMatrix(&world, &origin, &towardsSun, &up); // the dome's forward axis points at the sun
+    world._41 = eye.x;
+    world._42 = eye.y;
+    world._43 = eye.z;
+    dome->world = world;
+
+    g_LightManager.SaveDirLight1();
+    const float sun[4] = {sunColor.r, sunColor.g, sunColor.b, sunColor.a};
+    g_LightManager.SetDirLight1Color(sun);
+    g_LightManager.SetDirLight1Direction(&sunDirection);
+    g_LightManager.SetDirLight1Enabled(1);
+    g_LightManager.SaveDirLight2();
+    const float s2 = ambientFactor * 0.25f * k;
+    const float sky[4] = {ambientColor.r * s2, ambientColor.g * s2, ambientColor.b * s2, ambientColor.a * s2};
+    g_LightManager.SetDirLight2Color(sky);
+
+    const float g = std::min(1.0f, moonDirection.y + 1.0f) * k;
+    SetAmbient(D3DXCOLOR(ambientColor.r * g, ambientColor.g * g, ambientColor.b * g, ambientColor.a * g));
+
+    const float e = std::min(1.0f, sunDirection.y + 1.0f) * k;
+    dome->material = {};
+    dome->material.Diffuse = {e, e, e, 1.0f};
+    dome->material.Ambient = {k, k, k, 1.0f};
+
+    BeginSkyElement();
+    g_Render.BindTexture(dome->textureIds[0], 1, 0, 0);
+    g_Render.SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ONE);
+    g_Render.SetLighting(1);
+    g_Render.SaveCullMode();
+    g_Render.SetCullMode(D3DCULL_NONE);
+    dome->DrawGroup(kDomeGroup);
+    g_Render.RestoreCullMode();
+
+    g_LightManager.RestoreDirLight1();
+    g_LightManager.RestoreDirLight2();
+    SetAmbient(ambientColor);
 }
 
-void CSky::DrawClouds(const D3DXVECTOR3&)
+D3DXCOLOR CSky::FogColor() const
 {
-    if (!clouds)
-        return;
+    const float h = std::min(1.0f, moonDirection.y * 0.5f + 1.0f) * 2.0f;
+    return {std::min(1.0f, ambientColor.r * h), std::min(1.0f, ambientColor.g * h), std::min(1.0f, ambientColor.b * h),
+            ambientColor.a * h};
 }
 
-void CSky::DrawFogLayer(const D3DXVECTOR3&)
+void CSky::DrawClouds(const D3DXVECTOR3& eye)
 {
-    if (!dome || InWaterPass())
+    if (!clouds || clouds->partCount[0] < 1 || clouds->meshes[0].empty() || !clouds->meshes[0][0])
         return;
+    IDirect3DDevice9* device = g_Render.device;
+    // One radian per 100 s of game time; reduced in double so a long-running clock keeps its precision.
+    const double angle = std::fmod(std::floor(g_GameTimer.gameClock) * 1e-5, 2.0 * 3.14159265358979323846);
+    D3DXMATRIX turn, at, world;
+    D3DXMatrixRotationY(&turn, static_cast<float>(angle));
+    D3DXMatrixTranslation(&at, eye.x, eye.y, eye.z);
+    D3DXMatrixMultiply(&world, &turn, &at);
+    BeginSkyElement();
+    device->SetTransform(D3DTS_WORLD, &world);
+    g_Render.SetLighting(1);
+    const float h = std::min(1.0f, moonDirection.y * 0.5f + 1.0f) * 2.0f;
+    const D3DXCOLOR glow(ambientColor.r * h, ambientColor.g * h, ambientColor.b * h, ambientColor.a * h);
+    D3DXCOLOR emissive;
+    LimitColor(&emissive, &glow, 1.0f);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.Emissive = emissive;
+    g_Render.SetMaterial(&material);
+    g_Render.BindTexture(cloudTexture, 1, 0, 0);
+    g_Render.SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ONE);
+    device->SetFVF(kStarFvf);
+    ID3DXMesh* mesh = clouds->meshes[0][0];
+    mesh->DrawSubset(0);
+    CountTriangles(static_cast<int>(mesh->GetNumFaces()));
+}
+
+void CSky::DrawFogLayer(const D3DXVECTOR3& eye)
+{
+    if (!dome || !dome->selfIllum || InWaterPass())
+        return;
+    D3DXMatrixTranslation(&dome->world, eye.x, eye.y, eye.z);
+    dome->material = {};
+    dome->material.Diffuse.a = 1.0f;
+    dome->material.Emissive = FogColor();
+    BeginSkyElement();
+    g_Render.SetLighting(1);
+    g_Render.BindTexture(dome->selfIllum->textureIds[0], 1, 0, 0);
+    dome->DrawGroup(kFogLayerGroup);
 }
 
 float CSky::GlareTargetRadius(float sx, float sy, float depth)
@@ -376,8 +477,12 @@ void CSky::DrawSunGlare()
 
 void CSky::Release()
 {
-    // The dome's object and the cloud mesh are released here with the scene objects and meshes.
-    dome = nullptr;
+    if (dome) {
+        dome->Release();
+        delete dome;
+        dome = nullptr;
+    }
+    g_MeshContainer.ReleaseMesh(clouds);
     clouds = nullptr;
     g_Render.ReleaseTexture(sunTexture);
     g_Render.ReleaseTexture(moonTexture);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class CSceneObject;
+class CStaticObject;
 struct MeshRecord;
 
 class CStarField {
@@ -40,7 +40,7 @@ public:
     static constexpr int kColorKeyCount = 9;
     static constexpr float kGlareTestPeriod = 0.2f; // seconds of game time between occlusion tests
 
-    CSceneObject* dome = nullptr;
+    CStaticObject* dome = nullptr; // owned; drawn only by the sky, never placed in the world
     std::int32_t sunTexture = -1;
     std::int32_t moonTexture = -1;
     SkyBillboardVertex billboard[4] = {};
@@ -80,6 +80,9 @@ public:
     float UpdateGlare(float sx, float sy, float depth,
                       bool (*sunBlocked)(const D3DXVECTOR3& eye, const D3DXVECTOR3& sun), const D3DXVECTOR3& eye,
                       const D3DXVECTOR3& sun);
+
+    // The fog colour the lights give the scene: the sky colour brightened, dimmer while the moon is high.
+    D3DXCOLOR FogColor() const;
 
 private:
     void SetKeys();

@@ -403,3 +403,143 @@ TEST(SkyGlare, OcclusionIsTestedEveryFifthOfASecondAndTheRadiusEases)
 }
 
 } // namespace
+
+// ---- The sample data's sky ----
+
+#include "engine/FileManager.h"
+#include "engine/MeshContainer.h"
+#include "engine/PassFlags.h"
+#include "world/EffectSections.h"
+#include "world/StaticObject.h"
+
+#include <filesystem>
+
+namespace {
+
+// The generated game folder, mounted for the test and left again afterwards.
+class SampleSky : public SkyDraw {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(std::string(CORVANTA_BUILD_DIR) + "/game");
+        savedFileManager_ = g_FileManager;
+        savedBmpToJpg_ = g_BmpToJpg;
+        savedGlow_ = g_Glow;
+        g_FileManager = 1;
+        g_BmpToJpg = 0;
+        g_Glow = 0;
+        g_Files.Init();
+        SkyDraw::SetUp();
+    }
+    void TearDown() override
+    {
+        SkyDraw::TearDown();
+        g_MeshContainer.Release();
+        g_Render.ReleaseAllTextures();
+        g_Files.Shutdown();
+        g_FileManager = savedFileManager_;
+        g_BmpToJpg = savedBmpToJpg_;
+        g_Glow = savedGlow_;
+        g_WaterPass = g_CubeMapPass = 0;
+        std::filesystem::current_path(previous_);
+    }
+    std::filesystem::path previous_;
+    int savedFileManager_ = 0, savedBmpToJpg_ = 0, savedGlow_ = 0;
+};
+
+TEST_F(SampleSky, LoadsEveryPieceOfTheSky)
+{
+    ASSERT_NE(g_Sky.dome, nullptr);
+    ASSERT_NE(g_Sky.dome->mesh, nullptr);
+    EXPECT_EQ(g_Sky.dome->mesh->partCount[0], 1);
+    EXPECT_EQ(g_Sky.dome->mesh->partCount[2], 1);
+    ASSERT_NE(g_Sky.dome->selfIllum, nullptr);
+    EXPECT_NE(g_Sky.dome->selfIllum->textureIds[0], -1);
+    EXPECT_NE(g_Sky.dome->textureIds[0], -1);
+    ASSERT_NE(g_Sky.clouds, nullptr);
+    EXPECT_EQ(g_Sky.clouds->partCount[0], 1);
+    EXPECT_NE(g_Sky.sunTexture, -1);
+    EXPECT_NE(g_Sky.moonTexture, -1);
+    EXPECT_NE(g_Sky.cloudTexture, -1);
+    EXPECT_NE(g_Sky.stars.texture, -1);
+    // The dome's own material is black until a draw sets it.
+    EXPECT_EQ(g_Sky.dome->material.Diffuse.r, 0.0f);
+}
+
+TEST_F(SampleSky, DrawsItsLayersInOrderAndEachPassLeavesOutItsPart)
+{
+    At(500000.0); // noon: no stars, no moon
+    g_Sky.Draw();
+    const std::vector<std::string> all = {"Clear", "DrawIndexedPrimitive" /* dome */, "DrawPrimitiveUP" /* sun */,
+                                          "DrawIndexedPrimitive" /* clouds */, "DrawIndexedPrimitive" /* haze */};
+    EXPECT_EQ(Draws(), all);
+
+    NullD3D9().calls.clear();
+    g_WaterPass = 1;
+    g_Sky.Draw();
+    EXPECT_EQ(Draws(), std::vector<std::string>(all.begin(), all.end() - 1)) << "no haze in the reflection";
+    g_WaterPass = 0;
+
+    NullD3D9().calls.clear();
+    g_CubeMapPass = 1;
+    g_Sky.Draw();
+    const std::vector<std::string> noSun = {"Clear", "DrawIndexedPrimitive", "DrawIndexedPrimitive",
+                                            "DrawIndexedPrimitive"};
+    EXPECT_EQ(Draws(), noSun);
+    g_CubeMapPass = 0;
+}
+
+TEST_F(SampleSky, TheDomeDrawsWithItsOwnLightsAndGivesTheSceneItsOwnBack)
+{
+    At(500000.0);
+    g_GameTimer.gameClock += 100.0;
+    g_LightManager.Update();
+    const D3DLIGHT9 sunBefore = dev_.state().lights[0];
+    const DWORD ambientBefore = dev_.state().renderStates[D3DRS_AMBIENT];
+
+    NullD3D9().recordStates = true;
+    NullD3D9().stateCalls.clear();
+    g_Sky.Draw();
+    NullD3D9().recordStates = false;
+
+    // During the dome: the sun light at full sun colour, the ambient scaled by k = 0.8 and the moon height.
+    bool sawDomeAmbient = false;
+    const D3DXCOLOR a = g_Sky.ambientColor;
+    const float g = std::min(1.0f, g_Sky.moonDirection.y + 1.0f) * 0.8f;
+    const D3DCOLOR domeAmbient = D3DCOLOR_ARGB(255, static_cast<unsigned>(a.r * g * 255),
+                                               static_cast<unsigned>(a.g * g * 255),
+                                               static_cast<unsigned>(a.b * g * 255));
+    for (const NullStateCall& c : NullD3D9().stateCalls)
+        if (c.kind == NullStateCall::RenderState && c.type == D3DRS_AMBIENT && c.value == domeAmbient)
+            sawDomeAmbient = true;
+    EXPECT_TRUE(sawDomeAmbient);
+    // Afterwards everything is as the lights left it.
+    EXPECT_EQ(std::memcmp(&dev_.state().lights[0], &sunBefore, sizeof sunBefore), 0);
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_AMBIENT], ambientBefore);
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_CULLMODE], static_cast<DWORD>(D3DCULL_CW));
+}
+
+TEST_F(SampleSky, TheDomeIsDimmerUnderGlowInTheMainPassOnly)
+{
+    At(500000.0);
+    // Without the haze the dome's material is the last one set.
+    CSelfIllumSection* haze = g_Sky.dome->selfIllum;
+    g_Sky.dome->selfIllum = nullptr;
+    struct Case {
+        int glow, water, cube;
+        float k;
+    } cases[] = {{0, 0, 0, 0.8f}, {1, 0, 0, 0.6f}, {1, 1, 0, 0.8f}, {1, 0, 1, 0.8f}};
+    for (const Case& c : cases) {
+        g_Glow = c.glow;
+        g_WaterPass = c.water;
+        g_CubeMapPass = c.cube;
+        g_Sky.Draw();
+        EXPECT_FLOAT_EQ(g_Sky.dome->material.Ambient.r, c.k) << c.glow << c.water << c.cube;
+        // Noon: the sun at y -0.7071 lights the dome with (1 - 0.7071) k.
+        EXPECT_NEAR(g_Sky.dome->material.Diffuse.r, 0.29289f * c.k, 1e-4f);
+    }
+    g_Sky.dome->selfIllum = haze;
+}
+
+} // namespace

@@ -17,13 +17,13 @@ struct SampleContent {
 bool AddSettings(datagen::DataDirectoryWriter& out);
 // The render technique files of the four shader levels, from data/Misc.
 bool AddTechniques(datagen::DataDirectoryWriter& out);
-// The sky's sun, moon, star and cloud textures.
-bool AddSkyTextures(datagen::DataDirectoryWriter& out);
+// The sky dome, the cloud layer and the sky's textures.
+bool AddSky(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
-    {"sky textures", &AddSkyTextures},
+    {"sky", &AddSky},
 };
 
 } // namespace sample
