@@ -51,6 +51,8 @@ void CGame::RunFrame()
 
     if (g_Render.BeginScene()) {
         // With the menu hidden the scene comes before it and the HUD after it.
+        if (!g_Menu.shown)
+            RenderScene();
         g_Menu.Render();
         g_Render.EndScene();
     }
@@ -71,6 +73,13 @@ void CGame::RunFrame()
 
     g_Render.PresentFrame();
     g_AudioManager.Update();
+}
+
+// The render passes build on this: the main pass opens with the sky and ends with the sun's glare.
+void CGame::RenderScene()
+{
+    g_Sky.Draw();
+    g_Sky.DrawSunGlare();
 }
 
 void CGame::UpdatePeriodic(int force)
