@@ -7,7 +7,6 @@
 #include "platform/d3d9/null/NullD3D9.h"
 #include "platform/d3dx9/Effect.h"
 #include "tests/TestSupport.h"
-#include "tests/engine/CountingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +62,14 @@ protected:
         params.Windowed = TRUE;
         params.EnableAutoDepthStencil = TRUE;
         params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        IDirect3DDevice9* real = nullptr;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &real),
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
                   D3D_OK);
-        counting_ = new CountingDevice(real);
         render_ = std::make_unique<CD3DRender>();
-        render_->device = counting_;
+        render_->device = device;
         render_->SetDefaultStates();
-        counting_->ClearCounts();
+        NullD3D9().recordStates = true;
+        ClearCounts();
     }
 
     void TearDown() override
@@ -87,7 +86,21 @@ protected:
         g_Files.Shutdown();
     }
 
-    const DeviceState& State() const { return *GetNullDeviceState(counting_->Real()); }
+    const DeviceState& State() const { return *GetNullDeviceState(render_->device); }
+
+    // What reached the device since the last ClearCounts.
+    static void ClearCounts() { NullD3D9().stateCalls.clear(); }
+    static int RenderStateCalls(D3DRENDERSTATETYPE state)
+    {
+        return CountNullStateCalls(NullStateCall::RenderState, static_cast<long>(state));
+    }
+    static int TextureCalls(DWORD stage)
+    {
+        int n = 0;
+        for (const NullStateCall& c : NullD3D9().stateCalls)
+            n += c.kind == NullStateCall::Texture && c.index == stage;
+        return n;
+    }
 
     // Loose technique files in a private directory, read through the file system as the game does.
     void WriteTechniqueFile(const std::string& level, const std::string& text)
@@ -99,7 +112,6 @@ protected:
     }
 
     IDirect3D9* d3d_ = nullptr;
-    CountingDevice* counting_ = nullptr;
     std::unique_ptr<CD3DRender> render_;
 };
 
@@ -120,24 +132,24 @@ TEST_F(RenderStates, RepeatedSetsReachTheDeviceOnceUntilTheDefaultsResetTheCache
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        counting_->ClearCounts();
+        ClearCounts();
         c.set(*render_);
         c.set(*render_);
-        EXPECT_EQ(counting_->RenderStateCalls(c.state), 1);
+        EXPECT_EQ(RenderStateCalls(c.state), 1);
         render_->SetDefaultStates();
-        counting_->ClearCounts();
+        ClearCounts();
         c.set(*render_);
-        EXPECT_EQ(counting_->RenderStateCalls(c.state), 1);
+        EXPECT_EQ(RenderStateCalls(c.state), 1);
     }
 }
 
 TEST_F(RenderStates, BlendSourceAndDestinationAreCachedApart)
 {
     render_->SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ZERO);
-    counting_->ClearCounts();
+    ClearCounts();
     render_->SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ONE);
-    EXPECT_EQ(counting_->RenderStateCalls(D3DRS_SRCBLEND), 0);
-    EXPECT_EQ(counting_->RenderStateCalls(D3DRS_DESTBLEND), 1);
+    EXPECT_EQ(RenderStateCalls(D3DRS_SRCBLEND), 0);
+    EXPECT_EQ(RenderStateCalls(D3DRS_DESTBLEND), 1);
     EXPECT_EQ(State().renderStates[D3DRS_DESTBLEND], static_cast<DWORD>(D3DBLEND_ONE));
 }
 
@@ -149,9 +161,9 @@ TEST_F(RenderStates, SavedCullModeIsRestoredEvenWhenTheCacheAgrees)
     render_->RestoreCullMode();
     EXPECT_EQ(render_->cullMode, D3DCULL_CCW);
     EXPECT_EQ(State().renderStates[D3DRS_CULLMODE], static_cast<DWORD>(D3DCULL_CCW));
-    counting_->ClearCounts();
+    ClearCounts();
     render_->RestoreCullMode();
-    EXPECT_EQ(counting_->RenderStateCalls(D3DRS_CULLMODE), 1);
+    EXPECT_EQ(RenderStateCalls(D3DRS_CULLMODE), 1);
 }
 
 TEST_F(RenderStates, DefaultStateList)
@@ -219,21 +231,21 @@ TEST_F(RenderStates, StageZeroSkipsTheSameIdButOtherStagesDoNot)
 {
     render_->BindTexture(5, 0, 0, 0);
     render_->BindTexture(5, 0, 0, 0);
-    EXPECT_EQ(counting_->textures[0], 1);
+    EXPECT_EQ(TextureCalls(0), 1);
     EXPECT_EQ(render_->textureId, 5);
     render_->BindTexture(5, 0, 0, 1); // forced
-    EXPECT_EQ(counting_->textures[0], 2);
+    EXPECT_EQ(TextureCalls(0), 2);
 
     render_->BindTexture(7, 0, 1, 0);
     render_->BindTexture(7, 0, 1, 0);
-    EXPECT_EQ(counting_->textures[1], 2);
+    EXPECT_EQ(TextureCalls(1), 2);
     EXPECT_EQ(render_->textureId, 5);
 
     // Anything that puts another texture on stage 0 behind the id forgets it.
     render_->BindTextureObject(nullptr, 0, 0);
     EXPECT_EQ(render_->textureId, -1);
     render_->BindTexture(5, 0, 0, 0);
-    EXPECT_EQ(counting_->textures[0], 4);
+    EXPECT_EQ(TextureCalls(0), 4);
 }
 
 TEST_F(RenderStates, BindingSetsTheBlendingOfItsRule)

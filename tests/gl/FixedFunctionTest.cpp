@@ -207,6 +207,74 @@ TEST_F(FixedFunctionGl, DirectionalLightOnAQuadMatchesTheLightingEquation)
                 1.0f * 0.6f * 0.5f);
 }
 
+TEST_F(FixedFunctionGl, PointLightAttenuationAndRange)
+{
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    device_->SetMaterial(&material);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF202020u);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    for (DWORD i = 1; i < 8; ++i)
+        device_->LightEnable(i, FALSE);
+    // Lit per vertex, as Direct3D does: every corner is 1.5 from the light, with N.L = 0.5 / 1.5.
+    const float nl = 1.0f / 3.0f;
+    const struct {
+        const char* what;
+        float range, a0, a1, a2, factor;
+    } cases[] = {
+        {"no attenuation given: none, not a division by zero", 10.0f, 0.0f, 0.0f, 0.0f, nl},
+        {"constant attenuation", 10.0f, 2.0f, 0.0f, 0.0f, nl * 0.5f},
+        {"linear and quadratic attenuation", 10.0f, 0.0f, 1.0f, 4.0f, nl / (1.5f + 4.0f * 2.25f)},
+        {"out of range", 1.4f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    const float ga = 32.0f / 255.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_POINT;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Position = {0.0f, 0.0f, 0.0f};
+        light.Range = c.range;
+        light.Attenuation0 = c.a0, light.Attenuation1 = c.a1, light.Attenuation2 = c.a2;
+        device_->SetLight(0, &light);
+        device_->LightEnable(0, TRUE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+        ExpectColor(32, 32, ga + 0.8f * c.factor, ga + 0.6f * c.factor, ga + 0.4f * c.factor);
+    }
+    device_->LightEnable(0, FALSE);
+}
+
+TEST_F(FixedFunctionGl, EffectCompileErrorsComeBackInTheErrorBuffer)
+{
+    const char file[] = "corvanta-techniques 1\n"
+                        "technique techBroken\n"
+                        "  pass\n"
+                        "    vertex\n"
+                        "void main() { gl_Position = undefinedThing; }\n"
+                        "    endvertex\n"
+                        "    fragment\n"
+                        "void main() { fragColor = vec4(1.0); }\n"
+                        "    endfragment\n"
+                        "  endpass\n"
+                        "endtechnique\n";
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_TRUE(FAILED(D3DXCreateEffect(device_, file, sizeof file - 1, nullptr, nullptr, 0, nullptr, &effect, &errors)));
+    EXPECT_EQ(effect, nullptr);
+    ASSERT_NE(errors, nullptr);
+    const std::string log = static_cast<const char*>(errors->GetBufferPointer());
+    EXPECT_NE(log.find("techBroken"), std::string::npos) << log;
+    EXPECT_NE(log.find("undefinedThing"), std::string::npos) << log;
+    errors->Release();
+}
+
 TEST_F(FixedFunctionGl, ModulateOfTextureAndDiffuseKeepsTheTexelLayout)
 {
     const D3DCOLOR texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
@@ -346,6 +414,74 @@ TEST_F(FixedFunctionGl, ProjectedCameraSpaceCoordinatesLookUpTheScreen)
     ExpectColor(56, 8, 0, 1, 0);
     ExpectColor(8, 56, 0, 0, 1);
     ExpectColor(56, 56, 1, 1, 1);
+}
+
+TEST_F(FixedFunctionGl, ClipPlaneZeroCutsInWorldSpace)
+{
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const D3DCOLOR w = 0xFFFFFFFFu;
+    const Vertex quad[4] = {{-1, 1, 0.5f, w}, {1, 1, 0.5f, w}, {-1, -1, 0.5f, w}, {1, -1, 0.5f, w}};
+    // Raised by 0.5 through the world matrix; the plane y = 0 of the world keeps what is above it.
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = world._44 = 1.0f;
+    world._42 = 0.5f;
+    device_->SetTransform(D3DTS_WORLD, &world);
+    const float plane[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    device_->SetClipPlane(0, plane);
+    device_->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device_->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    ExpectColor(32, 28, 1, 1, 1); // world y 0.11 (the quad's own y -0.39): kept
+    ExpectColor(32, 40, 0, 0, 0); // world y -0.27: cut
+}
+
+TEST_F(FixedFunctionGl, FlatShadingTakesTheFirstVertexColour)
+{
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const Vertex triangle[3] = {{-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFF00FF00u}, {-1, -1, 0.5f, 0xFF0000FFu}};
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), D3D_OK);
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    ExpectColor(4, 4, 1, 0, 0);
+    ExpectColor(40, 4, 1, 0, 0);
+    ExpectColor(4, 40, 1, 0, 0);
+}
+
+TEST_F(FixedFunctionGl, ReflectionVectorLooksUpTheCubeFaceBehindTheEye)
+{
+    // Each face one colour; a quad facing the eye reflects the view straight back, onto the -Z face.
+    const D3DCOLOR faces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device_->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (int f = 0; f < 6; ++f) {
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(f), 0, &lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                std::memcpy(static_cast<unsigned char*>(lr.pBits) + y * lr.Pitch + x * 4, &faces[f], 4);
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(f), 0);
+    }
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    device_->SetTexture(0, cube);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device_->SetTexture(0, nullptr);
+    cube->Release();
+    ExpectColor(32, 32, 1, 0, 1);
 }
 
 TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)

@@ -20,9 +20,16 @@ bool AddTechniques(datagen::DataDirectoryWriter& out);
 // The sky dome, the cloud layer and the sky's textures.
 bool AddSky(datagen::DataDirectoryWriter& out);
 
+// The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
+bool AddMiscTextures(datagen::DataDirectoryWriter& out);
+// The font folders of the overlay, the menu and the HUD.
+bool AddFonts(datagen::DataDirectoryWriter& out);
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
+    {"misc textures", &AddMiscTextures},
+    {"fonts", &AddFonts},
     {"sky", &AddSky},
 };
 
