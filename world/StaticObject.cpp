@@ -19,6 +19,10 @@ namespace {
 constexpr const char kBuildFolder[] = "E:\\Projects\\Game\\Velmaris\\Main Files\\Debug";
 constexpr const char kDataFolder[] = "Data\\";
 
+// Props are damped by 1.0 a second. The physics library once applied damping as v *= 1 - d * dt, and now
+// as v *= (1 - d) ^ dt, where 1.0 would stop every body at once; this is the same decay in its new form.
+constexpr float kPropDamping = 0.63212056f; // 1 - e^-1
+
 constexpr const char kLoadErrorText[] = "Create static object error!";
 constexpr const char kLoadErrorCaption[] = "CStaticObject error!";
 
@@ -296,7 +300,7 @@ void CStaticObject::CreateBody(float newMass, const float* position, const float
         body->setFriction(1.0f);
         body->setActivationState(ISLAND_SLEEPING);
         body->forceActivationState(ISLAND_SLEEPING);
-        body->setDamping(1.0f, 1.0f);
+        body->setDamping(kPropDamping, kPropDamping);
         body->setDeactivationTime(0.5f);
         body->setSleepingThresholds(0.6f, 1.0f);
         body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));

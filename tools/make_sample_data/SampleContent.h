@@ -25,11 +25,19 @@ bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
 bool AddFonts(datagen::DataDirectoryWriter& out);
 
+// The first buildings and props: description files and their meshes (the sky dome comes with the sky).
+bool AddStaticObjects(datagen::DataDirectoryWriter& out);
+inline constexpr const char* kSampleStaticObjects[] = {
+    "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
+    "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
+};
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
     {"misc textures", &AddMiscTextures},
     {"fonts", &AddFonts},
+    {"static objects", &AddStaticObjects},
     {"sky", &AddSky},
 };
 

@@ -225,7 +225,9 @@ bool AddSky(datagen::DataDirectoryWriter& out)
         .Mesh("Data/Sky/Main.msh")
         .Texture("Data/Sky/Dome.bmp")
         .SelfIllum("Data/Sky/Haze.dds")
-        .End();
+        .End()
+        .RawLine("// parts") // the scene-object lines, none of which the dome needs
+        .RawLine("// end");
     return out.AddText(datagen::Archive::Objects, "Data/Sky/Main.obj", dome.Text()) &&
            AddMesh(out, "Data/Sky/Main.msh", DomeMesh()) && AddMesh(out, "Data/Sky/Clouds.msh", CloudMesh()) &&
            AddBmpAndJpg(out, "Data/Sky/Dome", DomeGlow(64)) &&
