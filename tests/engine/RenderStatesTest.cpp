@@ -227,6 +227,29 @@ TEST_F(RenderStates, MaterialSpecularDecidesSpecularEnable)
     EXPECT_EQ(State().renderStates[D3DRS_SPECULARENABLE], static_cast<DWORD>(FALSE));
 }
 
+TEST_F(RenderStates, StageAndSamplerSettersPutEachArgumentInItsPlace)
+{
+    render_->SetColorStage(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_TEMP, D3DTA_TEMP);
+    render_->SetAlphaStage(1, D3DTOP_MULTIPLYADD, D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DTA_SPECULAR);
+    const DWORD* ts = State().textureStages[1];
+    EXPECT_EQ(ts[D3DTSS_COLOROP], static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_EQ(ts[D3DTSS_COLORARG1], D3DTA_CURRENT);
+    EXPECT_EQ(ts[D3DTSS_COLORARG2], D3DTA_TEXTURE | D3DTA_COMPLEMENT);
+    EXPECT_EQ(ts[D3DTSS_COLORARG0], D3DTA_TEMP);
+    EXPECT_EQ(ts[D3DTSS_RESULTARG], D3DTA_TEMP);
+    EXPECT_EQ(ts[D3DTSS_ALPHAOP], static_cast<DWORD>(D3DTOP_MULTIPLYADD));
+    EXPECT_EQ(ts[D3DTSS_ALPHAARG1], D3DTA_DIFFUSE);
+    EXPECT_EQ(ts[D3DTSS_ALPHAARG2], D3DTA_TFACTOR);
+    EXPECT_EQ(ts[D3DTSS_ALPHAARG0], D3DTA_SPECULAR);
+
+    render_->SetMipBias(2.0f, -1);
+    render_->SetMipBias(-1.0f, 3);
+    EXPECT_FLOAT_EQ(FloatOf(State().samplers[0][D3DSAMP_MIPMAPLODBIAS]), 2.0f);
+    EXPECT_FLOAT_EQ(FloatOf(State().samplers[1][D3DSAMP_MIPMAPLODBIAS]), 2.0f);
+    EXPECT_EQ(State().samplers[2][D3DSAMP_MIPMAPLODBIAS], 0u);
+    EXPECT_FLOAT_EQ(FloatOf(State().samplers[3][D3DSAMP_MIPMAPLODBIAS]), -1.0f);
+}
+
 TEST_F(RenderStates, StageZeroSkipsTheSameIdButOtherStagesDoNot)
 {
     render_->BindTexture(5, 0, 0, 0);

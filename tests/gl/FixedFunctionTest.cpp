@@ -251,6 +251,52 @@ TEST_F(FixedFunctionGl, PointLightAttenuationAndRange)
     device_->LightEnable(0, FALSE);
 }
 
+TEST_F(FixedFunctionGl, SpotLightConeAndFalloff)
+{
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.9f, 0.9f, 0.9f, 1.0f};
+    device_->SetMaterial(&material);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF000000u);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    for (DWORD i = 0; i < 7; ++i)
+        device_->LightEnable(i, FALSE);
+    // Each corner sees the light at rho = cos(angle off the axis) = 1/3, with N.L = 1/3 as well.
+    const float rho = 1.0f / 3.0f;
+    const struct {
+        const char* what;
+        float cosHalfTheta, cosHalfPhi, falloff, spot;
+    } cases[] = {
+        {"inside the inner cone", 0.3f, 0.1f, 1.0f, 1.0f},
+        {"outside the outer cone", 0.9f, 0.5f, 1.0f, 0.0f},
+        {"between the cones, falloff 1", 1.0f, 0.0f, 1.0f, rho},
+        {"between the cones, falloff 2", 1.0f, 0.0f, 2.0f, rho * rho},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_SPOT;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Direction = {0.0f, 0.0f, 1.0f};
+        light.Range = 100.0f;
+        light.Attenuation0 = 1.0f;
+        light.Theta = 2.0f * std::acos(c.cosHalfTheta);
+        light.Phi = 2.0f * std::acos(c.cosHalfPhi);
+        light.Falloff = c.falloff;
+        device_->SetLight(7, &light);
+        device_->LightEnable(7, TRUE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+        const float v = 0.9f * rho * c.spot;
+        ExpectColor(32, 32, v, v, v);
+    }
+    device_->LightEnable(7, FALSE);
+}
+
 TEST_F(FixedFunctionGl, EffectCompileErrorsComeBackInTheErrorBuffer)
 {
     const char file[] = "corvanta-techniques 1\n"
@@ -539,6 +585,8 @@ TEST_P(TechniqueGl, EveryTechniqueCompilesAndDraws)
     const D3DXVECTOR4 fog(100.0f, 200.0f, 0.0f, 1.0f), fade(52.5f, 105.0f, 0.0f, 0.0f);
     effect->SetVector("FogParam", &fog);
     effect->SetVector("AlphaFactor", &fade);
+    const D3DXVECTOR4 ambient(0.5f, 0.5f, 0.5f, 1.0f);
+    effect->SetVector("GlobalAmbient", &ambient);
     const D3DXVECTOR4 water(0.2f, 0.5f, 0.6f, 1.0f);
     effect->SetVector("WaterColor", &water);
     effect->SetTexture("texBaseMap1", t);
