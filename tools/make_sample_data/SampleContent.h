@@ -24,6 +24,8 @@ bool AddSky(datagen::DataDirectoryWriter& out);
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
 bool AddFonts(datagen::DataDirectoryWriter& out);
+// A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
+bool AddMeshes(datagen::DataDirectoryWriter& out);
 
 // The first buildings and props: description files and their meshes (the sky dome comes with the sky).
 bool AddStaticObjects(datagen::DataDirectoryWriter& out);
@@ -37,6 +39,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"render techniques", &AddTechniques},
     {"misc textures", &AddMiscTextures},
     {"fonts", &AddFonts},
+    {"meshes", &AddMeshes},
     {"static objects", &AddStaticObjects},
     {"sky", &AddSky},
 };
