@@ -1,9 +1,26 @@
 #include "world/Sky.h"
 
 #include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/FileManager.h"
+#include "engine/LightManager.h"
+#include "engine/MeshContainer.h"
+#include "engine/PassFlags.h"
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
 #include "game/GameTimer.h"
+#include "tests/SceneTestDevice.h"
+#include "world/EffectSections.h"
+#include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -124,21 +141,7 @@ TEST_F(SkyTimeOfDay, TheLastStretchOfTheDayStaysBetweenTheLastTwoKeys)
     EXPECT_NEAR(g_Sky.ambientColor.b, 60 * k260, 1e-4f);
 }
 
-} // namespace
-
 // ---- Drawing on the null device ----
-
-#include "engine/D3DRender.h"
-#include "engine/LightManager.h"
-#include "tests/SceneTestDevice.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
-
-namespace {
 
 class SkyDraw : public ::testing::Test {
 protected:
@@ -402,19 +405,7 @@ TEST(SkyGlare, OcclusionIsTestedEveryFifthOfASecondAndTheRadiusEases)
     g_GameTimer = saved;
 }
 
-} // namespace
-
 // ---- The sample data's sky ----
-
-#include "engine/FileManager.h"
-#include "engine/MeshContainer.h"
-#include "engine/PassFlags.h"
-#include "world/EffectSections.h"
-#include "world/StaticObject.h"
-
-#include <filesystem>
-
-namespace {
 
 // The generated game folder, mounted for the test and left again afterwards.
 class SampleSky : public SkyDraw {
@@ -542,14 +533,7 @@ TEST_F(SampleSky, TheDomeIsDimmerUnderGlowInTheMainPassOnly)
     g_Sky.dome->selfIllum = haze;
 }
 
-} // namespace
-
 // ---- The glare through the current camera ----
-
-#include "engine/WorldCamera.h"
-#include "game/Game.h"
-
-namespace {
 
 class SkyGlareDraw : public SkyDraw {
 protected:
