@@ -1,5 +1,8 @@
 #include "platform/d3d9/DeviceBase.h"
 
+#include "platform/d3d9/Surface.h"
+#include "platform/d3d9/Texture.h"
+
 #include <cstring>
 
 ResourceTicket::ResourceTicket(std::shared_ptr<DeviceLink> link, D3DPOOL pool, bool counted)
@@ -296,5 +299,62 @@ HRESULT DeviceBase::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
 HRESULT DeviceBase::SetIndices(IDirect3DIndexBuffer9* buffer)
 {
     indices_ = buffer;
+    return D3D_OK;
+}
+
+bool IsRenderTargetSurface(Surface* s)
+{
+    return s && (s->Kind() == SurfaceKind::BackBuffer ||
+                 (s->Kind() == SurfaceKind::TextureLevel && (s->Images()->Usage() & D3DUSAGE_RENDERTARGET)));
+}
+
+HRESULT DeviceBase::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
+{
+    Surface* s = AsSurface(surface);
+    if (index != 0 || !IsRenderTargetSurface(s))
+        return D3DERR_INVALIDCALL;
+    surface->AddRef();
+    if (target_)
+        target_->Release();
+    target_ = surface;
+    // Setting target 0 resets the viewport to the whole target, as Direct3D does.
+    state_.viewport = {0, 0, s->Width(), s->Height(), 0.0f, 1.0f};
+    OnTargetsChanged();
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
+{
+    if (index != 0 || !surface)
+        return D3DERR_INVALIDCALL;
+    *surface = target_;
+    if (!target_)
+        return D3DERR_NOTFOUND;
+    target_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    Surface* s = AsSurface(surface);
+    if (surface && (!s || s->Kind() != SurfaceKind::DepthStencil))
+        return D3DERR_INVALIDCALL;
+    if (surface)
+        surface->AddRef();
+    if (depth_)
+        depth_->Release();
+    depth_ = surface;
+    OnTargetsChanged();
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetDepthStencilSurface(IDirect3DSurface9** surface)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = depth_;
+    if (!depth_)
+        return D3DERR_NOTFOUND;
+    depth_->AddRef();
     return D3D_OK;
 }

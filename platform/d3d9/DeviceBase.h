@@ -8,6 +8,10 @@
 #include <memory>
 
 class DeviceBase;
+class Surface;
+
+// A back buffer or a level of a render-target texture.
+bool IsRenderTargetSurface(Surface* surface);
 
 // Held by every resource of a device; outlives the device while resources remain (the GL backend keeps its
 // context here, so late releases can still free GL objects).
@@ -76,6 +80,10 @@ public:
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
 
     const DeviceState& State() const { return state_; }
     const StreamBinding& Stream() const { return stream_; }
@@ -88,8 +96,13 @@ protected:
     // Back to a new device's state (creation and Reset); the viewport covers the back buffer.
     void ResetRecordedState(UINT width, UINT height);
 
+    // Called after the colour target or the depth surface changed.
+    virtual void OnTargetsChanged() {}
+
     std::shared_ptr<DeviceLink> link_;
     DeviceState state_{};
+    IDirect3DSurface9* target_ = nullptr; // referenced
+    IDirect3DSurface9* depth_ = nullptr;  // referenced
     StreamBinding stream_;
     IDirect3DIndexBuffer9* indices_ = nullptr;
 

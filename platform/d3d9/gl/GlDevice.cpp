@@ -23,12 +23,6 @@ constexpr GLenum kDepthFormat = GL_DEPTH24_STENCIL8;
 UINT BufferWidth(const D3DPRESENT_PARAMETERS& p) { return p.BackBufferWidth ? p.BackBufferWidth : 1; }
 UINT BufferHeight(const D3DPRESENT_PARAMETERS& p) { return p.BackBufferHeight ? p.BackBufferHeight : 1; }
 
-bool IsTarget(Surface* s)
-{
-    return s && (s->Kind() == SurfaceKind::BackBuffer ||
-                 (s->Kind() == SurfaceKind::TextureLevel && (s->Images()->Usage() & D3DUSAGE_RENDERTARGET)));
-}
-
 unsigned RenderbufferOf(Surface* s)
 {
     auto* rb = s ? dynamic_cast<GlRenderbuffer*>(s->Gpu()) : nullptr;
@@ -373,60 +367,13 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT
     return D3D_OK;
 }
 
-HRESULT GlDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
-{
-    Surface* s = AsSurface(surface);
-    if (index != 0 || !IsTarget(s))
-        return D3DERR_INVALIDCALL;
-    surface->AddRef();
-    target_->Release();
-    target_ = surface;
-    targetDirty_ = true;
-    state_.viewport = {0, 0, s->Width(), s->Height(), 0.0f, 1.0f};
-    return D3D_OK;
-}
-
-HRESULT GlDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
-{
-    if (index != 0 || !surface)
-        return D3DERR_INVALIDCALL;
-    *surface = target_;
-    target_->AddRef();
-    return D3D_OK;
-}
-
-HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface)
-{
-    Surface* s = AsSurface(surface);
-    if (surface && (!s || s->Kind() != SurfaceKind::DepthStencil))
-        return D3DERR_INVALIDCALL;
-    if (surface)
-        surface->AddRef();
-    if (depth_)
-        depth_->Release();
-    depth_ = surface;
-    targetDirty_ = true;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::GetDepthStencilSurface(IDirect3DSurface9** surface)
-{
-    if (!surface)
-        return D3DERR_INVALIDCALL;
-    *surface = depth_;
-    if (!depth_)
-        return D3DERR_NOTFOUND;
-    depth_->AddRef();
-    return D3D_OK;
-}
-
 HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                               const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
 {
     Surface* s = AsSurface(source);
     Surface* d = AsSurface(dest);
     RECT sr, dr;
-    if (!s || !IsTarget(d) || s->Kind() == SurfaceKind::DepthStencil || s->Kind() == SurfaceKind::OffscreenPlain ||
+    if (!s || !IsRenderTargetSurface(d) || s->Kind() == SurfaceKind::DepthStencil || s->Kind() == SurfaceKind::OffscreenPlain ||
         !SurfaceRect(s, sourceRect, &sr) || !SurfaceRect(d, destRect, &dr))
         return D3DERR_INVALIDCALL;
     context_->MakeCurrent();
@@ -453,7 +400,7 @@ HRESULT GlDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3D
     Surface* s = AsSurface(renderTarget);
     Surface* d = AsSurface(dest);
     GlPixelFormat format;
-    if (!IsTarget(s) || !d || d->Kind() != SurfaceKind::OffscreenPlain || s->Width() != d->Width() ||
+    if (!IsRenderTargetSurface(s) || !d || d->Kind() != SurfaceKind::OffscreenPlain || s->Width() != d->Width() ||
         s->Height() != d->Height() || !GetGlPixelFormat(d->Format(), &format) || format.compressed)
         return D3DERR_INVALIDCALL;
     context_->MakeCurrent();

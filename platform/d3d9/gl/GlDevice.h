@@ -37,10 +37,6 @@ public:
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, HANDLE* shared) override;
 
-    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
-    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
-    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
-    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
     HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) override;
@@ -59,6 +55,7 @@ public:
     void MakeCurrent() const { context_->MakeCurrent(); }
 
 private:
+    void OnTargetsChanged() override { targetDirty_ = true; }
     GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps);
     ~GlDevice() override;
     bool MakeSwapChain();
@@ -75,8 +72,6 @@ private:
     bool targetDirty_ = true;
     Surface* backBuffer_ = nullptr;
     Surface* autoDepth_ = nullptr;
-    IDirect3DSurface9* target_ = nullptr;
-    IDirect3DSurface9* depth_ = nullptr;
     bool inScene_ = false;
     unsigned effectProgram_ = 0;
 };

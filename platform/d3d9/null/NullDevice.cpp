@@ -256,51 +256,13 @@ HRESULT NullDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
 HRESULT NullDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 {
     Record("SetRenderTarget");
-    Surface* s = AsSurface(surface);
-    if (index != 0 || !s)
-        return D3DERR_INVALIDCALL;
-    if (s->Kind() != SurfaceKind::BackBuffer &&
-        !(s->Kind() == SurfaceKind::TextureLevel && (s->Images()->Usage() & D3DUSAGE_RENDERTARGET)))
-        return D3DERR_INVALIDCALL;
-    surface->AddRef();
-    target_->Release();
-    target_ = surface;
-    state_.viewport = {0, 0, s->Width(), s->Height(), 0.0f, 1.0f};
-    return D3D_OK;
-}
-
-HRESULT NullDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
-{
-    if (index != 0 || !surface)
-        return D3DERR_INVALIDCALL;
-    *surface = target_;
-    target_->AddRef();
-    return D3D_OK;
+    return DeviceBase::SetRenderTarget(index, surface);
 }
 
 HRESULT NullDevice::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
     Record("SetDepthStencilSurface");
-    Surface* s = AsSurface(surface);
-    if (surface && (!s || s->Kind() != SurfaceKind::DepthStencil))
-        return D3DERR_INVALIDCALL;
-    if (surface)
-        surface->AddRef();
-    if (depth_)
-        depth_->Release();
-    depth_ = surface;
-    return D3D_OK;
-}
-
-HRESULT NullDevice::GetDepthStencilSurface(IDirect3DSurface9** surface)
-{
-    if (!surface)
-        return D3DERR_INVALIDCALL;
-    *surface = depth_;
-    if (!depth_)
-        return D3DERR_NOTFOUND;
-    depth_->AddRef();
-    return D3D_OK;
+    return DeviceBase::SetDepthStencilSurface(surface);
 }
 
 HRESULT NullDevice::StretchRect(IDirect3DSurface9* source, const RECT*, IDirect3DSurface9* dest, const RECT*,

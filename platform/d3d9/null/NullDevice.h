@@ -33,9 +33,7 @@ public:
                                         IDirect3DSurface9** surface, HANDLE* shared) override;
 
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
-    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
-    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
     HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) override;
@@ -70,7 +68,5 @@ private:
     D3DPRESENT_PARAMETERS params_;
     Surface* backBuffer_ = nullptr;
     Surface* autoDepth_ = nullptr;
-    IDirect3DSurface9* target_ = nullptr;
-    IDirect3DSurface9* depth_ = nullptr;
     bool inScene_ = false;
 };
