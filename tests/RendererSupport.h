@@ -3,7 +3,7 @@
 // everything released again at the end.
 
 #include "engine/D3DRender.h"
-#include "tests/NullDeviceSupport.h"
+#include "tests/TestDevice.h"
 
 class ScopedNullRenderer {
 public:
@@ -31,7 +31,7 @@ public:
     ScopedNullRenderer& operator=(const ScopedNullRenderer&) = delete;
 
     IDirect3DDevice9* device() const { return device_.get(); }
-    DWORD RenderState(D3DRENDERSTATETYPE s) const { return device_.State()->renderStates[s]; }
+    DWORD RenderState(D3DRENDERSTATETYPE s) const { return device_.State().renderStates[s]; }
 
 private:
     ScopedNullDevice device_;

@@ -4,7 +4,7 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
-#include "tests/NullDeviceSupport.h"
+#include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
 #include "tools/datagen/DataDirectoryWriter.h"
 #include "tools/datagen/ImageWriter.h"

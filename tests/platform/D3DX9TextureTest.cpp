@@ -2,7 +2,7 @@
 // damaged files refused without a texture.
 
 #include "platform/d3dx9/D3DX9Texture.h"
-#include "tests/NullDeviceSupport.h"
+#include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
 #include "tools/datagen/ImageWriter.h"
 
