@@ -1,0 +1,447 @@
+#include "platform/d3dx9/D3DX9Mesh.h"
+
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kMaxVertices16 = 65536;
+constexpr DWORD kMaxFaces = 0x7FFFFFFF / (3 * sizeof(std::uint16_t));
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+
+// Where each element of an FVF vertex sits; -1 for an element the layout lacks.
+struct FvfLayout {
+    UINT size = 0;
+    UINT positionBytes = 0;
+    int normal = -1, pointSize = -1, diffuse = -1, specular = -1;
+    int texCount = 0;
+    int tex[8] = {};
+    int texFloats[8] = {};
+};
+
+bool ParseFvf(DWORD fvf, FvfLayout* out)
+{
+    FvfLayout l;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ: l.positionBytes = 12; break;
+    case D3DFVF_XYZRHW:
+    case D3DFVF_XYZW: l.positionBytes = 16; break;
+    case D3DFVF_XYZB1: l.positionBytes = 16; break;
+    case D3DFVF_XYZB2: l.positionBytes = 20; break;
+    case D3DFVF_XYZB3: l.positionBytes = 24; break;
+    case D3DFVF_XYZB4: l.positionBytes = 28; break;
+    case D3DFVF_XYZB5: l.positionBytes = 32; break;
+    default: return false;
+    }
+    UINT at = l.positionBytes;
+    if (fvf & D3DFVF_NORMAL) {
+        l.normal = static_cast<int>(at);
+        at += 12;
+    }
+    if (fvf & D3DFVF_PSIZE) {
+        l.pointSize = static_cast<int>(at);
+        at += 4;
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        l.diffuse = static_cast<int>(at);
+        at += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        l.specular = static_cast<int>(at);
+        at += 4;
+    }
+    l.texCount = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    if (l.texCount > 8)
+        return false;
+    for (int set = 0; set < l.texCount; ++set) {
+        static constexpr int kFloats[4] = {2, 3, 4, 1}; // by the two format bits of the set
+        l.tex[set] = static_cast<int>(at);
+        l.texFloats[set] = kFloats[(fvf >> (set * 2 + 16)) & 3];
+        at += static_cast<UINT>(l.texFloats[set]) * 4;
+    }
+    l.size = at;
+    *out = l;
+    return true;
+}
+
+D3DPOOL VertexPool(DWORD options)
+{
+    if (options & D3DXMESH_VB_SYSTEMMEM)
+        return D3DPOOL_SYSTEMMEM;
+    return (options & D3DXMESH_VB_MANAGED) ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
+}
+
+D3DPOOL IndexPool(DWORD options)
+{
+    if (options & D3DXMESH_IB_SYSTEMMEM)
+        return D3DPOOL_SYSTEMMEM;
+    return (options & D3DXMESH_IB_MANAGED) ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
+}
+
+void ConvertVertex(const std::uint8_t* src, const FvfLayout& from, std::uint8_t* dst, const FvfLayout& to)
+{
+    std::memset(dst, 0, to.size);
+    std::memcpy(dst, src, std::min(from.positionBytes, to.positionBytes));
+    const auto field = [&](int srcAt, int dstAt, std::size_t bytes) {
+        if (dstAt >= 0 && srcAt >= 0)
+            std::memcpy(dst + dstAt, src + srcAt, bytes);
+    };
+    field(from.normal, to.normal, 12);
+    field(from.pointSize, to.pointSize, 4);
+    field(from.specular, to.specular, 4);
+    if (to.diffuse >= 0) {
+        if (from.diffuse >= 0)
+            std::memcpy(dst + to.diffuse, src + from.diffuse, 4);
+        else
+            std::memcpy(dst + to.diffuse, &kWhite, 4);
+    }
+    for (int set = 0; set < to.texCount && set < from.texCount; ++set)
+        std::memcpy(dst + to.tex[set], src + from.tex[set],
+                    static_cast<std::size_t>(std::min(from.texFloats[set], to.texFloats[set])) * 4);
+}
+
+// Groups corners whose positions are within epsilon in every axis; returns a representative per vertex.
+std::vector<std::uint32_t> WeldPositions(const std::uint8_t* vertices, UINT stride, DWORD count, float epsilon)
+{
+    std::vector<std::uint32_t> parent(count);
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto find = [&](std::uint32_t v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    const auto position = [&](std::uint32_t v) {
+        float p[3];
+        std::memcpy(p, vertices + static_cast<std::size_t>(v) * stride, sizeof p);
+        return std::array<float, 3>{p[0], p[1], p[2]};
+    };
+    std::vector<std::uint32_t> byX(count);
+    std::iota(byX.begin(), byX.end(), 0u);
+    std::vector<std::array<float, 3>> p(count);
+    for (std::uint32_t v = 0; v < count; ++v)
+        p[v] = position(v);
+    std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a][0] < p[b][0]; });
+    for (std::size_t i = 0; i < byX.size(); ++i)
+        for (std::size_t j = i + 1; j < byX.size() && p[byX[j]][0] - p[byX[i]][0] <= epsilon; ++j) {
+            const auto& a = p[byX[i]];
+            const auto& b = p[byX[j]];
+            if (std::fabs(a[1] - b[1]) <= epsilon && std::fabs(a[2] - b[2]) <= epsilon) {
+                const std::uint32_t ra = find(byX[i]), rb = find(byX[j]);
+                if (ra != rb)
+                    parent[std::max(ra, rb)] = std::min(ra, rb);
+            }
+        }
+    for (std::uint32_t v = 0; v < count; ++v)
+        parent[v] = find(v);
+    return parent;
+}
+
+class Mesh final : public ID3DXMesh {
+public:
+    Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const FvfLayout& layout, DWORD faces, DWORD vertices,
+         IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib)
+        : device_(device), options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
+          vb_(vb), ib_(ib)
+    {
+        device_->AddRef();
+    }
+
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    DWORD GetNumFaces() override { return faces_; }
+    DWORD GetNumVertices() override { return vertices_; }
+    DWORD GetFVF() override { return fvf_; }
+    DWORD GetOptions() override { return options_; }
+    DWORD GetNumBytesPerVertex() override { return layout_.size; }
+
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return Hand(device_, device); }
+    HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** buffer) override { return Hand(vb_, buffer); }
+    HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** buffer) override { return Hand(ib_, buffer); }
+
+    HRESULT LockVertexBuffer(DWORD flags, void** data) override { return vb_->Lock(0, 0, data, flags); }
+    HRESULT UnlockVertexBuffer() override { return vb_->Unlock(); }
+    HRESULT LockIndexBuffer(DWORD flags, void** data) override { return ib_->Lock(0, 0, data, flags); }
+    HRESULT UnlockIndexBuffer() override { return ib_->Unlock(); }
+
+    HRESULT CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device, ID3DXMesh** clone) override;
+    HRESULT GenerateAdjacency(float epsilon, DWORD* adjacency) override;
+    HRESULT OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                            DWORD* vertexRemap) override;
+    HRESULT DrawSubset(DWORD attributeId) override;
+
+private:
+    ~Mesh() override
+    {
+        vb_->Release();
+        ib_->Release();
+        device_->Release();
+    }
+
+    template <class T>
+    static HRESULT Hand(T* held, T** out)
+    {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        held->AddRef();
+        *out = held;
+        return D3D_OK;
+    }
+
+    // Copies of the buffers' contents (the lock is held only while copying).
+    bool ReadIndices(std::vector<std::uint16_t>* out);
+    bool ReadVertices(std::vector<std::uint8_t>* out);
+
+    IDirect3DDevice9* device_;
+    DWORD options_, fvf_;
+    FvfLayout layout_;
+    DWORD faces_, vertices_;
+    IDirect3DVertexBuffer9* vb_;
+    IDirect3DIndexBuffer9* ib_;
+    ULONG refs_ = 1;
+};
+
+bool Mesh::ReadIndices(std::vector<std::uint16_t>* out)
+{
+    void* data = nullptr;
+    if (FAILED(ib_->Lock(0, 0, &data, D3DLOCK_READONLY)))
+        return false;
+    const auto* p = static_cast<const std::uint16_t*>(data);
+    out->assign(p, p + static_cast<std::size_t>(faces_) * 3);
+    ib_->Unlock();
+    return true;
+}
+
+bool Mesh::ReadVertices(std::vector<std::uint8_t>* out)
+{
+    void* data = nullptr;
+    if (FAILED(vb_->Lock(0, 0, &data, D3DLOCK_READONLY)))
+        return false;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    out->assign(p, p + static_cast<std::size_t>(vertices_) * layout_.size);
+    vb_->Unlock();
+    return true;
+}
+
+HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device, ID3DXMesh** clone)
+{
+    if (!clone)
+        return D3DERR_INVALIDCALL;
+    *clone = nullptr;
+    std::vector<std::uint16_t> indices;
+    std::vector<std::uint8_t> vertices;
+    if (!ReadIndices(&indices) || !ReadVertices(&vertices))
+        return D3DERR_INVALIDCALL;
+    ID3DXMesh* made = nullptr;
+    HRESULT hr = D3DXCreateMeshFVF(faces_, vertices_, options, fvf, device, &made);
+    if (FAILED(hr))
+        return hr;
+    FvfLayout to;
+    ParseFvf(fvf, &to);
+    void* data = nullptr;
+    if (FAILED(made->LockVertexBuffer(D3DLOCK_DISCARD, &data))) {
+        made->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    auto* dst = static_cast<std::uint8_t*>(data);
+    for (DWORD v = 0; v < vertices_; ++v)
+        ConvertVertex(vertices.data() + static_cast<std::size_t>(v) * layout_.size, layout_,
+                      dst + static_cast<std::size_t>(v) * to.size, to);
+    made->UnlockVertexBuffer();
+    if (FAILED(made->LockIndexBuffer(D3DLOCK_DISCARD, &data))) {
+        made->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    std::memcpy(data, indices.data(), indices.size() * sizeof(std::uint16_t));
+    made->UnlockIndexBuffer();
+    *clone = made;
+    return D3D_OK;
+}
+
+HRESULT Mesh::GenerateAdjacency(float epsilon, DWORD* adjacency)
+{
+    if (!adjacency || !(epsilon >= 0.0f))
+        return D3DERR_INVALIDCALL;
+    std::vector<std::uint16_t> indices;
+    std::vector<std::uint8_t> vertices;
+    if (!ReadIndices(&indices) || !ReadVertices(&vertices))
+        return D3DERR_INVALIDCALL;
+    const std::vector<std::uint32_t> weld = WeldPositions(vertices.data(), layout_.size, vertices_, epsilon);
+    const auto corner = [&](DWORD face, int k) -> std::uint32_t {
+        const std::uint16_t index = indices[face * 3 + static_cast<DWORD>(k)];
+        return index < vertices_ ? weld[index] : index; // an index past the end matches nothing welded
+    };
+
+    std::fill(adjacency, adjacency + static_cast<std::size_t>(faces_) * 3, D3DX_NO_NEIGHBOUR);
+    // Edges by their unordered corner pair; the edges of one pair are matched two by two, opposite
+    // directions first, so the table stays symmetric even where more than two faces meet.
+    struct EdgeRef {
+        DWORD face;
+        int edge;
+        bool forward; // first corner < second
+    };
+    std::unordered_map<std::uint64_t, std::vector<EdgeRef>> edges;
+    edges.reserve(static_cast<std::size_t>(faces_) * 3);
+    for (DWORD f = 0; f < faces_; ++f)
+        for (int e = 0; e < 3; ++e) {
+            const std::uint32_t a = corner(f, e), b = corner(f, (e + 1) % 3);
+            if (a == b)
+                continue;
+            const std::uint64_t key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+            edges[key].push_back({f, e, a < b});
+        }
+    for (auto& [key, list] : edges) {
+        std::vector<bool> used(list.size(), false);
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (used[i])
+                    continue;
+                for (std::size_t j = i + 1; j < list.size(); ++j) {
+                    if (used[j] || list[j].face == list[i].face)
+                        continue;
+                    if (pass == 0 && list[j].forward == list[i].forward)
+                        continue;
+                    used[i] = used[j] = true;
+                    adjacency[list[i].face * 3 + static_cast<DWORD>(list[i].edge)] = list[j].face;
+                    adjacency[list[j].face * 3 + static_cast<DWORD>(list[j].edge)] = list[i].face;
+                    break;
+                }
+            }
+    }
+    return D3D_OK;
+}
+
+HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                              DWORD* vertexRemap)
+{
+    if (adjacencyOut && !adjacencyIn)
+        return D3DERR_INVALIDCALL;
+    std::vector<std::uint16_t> indices;
+    if (!ReadIndices(&indices))
+        return D3DERR_INVALIDCALL;
+    for (std::uint16_t i : indices)
+        if (i >= vertices_)
+            return D3DERR_INVALIDCALL;
+
+    std::vector<DWORD> order(faces_); // new face -> old face
+    std::iota(order.begin(), order.end(), 0u);
+    if (flags & D3DXMESHOPT_VERTEXCACHE) {
+        const std::vector<unsigned> source(indices.begin(), indices.end());
+        std::vector<unsigned> optimised(source.size());
+        meshopt_optimizeVertexCache(optimised.data(), source.data(), source.size(), vertices_);
+        // Find each emitted triangle among the old faces by its corners in any rotation; the old face is
+        // then written as it was, so corners and winding never change.
+        std::unordered_map<std::uint64_t, std::vector<DWORD>> facesByCorners;
+        const auto key = [](unsigned a, unsigned b, unsigned c) {
+            while (a > b || a > c) { // rotate the smallest corner first, keeping the winding
+                const unsigned t = a;
+                a = b;
+                b = c;
+                c = t;
+            }
+            return (static_cast<std::uint64_t>(a) << 32) | (static_cast<std::uint64_t>(b) << 16) | c;
+        };
+        for (DWORD f = faces_; f-- > 0;)
+            facesByCorners[key(source[f * 3], source[f * 3 + 1], source[f * 3 + 2])].push_back(f);
+        std::vector<bool> taken(faces_, false);
+        DWORD next = 0;
+        for (std::size_t t = 0; t < optimised.size() / 3; ++t) {
+            auto it = facesByCorners.find(key(optimised[t * 3], optimised[t * 3 + 1], optimised[t * 3 + 2]));
+            if (it == facesByCorners.end() || it->second.empty())
+                continue;
+            const DWORD f = it->second.back();
+            it->second.pop_back();
+            taken[f] = true;
+            order[next++] = f;
+        }
+        for (DWORD f = 0; f < faces_; ++f) // anything the optimiser did not return keeps its place at the end
+            if (!taken[f])
+                order[next++] = f;
+    }
+
+    void* data = nullptr;
+    if (FAILED(ib_->Lock(0, 0, &data, 0)))
+        return D3DERR_INVALIDCALL;
+    auto* out = static_cast<std::uint16_t*>(data);
+    for (DWORD f = 0; f < faces_; ++f)
+        std::memcpy(out + f * 3, indices.data() + order[f] * 3, 3 * sizeof(std::uint16_t));
+    ib_->Unlock();
+
+    if (adjacencyOut) {
+        std::vector<DWORD> newIndex(faces_);
+        for (DWORD f = 0; f < faces_; ++f)
+            newIndex[order[f]] = f;
+        std::vector<DWORD> adjacency(static_cast<std::size_t>(faces_) * 3);
+        for (DWORD f = 0; f < faces_; ++f)
+            for (int e = 0; e < 3; ++e) {
+                const DWORD old = adjacencyIn[order[f] * 3 + static_cast<DWORD>(e)];
+                adjacency[f * 3 + static_cast<DWORD>(e)] = old < faces_ ? newIndex[old] : D3DX_NO_NEIGHBOUR;
+            }
+        std::copy(adjacency.begin(), adjacency.end(), adjacencyOut);
+    }
+    if (faceRemap)
+        std::copy(order.begin(), order.end(), faceRemap);
+    if (vertexRemap)
+        std::iota(vertexRemap, vertexRemap + vertices_, 0u);
+    return D3D_OK;
+}
+
+HRESULT Mesh::DrawSubset(DWORD attributeId)
+{
+    if (attributeId != 0)
+        return D3D_OK;
+    device_->SetFVF(fvf_);
+    device_->SetStreamSource(0, vb_, 0, layout_.size);
+    device_->SetIndices(ib_);
+    return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertices_, 0, faces_);
+}
+
+} // namespace
+
+HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice9* device,
+                          ID3DXMesh** mesh)
+{
+    if (!mesh)
+        return D3DERR_INVALIDCALL;
+    *mesh = nullptr;
+    FvfLayout layout;
+    if (!device || !ParseFvf(fvf, &layout) || numFaces == 0 || numFaces > kMaxFaces || numVertices == 0 ||
+        numVertices > kMaxVertices16 || (options & D3DXMESH_32BIT))
+        return D3DERR_INVALIDCALL;
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    const DWORD vbUsage = (options & D3DXMESH_VB_WRITEONLY) ? D3DUSAGE_WRITEONLY : 0;
+    const DWORD ibUsage = (options & D3DXMESH_IB_WRITEONLY) ? D3DUSAGE_WRITEONLY : 0;
+    HRESULT hr = device->CreateVertexBuffer(numVertices * layout.size, vbUsage, fvf, VertexPool(options), &vb,
+                                            nullptr);
+    if (FAILED(hr))
+        return hr;
+    hr = device->CreateIndexBuffer(numFaces * 3 * static_cast<UINT>(sizeof(std::uint16_t)), ibUsage,
+                                   D3DFMT_INDEX16, IndexPool(options), &ib, nullptr);
+    if (FAILED(hr)) {
+        vb->Release();
+        return hr;
+    }
+    *mesh = new Mesh(device, options, fvf, layout, numFaces, numVertices, vb, ib);
+    return D3D_OK;
+}
+
+UINT D3DXGetFVFVertexSize(DWORD fvf)
+{
+    FvfLayout layout;
+    return ParseFvf(fvf, &layout) ? layout.size : 0;
+}

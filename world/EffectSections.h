@@ -1,0 +1,154 @@
+#pragma once
+// The optional looks of a world object, one section per GEFFECT pair of its description file: reflections
+// on chrome and glass, light maps, self-illuminated surfaces, lamp sprites, car lights, light cones and a
+// shadow caster. Each section reads its own lines right after its pair.
+
+#include "engine/FileManager.h"
+#include "platform/d3dx9/D3DX9Math.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CStaticObject;
+class CInfoScreen;
+
+// What the light technique expands in view space: a corner offset, its colour, the atlas (u, v), the world
+// centre of the sprite (or a cone end) and an axis.
+struct LightVertex {
+    float position[3];
+    std::uint32_t diffuse;
+    float uv[2];
+    float centre[3];
+    float axis[3];
+};
+static_assert(sizeof(LightVertex) == 48, "the light technique reads 48-byte vertices");
+
+struct GroundVertex {
+    float position[3];
+    std::uint32_t diffuse;
+    float uv[2];
+};
+static_assert(sizeof(GroundVertex) == 24, "the ground-light batch reads 24-byte vertices");
+
+// The mesh object's texture slots bound the light-map count.
+constexpr int kLightMapSlotCount = 8;
+// Sprite and cone indices are 16-bit.
+constexpr std::uint32_t kMaxLightSprites = 65536 / 4;
+constexpr std::uint32_t kMaxSpotCones = 65536 / 3;
+constexpr int kBeamLampCount = 2;
+constexpr int kBeamSliceCount = 10;
+constexpr int kGroundPatchSide = 7;
+constexpr int kGroundPatchVertices = kGroundPatchSide * kGroundPatchSide;
+constexpr int kGroundPatchIndices = (kGroundPatchSide - 1) * (kGroundPatchSide - 1) * 6;
+// A GEFFECT_LIGHTS line starting with this has no point light; the line is the next pair's first line.
+constexpr const char kNoPointLightMark[] = ">>>>";
+
+// Label, then three three-digit numbers 0..255 at fixed places, each followed by one separator; alpha 1.
+// The whole line is taken, so the line end never shifts the next read.
+int ReadColorLine(FileHandle file, D3DXCOLOR* colour);
+void ParseColorLine(const char* line, D3DXCOLOR* colour);
+// Three rand() draws in the order r, g, b, each a third step of 0.33..0.99, then normalised.
+void MakeRandomColor(D3DXCOLOR* colour);
+// The light-map name for one slot: the first integer conversion of the file's name (%d, %i, %u with flags
+// and width) takes number, "%%" is a percent sign, anything else is copied as it stands: the name is never
+// used as a format. Returns 1 when the name had a conversion.
+int FormatLightMapName(char* out, std::size_t size, const char* name, int number);
+
+class CChromeSection {
+public:
+    CStaticObject* parent = nullptr;
+
+    int Load(FileHandle file, CStaticObject* owner);
+    void Release();
+};
+
+class CGlassSection {
+public:
+    CStaticObject* parent = nullptr;
+
+    int Load(FileHandle file, CStaticObject* owner);
+    void Release();
+};
+
+class CLightMapSection {
+public:
+    CStaticObject* parent = nullptr;
+    D3DXCOLOR colour{1.0f, 1.0f, 1.0f, 1.0f};
+    std::int32_t mapCount = 0; // the textures the file names; 0 when it named none or too many
+
+    int Load(FileHandle file, CStaticObject* owner);
+    void Release();
+};
+
+class CSelfIllumSection {
+public:
+    CStaticObject* parent = nullptr;
+    // Made by the info screens for an advert screen; screenKind 0..3 names which, -1 none.
+    CInfoScreen* screen = nullptr;
+    std::int32_t screenKind = -1;
+
+    int Load(FileHandle file, CStaticObject* owner);
+    void Release();
+    int HasScreen() const { return screenKind >= 0 ? 1 : 0; }
+};
+
+struct GroundLightPatch {
+    CStaticObject* owner = nullptr;
+    GroundVertex vertices[kGroundPatchVertices] = {};
+    std::uint16_t indices[kGroundPatchIndices] = {};
+    float halfExtent = 0.0f;
+    D3DXCOLOR colour{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+struct LightSpriteList {
+    CStaticObject* owner = nullptr;
+    std::int32_t pointList = 0;
+    std::uint32_t count = 0; // 0 until built
+    float size[3] = {0.0f, 0.0f, 0.0f};
+    float (*sizes)[3] = nullptr; // per sprite; (0, 0, 0) hides one
+    D3DXCOLOR colour{0.0f, 0.0f, 0.0f, 1.0f};
+    float range = 0.0f; // the lamp's point light, 0 none
+    float attenuation1 = 0.0f;
+    float attenuation2 = 0.0f;
+    LightVertex* vertices = nullptr;
+    std::uint16_t* indices = nullptr;
+    GroundLightPatch* groundPatch = nullptr;
+
+    // Returns 1 when the section had no point light and its last line was the next pair's first line.
+    int Load(FileHandle file, CStaticObject* owner);
+    void SetPoint(std::uint32_t index, const float newSize[3]);
+    void Release();
+};
+
+class CDirectLightsSection {
+public:
+    CStaticObject* parent = nullptr;
+    LightSpriteList lists[4]; // glare, night lamps, brake lamps, other lamps
+    D3DXCOLOR colours[3] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    float sizes[3] = {0.0f, 0.0f, 0.0f};
+    LightVertex beamVertices[kBeamLampCount][kBeamSliceCount][4] = {};
+    std::uint16_t beamIndices[kBeamLampCount][kBeamSliceCount * 6] = {};
+
+    int Load(FileHandle file, CStaticObject* owner);
+    void Release();
+};
+
+class CSpotsSection {
+public:
+    CStaticObject* parent = nullptr;
+    std::uint32_t count = 0; // 0 until built
+    float width = 0.0f;
+    D3DXCOLOR colour{0.0f, 0.0f, 0.0f, 1.0f};
+    LightVertex* vertices = nullptr;
+    std::uint16_t* indices = nullptr;
+
+    int Load(FileHandle file, CStaticObject* owner);
+    void Release();
+};
+
+class CShadowSection {
+public:
+    CStaticObject* parent = nullptr;
+
+    void Release();
+};
