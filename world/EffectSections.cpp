@@ -1,9 +1,13 @@
 #include "world/EffectSections.h"
 
+#include "engine/Config.h"
 #include "engine/DebugLog.h"
 #include "engine/MathHelpers.h"
+#include "engine/MeshContainer.h"
 #include "world/StaticObject.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +20,39 @@ constexpr float kColorByteScale = 0.003921569f;          // 1 / 255
 
 constexpr const char* kInfoScreenNames[] = {"INFOSCREEN0", "INFOSCREEN1", "INFOSCREEN2", "INFOSCREEN3"};
 
+// The sections draw their group of the parent's mesh; the parent holds the reference.
+void ShareMesh(CMeshObject* section, const CStaticObject* owner) { section->mesh = owner ? owner->mesh : nullptr; }
+
+void Unshare(CMeshObject* section)
+{
+    section->mesh = nullptr;
+    section->ReleaseTextures();
+}
+
+void ReflectionMaterial(D3DMATERIAL9* m, float specular)
+{
+    *m = {};
+    m->Diffuse = m->Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    m->Specular = {specular, specular, specular, 1.0f};
+    m->Power = 16.0f;
+}
+
+std::uint32_t SpriteColour(const D3DXCOLOR& c)
+{
+    return static_cast<D3DCOLOR>(D3DXCOLOR(c.r, c.g, c.b, 1.0f));
+}
+
 float ValueNumber(const char* line) { return static_cast<float>(std::atof(GetLineValue(line))); }
 
 int IsBlack(const D3DXCOLOR& c) { return GetColorBrightness(&c) == 0.0f ? 1 : 0; }
 
 } // namespace
+
+const AtlasRegion kLightsRegion = {0.501f, 0.501f, 0.501f, 0.999f, 0.999f, 0.501f, 0.999f, 0.999f};
+const AtlasRegion kGlareRegion = {0.501f, 0.001f, 0.501f, 0.249f, 0.999f, 0.001f, 0.999f, 0.249f};
+const AtlasRegion kNightLampRegion = {0.501f, 0.251f, 0.501f, 0.499f, 0.749f, 0.251f, 0.749f, 0.499f};
+const AtlasRegion kBrakeLampRegion = {0.749f, 0.251f, 0.749f, 0.499f, 0.999f, 0.251f, 0.999f, 0.499f};
+const AtlasRegion kBeamRegion = {0.001f, 0.001f, 0.001f, 0.249f, 0.249f, 0.001f, 0.249f, 0.249f};
 
 void ParseColorLine(const char* line, D3DXCOLOR* colour)
 {
@@ -109,27 +141,35 @@ int FormatLightMapName(char* out, std::size_t size, const char* name, int number
 int CChromeSection::Load(FileHandle file, CStaticObject* owner)
 {
     parent = owner;
+    ShareMesh(this, owner);
     char line[kDescriptionLineSize];
-    ReadDescriptionLine(file, line);
+    if (ReadDescriptionLine(file, line))
+        LoadTexture(0, GetLineValue(line), 0);
+    ReflectionMaterial(&material, 1.0f - 0.5f * static_cast<float>(g_Glow));
     return 0;
 }
 
-void CChromeSection::Release() {}
+void CChromeSection::Release() { Unshare(this); }
 
 int CGlassSection::Load(FileHandle file, CStaticObject* owner)
 {
     parent = owner;
+    ShareMesh(this, owner);
     char line[kDescriptionLineSize];
-    if (ReadDescriptionLine(file, line))
+    if (ReadDescriptionLine(file, line)) {
         ApplyVariantMark(line, -1); // glass variants are always random
+        LoadTexture(0, GetLineValue(line), 0);
+    }
+    ReflectionMaterial(&material, 0.5f - 0.25f * static_cast<float>(g_Glow));
     return 0;
 }
 
-void CGlassSection::Release() {}
+void CGlassSection::Release() { Unshare(this); }
 
 int CLightMapSection::Load(FileHandle file, CStaticObject* owner)
 {
     parent = owner;
+    ShareMesh(this, owner);
     char line[kDescriptionLineSize];
     char name[kDescriptionLineSize];
     ReadDescriptionLine(file, line);
@@ -146,26 +186,43 @@ int CLightMapSection::Load(FileHandle file, CStaticObject* owner)
         count = 0;
     }
     mapCount = count > 0 ? count : 0;
-    (void)name;
+    if (mapCount == 1) {
+        LoadTexture(0, name, 0);
+    } else {
+        for (int i = 0; i < mapCount; ++i) {
+            char slotName[kDescriptionLineSize];
+            FormatLightMapName(slotName, sizeof(slotName), name, i + 1);
+            LoadTexture(i, slotName, 0);
+        }
+    }
+    material = {};
+    material.Emissive = colour;
     return 0;
 }
 
-void CLightMapSection::Release() {}
+void CLightMapSection::Release() { Unshare(this); }
 
 int CSelfIllumSection::Load(FileHandle file, CStaticObject* owner)
 {
     parent = owner;
+    ShareMesh(this, owner);
     char line[kDescriptionLineSize];
-    ReadDescriptionLine(file, line);
-    for (int kind = 0; kind < 4; ++kind)
-        if (std::strstr(line, kInfoScreenNames[kind]))
-            screenKind = kind;
+    if (ReadDescriptionLine(file, line)) {
+        // The advert screen itself is made by the info screens from screenKind.
+        for (int kind = 0; kind < 4; ++kind)
+            if (std::strstr(line, kInfoScreenNames[kind]))
+                screenKind = kind;
+        LoadTexture(0, GetLineValue(line), 0);
+    }
+    material = {};
+    material.Diffuse = material.Emissive = {1.0f, 1.0f, 1.0f, 1.0f};
     return 0;
 }
 
 void CSelfIllumSection::Release()
 {
-    screen = nullptr; // the info screens own their records
+    Unshare(this);
+    screen = nullptr; // destroyed with the info screens, which own it
 }
 
 int LightSpriteList::Load(FileHandle file, CStaticObject* owner)
@@ -194,6 +251,61 @@ int LightSpriteList::Load(FileHandle file, CStaticObject* owner)
     ReadDescriptionLine(file, line);
     attenuation2 = ValueNumber(line);
     return 0;
+}
+
+void LightSpriteList::Build(int points, const float* newSize, const float* uv)
+{
+    if (!owner || !owner->mesh || count || points < 0 || points >= kMeshPointListCount)
+        return;
+    const MeshRecord& record = *owner->mesh;
+    const std::int32_t n = record.pointCount[points];
+    if (n <= 0 || record.points[points].size() < static_cast<std::size_t>(n))
+        return;
+    if (static_cast<std::uint32_t>(n) > kMaxLightSprites) {
+        WriteDebugLogText("'%s' has %d lamp points, more than one sprite list holds", owner->modelPath, n);
+        return;
+    }
+    pointList = points;
+    count = static_cast<std::uint32_t>(n);
+    if (newSize)
+        std::copy(newSize, newSize + 3, size);
+    sizes = new float[count][3];
+    vertices = new LightVertex[4 * count];
+    indices = new std::uint16_t[6 * count];
+    const float* corners = uv ? uv : kLightsRegion;
+    const std::uint32_t diffuse = SpriteColour(colour);
+    const float signs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::copy(size, size + 3, sizes[k]);
+        const MeshPoint& p = record.points[points][k];
+        const D3DXVECTOR3 local(p[0], p[1], p[2]);
+        D3DXVECTOR3 centre;
+        D3DXVec3TransformCoord(&centre, &local, &owner->world);
+        for (int c = 0; c < 4; ++c) {
+            LightVertex& v = vertices[4 * k + c];
+            v.position[0] = signs[c][0] * size[0];
+            v.position[1] = signs[c][1] * size[1];
+            v.position[2] = size[2];
+            v.diffuse = diffuse;
+            v.uv[0] = corners[2 * c];
+            v.uv[1] = corners[2 * c + 1];
+            v.centre[0] = centre.x;
+            v.centre[1] = centre.y;
+            v.centre[2] = centre.z;
+            v.axis[0] = 0.0f;
+            v.axis[1] = 1.0f;
+            v.axis[2] = 0.0f;
+        }
+        const std::uint16_t base = static_cast<std::uint16_t>(4 * k);
+        std::uint16_t* quad = indices + 6 * k;
+        quad[0] = base;
+        quad[1] = static_cast<std::uint16_t>(base + 1);
+        quad[2] = static_cast<std::uint16_t>(base + 2);
+        quad[3] = static_cast<std::uint16_t>(base + 2);
+        quad[4] = static_cast<std::uint16_t>(base + 1);
+        quad[5] = static_cast<std::uint16_t>(base + 3);
+    }
+    // A lamp post's lit ground patch is built with the landscape's heights, which its draw brings.
 }
 
 void LightSpriteList::SetPoint(std::uint32_t index, const float newSize[3])
@@ -231,6 +343,39 @@ int CDirectLightsSection::Load(FileHandle file, CStaticObject* owner)
         list.owner = owner;
         list.colour = D3DXCOLOR(0.0f, 0.0f, 0.0f, 1.0f);
     }
+    const float s0 = sizes[0], s1 = sizes[1], s2 = sizes[2];
+    const float glare[3] = {2.0f * s0, 0.5f * s0, 0.5f * s0};
+    const float night[3] = {s0, s0, 0.5f * s0};
+    const float brake[3] = {s1, s1, 0.5f * s1};
+    const float other[3] = {s2, s2, 0.5f * s2};
+    lists[0].Build(kLampPoints, glare, kGlareRegion);
+    lists[1].Build(kLampPoints, night, kNightLampRegion);
+    lists[2].Build(kBrakeLampPoints, brake, kBrakeLampRegion);
+    lists[3].Build(kConePoints, other, kBrakeLampRegion);
+
+    if (owner && owner->mesh && owner->mesh->pointCount[kLampPoints] > 0) {
+        for (int lamp = 0; lamp < kBeamLampCount; ++lamp) {
+            float h = 0.2f;
+            for (int i = 0; i < kBeamSliceCount; ++i) {
+                if (i > 0)
+                    h += 0.04f * static_cast<float>(std::min(i, 4));
+                const float corners[4][2] = {{h, h}, {h, -h}, {-h, h}, {-h, -h}};
+                for (int c = 0; c < 4; ++c) {
+                    LightVertex& v = beamVertices[lamp][i][c];
+                    v = {};
+                    v.position[0] = corners[c][0];
+                    v.position[1] = corners[c][1];
+                    v.uv[0] = kBeamRegion[2 * c];
+                    v.uv[1] = kBeamRegion[2 * c + 1];
+                }
+                const std::uint16_t base = static_cast<std::uint16_t>(4 * i);
+                const std::uint16_t quad[6] = {base, static_cast<std::uint16_t>(base + 1),
+                                               static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 2),
+                                               static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 3)};
+                std::copy(quad, quad + 6, beamIndices[lamp] + 6 * i);
+            }
+        }
+    }
     return 0;
 }
 
@@ -261,6 +406,61 @@ int CSpotsSection::Load(FileHandle file, CStaticObject* owner)
     return 0;
 }
 
+void CSpotsSection::Build()
+{
+    if (!parent || !parent->mesh || count)
+        return;
+    const MeshRecord& record = *parent->mesh;
+    const std::int32_t points = record.pointCount[kConePoints];
+    if (points < 2 || record.points[kConePoints].size() < static_cast<std::size_t>(points))
+        return;
+    const std::uint32_t cones = static_cast<std::uint32_t>(points) / 2; // an odd last point has no partner
+    if (cones > kMaxSpotCones) {
+        WriteDebugLogText("'%s' has %d cone points, more than one cone list holds", parent->modelPath, points);
+        return;
+    }
+    const auto point = [&](std::uint32_t i) {
+        const MeshPoint& p = record.points[kConePoints][i];
+        return D3DXVECTOR3(p[0], p[1], p[2]);
+    };
+    const D3DXVECTOR3 first = point(0), second = point(1);
+    width = 0.3333f * GetDistance(&first, &second);
+    count = cones;
+    vertices = new LightVertex[3 * count];
+    indices = new std::uint16_t[3 * count];
+    const std::uint32_t diffuse = SpriteColour(colour);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        D3DXVECTOR3 a, b;
+        const D3DXVECTOR3 localA = point(2 * k), localB = point(2 * k + 1);
+        D3DXVec3TransformCoord(&a, &localA, &parent->world);
+        D3DXVec3TransformCoord(&b, &localB, &parent->world);
+        const bool lying = parent->typeCode == GTYPE_BUILDING && std::fabs(a.y - b.y) < 1.0f;
+        const D3DXVECTOR3 axis = lying ? D3DXVECTOR3(0, 0, 1) : D3DXVECTOR3(0, 1, 0);
+        const struct {
+            float x;
+            const D3DXVECTOR3* centre;
+            float u, v;
+            std::uint32_t diffuse;
+        } corners[3] = {{width, &b, 0.001f, 0.501f, 0}, {0.0f, &a, 0.255f, 0.999f, diffuse},
+                        {-width, &b, 0.499f, 0.501f, 0}};
+        for (int c = 0; c < 3; ++c) {
+            LightVertex& v = vertices[3 * k + c];
+            v = {};
+            v.position[0] = corners[c].x;
+            v.diffuse = corners[c].diffuse;
+            v.uv[0] = corners[c].u;
+            v.uv[1] = corners[c].v;
+            v.centre[0] = corners[c].centre->x;
+            v.centre[1] = corners[c].centre->y;
+            v.centre[2] = corners[c].centre->z;
+            v.axis[0] = axis.x;
+            v.axis[1] = axis.y;
+            v.axis[2] = axis.z;
+            indices[3 * k + c] = static_cast<std::uint16_t>(3 * k + c);
+        }
+    }
+}
+
 void CSpotsSection::Release()
 {
     delete[] vertices;
@@ -270,4 +470,10 @@ void CSpotsSection::Release()
     count = 0;
 }
 
-void CShadowSection::Release() {}
+void CShadowSection::Load(CStaticObject* owner)
+{
+    parent = owner;
+    ShareMesh(this, owner);
+}
+
+void CShadowSection::Release() { mesh = nullptr; }

@@ -4,6 +4,7 @@
 // shadow caster. Each section reads its own lines right after its pair.
 
 #include "engine/FileManager.h"
+#include "engine/MeshObject.h"
 #include "platform/d3dx9/D3DX9Math.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ struct GroundVertex {
 static_assert(sizeof(GroundVertex) == 24, "the ground-light batch reads 24-byte vertices");
 
 // The mesh object's texture slots bound the light-map count.
-constexpr int kLightMapSlotCount = 8;
+constexpr int kLightMapSlotCount = kMeshTextureSlots;
 // Sprite and cone indices are 16-bit.
 constexpr std::uint32_t kMaxLightSprites = 65536 / 4;
 constexpr std::uint32_t kMaxSpotCones = 65536 / 3;
@@ -40,6 +41,19 @@ constexpr int kBeamSliceCount = 10;
 constexpr int kGroundPatchSide = 7;
 constexpr int kGroundPatchVertices = kGroundPatchSide * kGroundPatchSide;
 constexpr int kGroundPatchIndices = (kGroundPatchSide - 1) * (kGroundPatchSide - 1) * 6;
+// Point lists of the lamps.
+constexpr int kLampPoints = 1;
+constexpr int kBrakeLampPoints = 2;
+constexpr int kConePoints = 3;
+
+// Corners of a sprite's region in the light-map atlas, (u, v) four times in corner order.
+using AtlasRegion = float[8];
+extern const AtlasRegion kLightsRegion;
+extern const AtlasRegion kGlareRegion;
+extern const AtlasRegion kNightLampRegion;
+extern const AtlasRegion kBrakeLampRegion;
+extern const AtlasRegion kBeamRegion;
+
 // A GEFFECT_LIGHTS line starting with this has no point light; the line is the next pair's first line.
 constexpr const char kNoPointLightMark[] = ">>>>";
 
@@ -54,7 +68,8 @@ void MakeRandomColor(D3DXCOLOR* colour);
 // used as a format. Returns 1 when the name had a conversion.
 int FormatLightMapName(char* out, std::size_t size, const char* name, int number);
 
-class CChromeSection {
+// Shares the parent's mesh record without a reference of its own.
+class CChromeSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
 
@@ -62,7 +77,8 @@ public:
     void Release();
 };
 
-class CGlassSection {
+// Shares the parent's mesh record without a reference of its own.
+class CGlassSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
 
@@ -70,7 +86,8 @@ public:
     void Release();
 };
 
-class CLightMapSection {
+// Shares the parent's mesh record without a reference of its own.
+class CLightMapSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
     D3DXCOLOR colour{1.0f, 1.0f, 1.0f, 1.0f};
@@ -80,7 +97,8 @@ public:
     void Release();
 };
 
-class CSelfIllumSection {
+// Shares the parent's mesh record without a reference of its own.
+class CSelfIllumSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
     // Made by the info screens for an advert screen; screenKind 0..3 names which, -1 none.
@@ -116,6 +134,8 @@ struct LightSpriteList {
 
     // Returns 1 when the section had no point light and its last line was the next pair's first line.
     int Load(FileHandle file, CStaticObject* owner);
+    // Once, from the owner's point list: size null keeps the list's size, uv null takes the lamp region.
+    void Build(int points, const float* newSize, const float* uv);
     void SetPoint(std::uint32_t index, const float newSize[3]);
     void Release();
 };
@@ -143,12 +163,16 @@ public:
     std::uint16_t* indices = nullptr;
 
     int Load(FileHandle file, CStaticObject* owner);
+    // Once, from the parent's cone points (pairs of point list 3).
+    void Build();
     void Release();
 };
 
-class CShadowSection {
+// Shares the parent's mesh record without a reference of its own.
+class CShadowSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
 
+    void Load(CStaticObject* owner);
     void Release();
 };

@@ -3,6 +3,7 @@
 #include "engine/Config.h"
 #include "engine/DebugLog.h"
 #include "engine/MathHelpers.h"
+#include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "world/EffectSections.h"
 
@@ -17,6 +18,10 @@ namespace {
 // Paths written by the old exporter still carry the build machine's folder.
 constexpr const char kBuildFolder[] = "E:\\Projects\\Game\\Velmaris\\Main Files\\Debug";
 constexpr const char kDataFolder[] = "Data\\";
+
+// Props are damped by 1.0 a second. The physics library once applied damping as v *= 1 - d * dt, and now
+// as v *= (1 - d) ^ dt, where 1.0 would stop every body at once; this is the same decay in its new form.
+constexpr float kPropDamping = 0.63212056f; // 1 - e^-1
 
 constexpr const char kLoadErrorText[] = "Create static object error!";
 constexpr const char kLoadErrorCaption[] = "CStaticObject error!";
@@ -104,7 +109,6 @@ void CStaticObject::MakeDefaultMaterial(D3DMATERIAL9* material, std::int32_t typ
 
 FileHandle CStaticObject::Load(const char* path, int closeFile, int variantSeed, int optimiseMesh)
 {
-    (void)optimiseMesh;
     if (!path || std::strlen(path) >= sizeof(modelPath)) {
         ShowMessageBox(kLoadErrorText, kLoadErrorCaption, 0);
         return -1;
@@ -143,10 +147,12 @@ FileHandle CStaticObject::Load(const char* path, int closeFile, int variantSeed,
         if (complete)
             complete = ReadDescriptionLine(file, line);
     }
-    if (complete)
-        complete = ReadDescriptionLine(file, line); // the mesh
     if (complete && (complete = ReadDescriptionLine(file, line)))
-        ApplyVariantMark(line, variantSeed); // the texture, over the whole line
+        AttachMesh(GetLineValue(line), 0, D3DXMESH_MANAGED, optimiseMesh);
+    if (complete && (complete = ReadDescriptionLine(file, line))) {
+        ApplyVariantMark(line, variantSeed); // over the whole line, label included
+        LoadTexture(0, GetLineValue(line), 0);
+    }
     if (complete)
         complete = ReadSections(file);
 
@@ -158,6 +164,7 @@ FileHandle CStaticObject::Load(const char* path, int closeFile, int variantSeed,
         return -1;
     }
 
+    MakeDefaultMaterial(&material, typeCode);
     if (closeFile)
         g_Files.Close(file);
     return file;
@@ -221,8 +228,8 @@ int CStaticObject::ReadSections(FileHandle file)
         }
         case GEFFECT_SHADOW: {
             auto* section = new CShadowSection();
-            section->parent = this;
             Replace(shadow, section);
+            section->Load(this);
             break;
         }
         default: // GEFFECT_FLAME and unknown names: nothing, and no lines of their own
@@ -272,7 +279,7 @@ void CStaticObject::CreateBody(float newMass, const float* position, const float
         centroidOffset[1] = centroid.y;
         centroidOffset[2] = centroid.z;
         btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (compound && mass != 0.0f)
+        if (compound)
             compound->calculateLocalInertia(mass, inertia);
         const btVector3 origin = btVector3(p.x, p.y, p.z) + basis * btVector3(centroid.x, centroid.y, centroid.z);
         auto* motion = new btDefaultMotionState(btTransform(basis, origin));
@@ -293,7 +300,7 @@ void CStaticObject::CreateBody(float newMass, const float* position, const float
         body->setFriction(1.0f);
         body->setActivationState(ISLAND_SLEEPING);
         body->forceActivationState(ISLAND_SLEEPING);
-        body->setDamping(1.0f, 1.0f);
+        body->setDamping(kPropDamping, kPropDamping);
         body->setDeactivationTime(0.5f);
         body->setSleepingThresholds(0.6f, 1.0f);
         body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
@@ -305,11 +312,23 @@ void CStaticObject::CreateBody(float newMass, const float* position, const float
 int CStaticObject::GetBodyShape(float bodyMass, btCollisionShape** shape, btCompoundShape** compound,
                                 D3DXVECTOR3* centroid)
 {
-    (void)bodyMass;
     *shape = nullptr;
     *compound = nullptr;
     *centroid = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    return 0;
+    if (!mesh)
+        return 0;
+    if (bodyMass == 0.0f) {
+        mesh->BuildTriangleMeshShape();
+        *shape = mesh->triangleShape;
+        return *shape ? 1 : 0;
+    }
+    mesh->BuildCompoundShape();
+    // Centroid boxes alone leave a compound without a solid: nothing to simulate.
+    if (!mesh->compoundShape || mesh->compoundShape->getNumChildShapes() == 0)
+        return 0;
+    *shape = *compound = mesh->compoundShape;
+    *centroid = D3DXVECTOR3(mesh->centroid[0], mesh->centroid[1], mesh->centroid[2]);
+    return 1;
 }
 
 void CStaticObject::RemoveBody()
@@ -331,6 +350,8 @@ void CStaticObject::Release()
     delete[] boxCorners;
     boxCorners = nullptr;
     RemoveBody();
+    DetachMesh();
+    ReleaseTextures();
     ReleaseSections();
 }
 

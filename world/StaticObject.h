@@ -4,6 +4,7 @@
 // object description file; the owners read their own lines after it from the same file.
 
 #include "engine/FileManager.h"
+#include "engine/MeshObject.h"
 #include "engine/NameTables.h"
 #include "platform/d3d9/D3D9Constants.h"
 #include "platform/d3dx9/D3DX9Math.h"
@@ -34,8 +35,8 @@ constexpr int kVehicleNameSize = 64;
 // Every constructed object takes the next number.
 inline std::int32_t g_StaticObjectCounter = 0;
 
-// The mesh-object base and the light set join the record with their components.
-class CStaticObject {
+// The light set joins the record with the scene lights.
+class CStaticObject : public CMeshObject {
 public:
     char modelPath[kModelPathSize] = {};
     std::int32_t classCode = 0;

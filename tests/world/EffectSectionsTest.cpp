@@ -1,11 +1,13 @@
 #include "world/EffectSections.h"
 
 #include "engine/MathHelpers.h"
+#include "engine/MeshContainer.h"
 #include "tests/world/DescriptionFixture.h"
 #include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -265,6 +267,149 @@ TEST(LightSpriteList, SetPointStaysInsideTheList)
     list.Release();
     EXPECT_EQ(list.sizes, nullptr);
     list.SetPoint(0, size);
+}
+
+} // namespace
+
+// Buffers built from the parent's marker points; the record stands in for a loaded mesh.
+namespace {
+
+class SectionBuildTest : public testing::Test {
+protected:
+    MeshRecord record;
+    CStaticObject owner;
+
+    void SetUp() override
+    {
+        owner.mesh = &record;
+        D3DXMatrixTranslation(&owner.world, 10.0f, 0.0f, 0.0f);
+    }
+    void TearDown() override
+    {
+        owner.mesh = nullptr; // not the container's
+        owner.Release();
+    }
+    void Points(int list, std::vector<MeshPoint> points)
+    {
+        record.pointCount[list] = static_cast<std::int32_t>(points.size());
+        record.points[list] = std::move(points);
+    }
+};
+
+TEST_F(SectionBuildTest, SpriteListsBuildFromTheirPointList)
+{
+    Points(kLampPoints, {{1, 0.5f, 2}, {-1, 0.5f, 2}});
+    Points(kBrakeLampPoints, {{1, 0.6f, -2}, {-1, 0.6f, -2}, {0, 0.9f, -2}});
+    CDirectLightsSection lamps;
+    lamps.parent = &owner;
+    lamps.sizes[0] = 0.4f;
+    lamps.sizes[1] = 0.2f;
+    for (LightSpriteList& list : lamps.lists)
+        list.owner = &owner;
+    // Load's build step, without the lines.
+    const float glare[3] = {0.8f, 0.2f, 0.2f};
+    lamps.lists[0].Build(kLampPoints, glare, kGlareRegion);
+    lamps.lists[3].Build(kConePoints, glare, kBrakeLampRegion);
+    lamps.lists[2].Build(kBrakeLampPoints, nullptr, nullptr);
+
+    const LightSpriteList& list = lamps.lists[0];
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_EQ(list.pointList, kLampPoints);
+    EXPECT_FLOAT_EQ(list.sizes[1][0], 0.8f);
+    const LightVertex& corner = list.vertices[4 * 1 + 3];
+    EXPECT_FLOAT_EQ(corner.position[0], -0.8f);
+    EXPECT_FLOAT_EQ(corner.position[1], -0.2f);
+    EXPECT_FLOAT_EQ(corner.position[2], 0.2f);
+    EXPECT_FLOAT_EQ(corner.centre[0], 9.0f) << "the point in world space";
+    EXPECT_FLOAT_EQ(corner.centre[2], 2.0f);
+    EXPECT_FLOAT_EQ(corner.uv[0], 0.999f);
+    EXPECT_FLOAT_EQ(corner.uv[1], 0.249f);
+    EXPECT_FLOAT_EQ(corner.axis[1], 1.0f);
+    const std::uint16_t second[6] = {4, 5, 6, 6, 5, 7};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(list.indices[6 + i], second[i]);
+    EXPECT_EQ(lamps.lists[3].count, 0u) << "no points in that list";
+    EXPECT_EQ(lamps.lists[2].count, 3u);
+    EXPECT_FLOAT_EQ(lamps.lists[2].vertices[0].uv[0], kLightsRegion[0]) << "the lamp region by default";
+
+    // Built once: a second build keeps the first.
+    const float other[3] = {5, 5, 5};
+    lamps.lists[0].Build(kLampPoints, other, nullptr);
+    EXPECT_FLOAT_EQ(lamps.lists[0].sizes[0][0], 0.8f);
+    lamps.Release();
+    EXPECT_EQ(lamps.lists[0].vertices, nullptr);
+}
+
+TEST_F(SectionBuildTest, BeamSlicesGrowAlongTheBeam)
+{
+    Points(kLampPoints, {{1, 0.5f, 2}});
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text += datagen::ColorLine("Color:", {255, 255, 255}) + "\r\n" + DescriptionLine("Size:", "0.3") + "\r\n";
+    ScopedTempDir dir;
+    g_FileManager = 0;
+    g_Files.Init();
+    ASSERT_TRUE(datagen::WriteFileBytes("Lamps.obj", datagen::BytesOf(text), nullptr));
+    const FileHandle file = g_Files.Open("Lamps.obj", kFileKindObjects);
+    ASSERT_NE(file, -1);
+    CDirectLightsSection lamps;
+    lamps.Load(file, &owner);
+    g_Files.Close(file);
+    g_Files.Shutdown();
+
+    const float halves[kBeamSliceCount] = {0.2f, 0.24f, 0.32f, 0.44f, 0.6f, 0.76f, 0.92f, 1.08f, 1.24f, 1.4f};
+    for (int lamp = 0; lamp < kBeamLampCount; ++lamp)
+        for (int i = 0; i < kBeamSliceCount; ++i) {
+            EXPECT_NEAR(lamps.beamVertices[lamp][i][0].position[0], halves[i], 1e-5f) << i;
+            EXPECT_NEAR(lamps.beamVertices[lamp][i][3].position[1], -halves[i], 1e-5f) << i;
+            EXPECT_EQ(lamps.beamVertices[lamp][i][2].uv[0], kBeamRegion[4]);
+        }
+    EXPECT_EQ(lamps.beamIndices[1][6 * 9 + 5], 39);
+    EXPECT_EQ(lamps.lists[0].count, 1u);
+    EXPECT_FLOAT_EQ(lamps.lists[0].sizes[0][0], 0.6f) << "glare twice as wide as the lamp";
+    EXPECT_FLOAT_EQ(lamps.lists[1].sizes[0][2], 0.15f);
+    lamps.Release();
+}
+
+TEST_F(SectionBuildTest, ConesPairTheirPointsAndIgnoreAnOddOne)
+{
+    owner.typeCode = GTYPE_BUILDING;
+    Points(kConePoints, {{0, 5, 0}, {3, 4.5f, 0}, {0, 5, 4}, {0, 0, 4}, {7, 7, 7}});
+    CSpotsSection cones;
+    cones.parent = &owner;
+    cones.colour = D3DXCOLOR(1.0f, 0.5f, 0.0f, 1.0f);
+    cones.Build();
+    ASSERT_EQ(cones.count, 2u);
+    EXPECT_NEAR(cones.width, 0.3333f * std::sqrt(9.25f), 1e-5f);
+    EXPECT_EQ(cones.vertices[0].axis[2], 1.0f) << "a lying cone on a building";
+    EXPECT_EQ(cones.vertices[3].axis[1], 1.0f) << "a hanging one";
+    EXPECT_FLOAT_EQ(cones.vertices[1].centre[0], 10.0f) << "the apex at the first point, in world space";
+    EXPECT_FLOAT_EQ(cones.vertices[0].centre[0], 13.0f);
+    EXPECT_EQ(cones.vertices[1].diffuse, 0xFFFF8000u);
+    EXPECT_EQ(cones.vertices[0].diffuse, 0u);
+    EXPECT_EQ(cones.indices[5], 5);
+    cones.Release();
+}
+
+TEST_F(SectionBuildTest, TooManyPointsAreRefused)
+{
+    Points(kLampPoints, std::vector<MeshPoint>(kMaxLightSprites + 1, MeshPoint{0, 0, 0}));
+    Points(kConePoints, std::vector<MeshPoint>(2 * (kMaxSpotCones + 1), MeshPoint{0, 0, 0}));
+    LightSpriteList list;
+    list.owner = &owner;
+    list.Build(kLampPoints, nullptr, nullptr);
+    EXPECT_EQ(list.count, 0u);
+    EXPECT_EQ(list.vertices, nullptr);
+    CSpotsSection cones;
+    cones.parent = &owner;
+    cones.Build();
+    EXPECT_EQ(cones.count, 0u);
+
+    Points(kLampPoints, std::vector<MeshPoint>(kMaxLightSprites, MeshPoint{0, 0, 0}));
+    list.Build(kLampPoints, nullptr, nullptr);
+    EXPECT_EQ(list.count, kMaxLightSprites);
+    EXPECT_EQ(list.indices[6 * kMaxLightSprites - 1], 65535) << "the last sprite still fits 16-bit indices";
+    list.Release();
 }
 
 } // namespace

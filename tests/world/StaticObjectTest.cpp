@@ -1,15 +1,28 @@
 #include "world/StaticObject.h"
 
 #include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/MathHelpers.h"
+#include "engine/MeshContainer.h"
+#include "game/Game.h"
+#include "tests/TestDevice.h"
 #include "tests/world/DescriptionFixture.h"
+#include "tools/datagen/MeshWriter.h"
+#include "tools/make_sample_data/SampleContent.h"
 #include "world/EffectSections.h"
+
+#include <btBulletDynamicsCommon.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -341,6 +354,277 @@ TEST(DefaultMaterial, ByType)
         EXPECT_FLOAT_EQ(m.Emissive.r, 0.0f) << c.type;
     }
     g_Glow = glow;
+}
+
+} // namespace
+
+// Bodies: description files with generated meshes, on the null device, in the game's physics world.
+namespace {
+
+using datagen::MeshFile;
+using datagen::MeshPart;
+
+MeshPart Box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    MeshPart part;
+    const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+    part.AddBox(lo, hi);
+    return part;
+}
+
+class StaticObjectBodyTest : public DescriptionFixture {
+protected:
+    ScopedNullDevice device;
+    std::deque<CStaticObject> objects;
+
+    void SetUp() override
+    {
+        g_Render.device = device.get();
+        ASSERT_EQ(g_Game.InitPhysics(), 1);
+    }
+    void TearDown() override
+    {
+        for (CStaticObject& o : objects)
+            o.Release();
+        g_Game.ReleasePhysics();
+        g_MeshContainer.Release();
+        g_Render.device = nullptr;
+        DescriptionFixture::TearDown();
+    }
+    // A description file and its mesh.
+    void AddModel(const std::string& name, const char* type, const MeshFile& mesh)
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(datagen::WriteMesh(mesh, &bytes, &error)) << error;
+        const std::string meshName = name + ".msh";
+        ASSERT_TRUE(data.Add(datagen::Archive::World, meshName, bytes)) << data.Error();
+        DescriptionFileWriter w;
+        w.Head(name, "GCLASS_STATIC", type).Mesh(meshName).Texture("None.dds").End();
+        AddObject(name + ".obj", w.Text());
+    }
+    CStaticObject& LoadObject(const std::string& name)
+    {
+        CStaticObject& o = objects.emplace_back();
+        EXPECT_NE(o.Load((name + ".obj").c_str(), 1, -1, 1), -1);
+        return o;
+    }
+    static void AddToWorld(CStaticObject& o)
+    {
+        ASSERT_NE(o.body, nullptr);
+        g_Game.dynamicsWorld->addRigidBody(o.body);
+        o.inWorld = 1;
+    }
+    static const btCollisionObject* RayHit(const btVector3& from, const btVector3& to, btVector3* point)
+    {
+        btCollisionWorld::ClosestRayResultCallback ray(from, to);
+        g_Game.dynamicsWorld->rayTest(from, to, ray);
+        if (!ray.hasHit())
+            return nullptr;
+        *point = ray.m_hitPointWorld;
+        return ray.m_collisionObject;
+    }
+};
+
+TEST_F(StaticObjectBodyTest, StaticObjectStandsWhereItsMatrixPutsIt)
+{
+    MeshFile mesh;
+    datagen::SetGroupPart(&mesh, 0, Box(-1, 0, -5, 1, 20, 5));
+    datagen::SetGroupPart(&mesh, 12, Box(-1, 0, -5, 1, 20, 5)); // thin in x, long in z
+    AddModel("Data/Static/Wall", "GTYPE_BUILDING", mesh);
+    Mount();
+    CStaticObject& wall = LoadObject("Data/Static/Wall");
+    ASSERT_NE(wall.mesh, nullptr);
+
+    // Facing +x: the wall's long side runs along world x, its thin side along z.
+    const float position[3] = {100, 0, 50}, target[3] = {200, 0, 50}, up[3] = {0, 1, 0};
+    wall.CreateBody(0.0f, position, target, up);
+    AddToWorld(wall);
+    EXPECT_EQ(wall.body->getUserPointer(), &wall);
+    EXPECT_TRUE(wall.body->isStaticObject());
+    EXPECT_FLOAT_EQ(wall.body->getFriction(), 0.5f);
+
+    btVector3 point;
+    EXPECT_EQ(RayHit({103, 10, -100}, {103, 10, 200}, &point), wall.body);
+    EXPECT_NEAR(point.z(), 49.0f, 0.01f);
+    EXPECT_EQ(RayHit({106, 10, -100}, {106, 10, 200}, &point), nullptr);
+    EXPECT_EQ(RayHit({103, 21, -100}, {103, 21, 200}, &point), nullptr);
+
+    // Moving the placement does not move an existing body: -1 puts it back where it was made.
+    wall.placement[3][0] = 500.0f;
+    wall.CreateBody(-1.0f, nullptr, nullptr, nullptr);
+    EXPECT_EQ(RayHit({103, 10, -100}, {103, 10, 200}, &point), wall.body);
+
+    wall.RemoveBody();
+    EXPECT_EQ(wall.body, nullptr);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
+}
+
+TEST_F(StaticObjectBodyTest, DynamicPropFallsAndComesToRest)
+{
+    MeshFile ground;
+    datagen::SetGroupPart(&ground, 12, Box(-50, -1, -50, 50, 0, 50));
+    AddModel("Data/Static/Ground", "GTYPE_BRIDGE", ground);
+    MeshFile crate;
+    datagen::SetGroupPart(&crate, 0, Box(0, 0, 0, 1, 1, 1));
+    datagen::SetGroupPart(&crate, 15, Box(0, 0, 0, 1, 1, 1));
+    AddModel("Data/Static/Crate", "GTYPE_DECORS", crate);
+    Mount();
+
+    CStaticObject& floor = LoadObject("Data/Static/Ground");
+    const float origin[3] = {0, 0, 0}, ahead[3] = {0, 0, 100}, up[3] = {0, 1, 0};
+    floor.CreateBody(0.0f, origin, ahead, up);
+    AddToWorld(floor);
+
+    CStaticObject& box = LoadObject("Data/Static/Crate");
+    const float high[3] = {2, 3, 2}, highAhead[3] = {2, 3, 102};
+    box.CreateBody(20.0f, high, highAhead, up);
+    AddToWorld(box);
+    EXPECT_FLOAT_EQ(box.mass, 20.0f);
+    EXPECT_FLOAT_EQ(box.centroidOffset[1], 0.5f);
+    EXPECT_NEAR(box.body->getWorldTransform().getOrigin().y(), 3.5f, 1e-5f) << "origin at the centroid";
+    EXPECT_EQ(box.body->getActivationState(), ISLAND_SLEEPING) << "props wait to be hit";
+
+    // Woken as a hit would wake it; the world alone steps it, so the contacts persist between steps.
+    box.body->activate(true);
+    float lowest = 10.0f;
+    for (int frame = 0; frame < 600; ++frame) {
+        g_Game.dynamicsWorld->stepSimulation(1.0f / 60.0f, 10, 1.0f / 60.0f);
+        lowest = std::min(lowest, box.body->getWorldTransform().getOrigin().y());
+    }
+    const btVector3 at = box.body->getWorldTransform().getOrigin();
+    EXPECT_LT(lowest, 1.0f) << "it fell";
+    EXPECT_NEAR(at.y(), 0.5f, 0.08f) << "it rests on the ground";
+    EXPECT_NEAR(at.x(), 2.5f, 0.05f);
+    EXPECT_LT(box.body->getLinearVelocity().length(), 0.05f);
+    EXPECT_EQ(box.body->getActivationState(), ISLAND_SLEEPING) << "at rest it sleeps again";
+}
+
+TEST_F(StaticObjectBodyTest, NoShapeNoBody)
+{
+    MeshFile plain;
+    datagen::SetGroupPart(&plain, 0, Box(0, 0, 0, 1, 1, 1));
+    AddModel("Data/Static/Plain", "GTYPE_DECORS", plain);
+    MeshFile centroidOnly; // group 14 boxes place the centroid but are no solids
+    datagen::SetGroupPart(&centroidOnly, 14, Box(0, 0, 0, 1, 1, 1));
+    AddModel("Data/Static/Hollow", "GTYPE_DECORS", centroidOnly);
+    Mount();
+    const float p[3] = {0, 0, 0}, t[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    for (const char* name : {"Data/Static/Plain", "Data/Static/Hollow"}) {
+        CStaticObject& o = LoadObject(name);
+        o.CreateBody(0.0f, p, t, up);
+        EXPECT_EQ(o.body, nullptr) << name;
+        o.CreateBody(5.0f, p, t, up);
+        EXPECT_EQ(o.body, nullptr) << name;
+    }
+}
+
+TEST_F(StaticObjectBodyTest, ReleaseLeavesTheCodesAndNothingElse)
+{
+    MeshFile mesh;
+    datagen::SetGroupPart(&mesh, 0, Box(0, 0, 0, 1, 1, 1));
+    datagen::SetGroupPart(&mesh, 12, Box(0, 0, 0, 1, 1, 1));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(datagen::WriteMesh(mesh, &bytes, &error)) << error;
+    ASSERT_TRUE(data.Add(datagen::Archive::World, "Data/Static/Kiosk.msh", bytes));
+    DescriptionFileWriter w;
+    w.Head("kiosk", "GCLASS_STATIC", "GTYPE_BUILDING").Mesh("Data/Static/Kiosk.msh").Texture("K.dds");
+    w.Chrome("C.dds").LightMaps(1, "L.dds", {255, 255, 255}).Section("GEFFECT_SHADOW").End();
+    AddObject("Data/Static/Kiosk.obj", w.Text());
+    Mount();
+
+    CStaticObject& o = LoadObject("Data/Static/Kiosk");
+    ASSERT_NE(o.mesh, nullptr);
+    ASSERT_TRUE(o.chrome && o.lightMaps && o.shadow);
+    EXPECT_EQ(o.chrome->mesh, o.mesh);
+    EXPECT_EQ(o.mesh->references, 1) << "sections hold no reference";
+    EXPECT_FLOAT_EQ(o.material.Power, 16.0f);
+    const float p[3] = {0, 0, 0}, t[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    o.CreateBody(0.0f, p, t, up);
+    AddToWorld(o);
+    o.boxCorners = new D3DXVECTOR3[kBoxCornerCount];
+
+    o.Release();
+    EXPECT_EQ(o.mesh, nullptr);
+    EXPECT_EQ(o.body, nullptr);
+    EXPECT_EQ(o.boxCorners, nullptr);
+    EXPECT_EQ(o.chrome, nullptr);
+    EXPECT_EQ(o.lightMaps, nullptr);
+    EXPECT_EQ(o.shadow, nullptr);
+    EXPECT_EQ(g_MeshContainer.head, nullptr) << "the last reference went with the object";
+    EXPECT_EQ(o.typeCode, GTYPE_BUILDING);
+    EXPECT_STREQ(o.modelPath, "Data/Static/Kiosk.obj");
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
+}
+
+} // namespace
+
+// The generated sample set, as the game mounts it from the build's game folder.
+namespace {
+
+TEST(SampleObjects, LoadFromTheObjectsArchiveAndStandInTheWorld)
+{
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(CORVANTA_BUILD_DIR) / "game");
+    ScopedNullDevice device;
+    g_Render.device = device.get();
+    g_FileManager = 1;
+    g_Files.Init();
+    ASSERT_EQ(g_Game.InitPhysics(), 1);
+
+    struct Expected {
+        float top;
+        bool body;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"Data/Static/Buildings/01/Main.obj", {18.6f, true}}, {"Data/Static/Buildings/02/Main.obj", {36.0f, true}},
+        {"Data/Static/Props/Bench/Main.obj", {0.9f, true}},   {"Data/Static/Props/Crate/Main.obj", {1.0f, true}},
+        {"Data/Static/Props/Barrel/Main.obj", {0.9f, true}},  {"Data/Sky/Main.obj", {0.0f, false}},
+    };
+    std::deque<CStaticObject> objects;
+    float x = 0.0f;
+    for (const char* path : sample::kSampleStaticObjects) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(expected.count(path), 1u);
+        CStaticObject& o = objects.emplace_back();
+        const FileHandle file = o.Load(path, 0, -1, 1);
+        ASSERT_NE(file, -1);
+        ASSERT_NE(o.mesh, nullptr);
+        EXPECT_GT(o.mesh->partCount[0], 0);
+        char line[kDescriptionLineSize];
+        float mass = 0.0f;
+        if (o.typeCode == GTYPE_DECORS && ReadDescriptionLine(file, line))
+            mass = static_cast<float>(std::atof(GetLineValue(line)));
+        g_Files.Close(file);
+
+        x += 40.0f;
+        const float position[3] = {x, 0, 0}, target[3] = {x, 0, 100}, up[3] = {0, 1, 0};
+        o.CreateBody(mass, position, target, up);
+        EXPECT_EQ(o.body != nullptr, expected.at(path).body);
+        if (!o.body)
+            continue;
+        g_Game.dynamicsWorld->addRigidBody(o.body);
+        btCollisionWorld::ClosestRayResultCallback ray(btVector3(x, 100, 0), btVector3(x, -100, 0));
+        g_Game.dynamicsWorld->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        ASSERT_TRUE(ray.hasHit());
+        EXPECT_EQ(ray.m_collisionObject, o.body);
+        EXPECT_NEAR(ray.m_hitPointWorld.y(), expected.at(path).top, 0.1f);
+    }
+    EXPECT_EQ(objects[0].lightMaps ? objects[0].lightMaps->mapCount : 0, 2);
+    EXPECT_NE(objects[1].selfIllum, nullptr);
+    EXPECT_NE(objects[3].shadow, nullptr);
+    EXPECT_NE(objects[4].chrome, nullptr);
+    EXPECT_NE(objects[5].selfIllum, nullptr) << "the sky draws its fog layer through it";
+
+    for (CStaticObject& o : objects)
+        o.Release();
+    g_Game.ReleasePhysics();
+    g_MeshContainer.Release();
+    g_Files.Shutdown();
+    g_Render.device = nullptr;
+    fs::current_path(previous);
 }
 
 } // namespace

@@ -16,8 +16,16 @@ struct SampleContent {
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
 
+// The first buildings and props, and the sky dome: description files and their meshes.
+bool AddStaticObjects(datagen::DataDirectoryWriter& out);
+inline constexpr const char* kSampleStaticObjects[] = {
+    "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
+    "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
+};
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
+    {"static objects", &AddStaticObjects},
 };
 
 } // namespace sample
