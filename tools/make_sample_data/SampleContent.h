@@ -23,9 +23,19 @@ inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
 };
 
+// The cars: eight models and two police versions, each with its wheels and deformation file.
+bool AddVehicles(datagen::DataDirectoryWriter& out);
+inline constexpr const char* kSampleVehicles[] = {
+    "Data/Vehicles/01/Main.obj", "Data/Vehicles/02/Main.obj",   "Data/Vehicles/03/Main.obj",
+    "Data/Vehicles/04/Main.obj", "Data/Vehicles/05/Main.obj",   "Data/Vehicles/06/Main.obj",
+    "Data/Vehicles/07/Main.obj", "Data/Vehicles/08/Main.obj",   "Data/Vehicles/01/Police.obj",
+    "Data/Vehicles/03/Police.obj",
+};
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"static objects", &AddStaticObjects},
+    {"vehicles", &AddVehicles},
 };
 
 } // namespace sample
