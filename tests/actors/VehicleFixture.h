@@ -124,6 +124,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(g_Game.InitPhysics(), 1);
+        previousSurroundings = g_VehicleSurroundings;
         g_VehicleSurroundings = &surroundings;
         FillCarMesh(&carMesh);
         groundOwner.classCode = GCLASS_STATIC;
@@ -147,7 +148,7 @@ protected:
         g_PlayerCar = nullptr;
         g_Game.ReleasePhysics(); // deletes the ground body with its motion state
         delete groundShape;
-        g_VehicleSurroundings = &defaultSurroundings;
+        g_VehicleSurroundings = previousSurroundings;
         ClearActions();
     }
 
@@ -189,5 +190,5 @@ protected:
     float Heading() const { return std::atan2(car->world._31, car->world._33); } // 0 along +z, + toward +x
 
 private:
-    CVehicleSurroundings defaultSurroundings;
+    CVehicleSurroundings* previousSurroundings = nullptr;
 };
