@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/DeviceState.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,6 +15,16 @@ struct NullCreateAttempt {
     DWORD flags;
     UINT backBufferCount;
     D3DSWAPEFFECT swapEffect;
+};
+
+// One draw from user memory, as the device was given it.
+struct NullUserDraw {
+    D3DPRIMITIVETYPE type;
+    UINT primitiveCount;
+    UINT stride;
+    DWORD fvf;
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::uint16_t> indices; // indexed draws
 };
 
 // One state-setter call, recorded while NullD3D9Control::recordStates is set.
@@ -54,6 +65,9 @@ struct NullD3D9Control {
     std::vector<NullStateCall> stateCalls;
     // Every device call that is not a state setter, one line each ("Present", "Reset", "Clear", ...).
     std::vector<std::string> calls;
+    // With recordUserDraws, every DrawPrimitiveUP / DrawIndexedPrimitiveUP keeps its data here.
+    bool recordUserDraws = false;
+    std::vector<NullUserDraw> userDraws;
     int liveDevices = 0;
     int liveObjects = 0; // Direct3D objects
 };
