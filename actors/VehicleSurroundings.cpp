@@ -1,5 +1,8 @@
 #include "actors/VehicleSurroundings.h"
 
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
+
 namespace {
 CVehicleSurroundings g_DefaultSurroundings;
 constexpr float kNoWater = -1.0e9f;
@@ -20,6 +23,12 @@ int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3&, int, D3DXVECTO
     return 0;
 }
 
-int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3*) const { return 0; }
+int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const
+{
+    if (!g_Game.currentCamera)
+        return 0;
+    *eye = g_Game.currentCamera->eye;
+    return 1;
+}
 int CVehicleSurroundings::KeepsPhysics(const CVehicle&) const { return 0; }
 int CVehicleSurroundings::IsChasedNear(const CVehicle&, float) const { return 0; }
