@@ -401,6 +401,8 @@ void CVehicle::Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up
         break;
     }
 
+    if (g_Render.device)
+        g_Render.textures.CreateColorTexture(&paintTexture, paintColour1, 8);
     SetUpPhysics(chassisMass, &p, &t, &u);
     controller = newController;
     if (resetRoute) {

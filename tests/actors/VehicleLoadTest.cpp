@@ -333,6 +333,8 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         EXPECT_EQ(car->mesh->pointCount[4], std::strstr(path, "Police") ? 2 : 1);
         D3DXVECTOR3 p(x, 1.5f, 0.0f), t(x, 1.5f, 10.0f), up(0, 1, 0);
         car->Spawn(&p, &t, &up, CONTROL_NONE, std::strstr(path, "Police") ? ROLE_POLICE : ROLE_PLAYER, 1);
+        EXPECT_NE(car->skinTexture, -1) << "the skin textures are in the sample data";
+        EXPECT_NE(car->paintTexture, nullptr);
         x += 10.0f;
     }
     g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;

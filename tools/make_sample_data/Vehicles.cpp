@@ -1,9 +1,11 @@
 // The cars: eight models and two police versions, each with its wheels, tuning, skins and deformation file.
 
+#include "tools/datagen/ImageWriter.h"
 #include "tools/datagen/VehicleModelWriter.h"
 #include "tools/make_sample_data/SampleContent.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,12 +98,50 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
     return cars;
 }
 
+constexpr std::uint32_t kTextureSize = 32;
+
+// A flat base with a few darker bands: enough to show the surface and its scale.
+datagen::Picture Banded(std::uint32_t base, std::uint32_t band, std::uint32_t every)
+{
+    datagen::Picture p(kTextureSize, kTextureSize, base);
+    for (std::uint32_t y = 0; y < kTextureSize; ++y)
+        for (std::uint32_t x = 0; x < kTextureSize; ++x)
+            if ((y / 2) % every == 0)
+                p.At(x, y) = band;
+    return p;
+}
+
+bool AddTexture(datagen::DataDirectoryWriter& out, std::set<std::string>* written, const std::string& name,
+                const datagen::Picture& picture)
+{
+    if (!written->insert(name).second)
+        return true;
+    return out.Add(datagen::Archive::Textures, name, datagen::WriteDds({picture}, datagen::DdsFormat::A8R8G8B8, 0));
+}
+
+// Body, trim, glass and wheel textures of the folder, and the model's skins (stripes of a few colours).
+bool AddCarTextures(datagen::DataDirectoryWriter& out, std::set<std::string>* written,
+                    const datagen::VehicleModelSpec& s)
+{
+    if (!AddTexture(out, written, s.folder + "Body.dds", Banded(0xFFE0E0E0u, 0xFFC8C8C8u, 8)) ||
+        !AddTexture(out, written, s.folder + "Chrome.dds", Banded(0xFFD8DCE4u, 0xFF9098A8u, 3)) ||
+        !AddTexture(out, written, s.folder + "Glass.dds", Banded(0x80304050u, 0x80506070u, 5)) ||
+        !AddTexture(out, written, s.folder + "Wheel.dds", Banded(0xFF202020u, 0xFF808080u, 4)))
+        return false;
+    const std::uint32_t stripes[] = {0xFFFFFFFFu, 0xFF202020u, 0xFFB03020u, 0xFF2040A0u};
+    for (std::size_t i = 0; i < s.skins.size(); ++i)
+        if (!AddTexture(out, written, s.skins[i], Banded(0xFFFFFFFFu, stripes[i % 4], 6 + static_cast<std::uint32_t>(i))))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool AddVehicles(datagen::DataDirectoryWriter& out)
 {
+    std::set<std::string> textures;
     for (const datagen::VehicleModelSpec& s : SampleCars())
-        if (!datagen::AddVehicleModel(out, s))
+        if (!datagen::AddVehicleModel(out, s) || !AddCarTextures(out, &textures, s))
             return false;
     return true;
 }
