@@ -148,3 +148,79 @@ TEST_F(VehicleDriveTest, PoliceCarStaysSimulatedFarFromTheCamera)
 }
 
 } // namespace
+
+namespace {
+
+using VehicleWorldTest = VehicleFixture;
+
+TEST_F(VehicleWorldTest, PhysicsSwitchAddsOnceAndRemovesCleanly)
+{
+    MakeCar({}, ROLE_TRAFFIC);
+    const int before = g_Game.dynamicsWorld->getNumCollisionObjects();
+    car->SetPhysics(1);
+    car->SetPhysics(1);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), before + 1);
+    EXPECT_TRUE(car->body->isInWorld());
+    car->SetPhysics(0);
+    car->SetPhysics(0);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), before);
+    EXPECT_FALSE(car->body->isInWorld());
+}
+
+TEST_F(VehicleWorldTest, WheelsInWaterKeepTheCarSimulatedAndAfloat)
+{
+    MakeCar({}, ROLE_TRAFFIC);
+    surroundings.waterLevel = 1.0f; // over the wheels and the car's centre
+    surroundings.hasEye = 1;
+    surroundings.eye = D3DXVECTOR3(0.0f, 0.0f, -300.0f);
+    for (int i = 0; i < 120; ++i) {
+        g_Game.StepPhysics();
+        car->hit = 0; // only the water may keep it in the world
+        car->Update();
+    }
+    EXPECT_EQ(car->wheelsInWater, 4);
+    EXPECT_EQ(car->physicsEnabled, 1);
+    EXPECT_GT(Position().y, 0.5f);
+    EXPECT_LT(Position().y, 5.0f);
+    EXPECT_GT(UpY(), 0.9f);
+}
+
+TEST_F(VehicleWorldTest, PlayerTrailHoldsTenPointsFourApart)
+{
+    MakeCar();
+    g_PlayerCar = car;
+    g_ActGas = 1;
+    int most = 0;
+    for (int i = 0; i < 60 * 12; ++i) {
+        Frame();
+        most = std::max(most, car->trailCount);
+        for (int k = 1; k < car->trailCount; ++k) {
+            const float gap = GetDistance(&car->trail[k - 1], &car->trail[k]);
+            ASSERT_GE(gap, 4.0f);
+            ASSERT_LT(gap, 5.0f);
+        }
+    }
+    EXPECT_EQ(most, kTrailLength);
+    EXPECT_GT(car->trail[0].z, car->trail[kTrailLength - 1].z); // newest first
+}
+
+TEST_F(VehicleWorldTest, PoliceCarFarFromThePlayerIsDisabled)
+{
+    CVehicle player;
+    player.centre[2] = 0.0f;
+    g_PlayerCar = &player;
+    MakeCar({}, ROLE_POLICE, 0.0f, 59.0f);
+    car->Update();
+    EXPECT_EQ(car->enabled, 1);
+    D3DXVECTOR3 p(0.0f, 1.5f, 70.0f), t(0.0f, 1.5f, 80.0f);
+    car->Spawn(&p, &t, nullptr, CONTROL_NONE, ROLE_POLICE, 1);
+    car->aiMode = AI_CHASE; // chasing, it may stray to 90
+    car->Update();
+    EXPECT_EQ(car->enabled, 1);
+    car->aiMode = AI_NONE;
+    car->Update();
+    EXPECT_EQ(car->enabled, 0);
+    g_PlayerCar = nullptr;
+}
+
+} // namespace
