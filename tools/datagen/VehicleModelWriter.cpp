@@ -15,6 +15,7 @@ constexpr int kGroupGlass = 3;
 constexpr int kGroupChrome = 4;
 constexpr int kGroupShadow = 11;
 constexpr int kGroupCollision = 12;
+constexpr int kPointsSeat = 0; // the driver's eye, for the camera's driver view
 constexpr int kPointsHeadLamps = 1;
 constexpr int kPointsBrakeLamps = 2;
 constexpr int kPointsThirdLamps = 3;
@@ -137,6 +138,7 @@ MeshFile BuildVehicleMesh(const VehicleModelSpec& s)
     SetGroupPart(&mesh, kGroupShadow, outline);
     SetGroupPart(&mesh, kGroupCollision, outline);
 
+    mesh.points[kPointsSeat] = {P(-l.halfWidth * 0.4f, l.beltLine + 0.4f, -0.1f)};
     const float lampY = l.beltLine - 0.15f, lampX = l.halfWidth - 0.25f;
     mesh.points[kPointsHeadLamps] = {P(-lampX, lampY, l.halfLength + 0.02f), P(lampX, lampY, l.halfLength + 0.02f)};
     mesh.points[kPointsBrakeLamps] = {P(-lampX, lampY, -l.halfLength - 0.02f), P(lampX, lampY, -l.halfLength - 0.02f)};
