@@ -563,8 +563,7 @@ void CVehicle::RebuildChassis()
 {
     if (!chassisShape || !body || !mesh)
         return;
-    const std::int32_t wasOn = physicsEnabled;
-    if (wasOn)
+    if (physicsEnabled)
         SetPhysics(0);
     if (chassisShape->getNumChildShapes() > 0 && chassisShape->getChildShape(0) != mesh->hullShape)
         delete chassisShape->getChildShape(0);
@@ -589,9 +588,7 @@ void CVehicle::RebuildChassis()
         for (int k = 0; k < raycastVehicle->getNumWheels(); ++k)
             raycastVehicle->getWheelInfo(k).m_chassisConnectionPointCS.setY(points[k][1] + lift);
     }
-    // Back in only when it was in: a kinematic car stays kinematic.
-    if (wasOn)
-        SetPhysics(1);
+    SetPhysics(1);
 }
 
 void CVehicle::Park()

@@ -7,6 +7,7 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/MathHelpers.h"
+#include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 
@@ -132,6 +133,8 @@ void CVehicle::ReadPlayerInput()
         controller = CONTROL_PLAYER;
         g_KeyInsert = 0;
     }
+    if (g_Game.currentCamera)
+        g_Game.currentCamera->UpdateMotionBlur();
 }
 
 void CVehicle::UpdateSteering()
@@ -397,6 +400,14 @@ void CVehicle::UpdateWheels()
                                 -0.1f * linearVelocity[2]);
         body->applyCentralImpulse(impulse * m);
         body->applyTorqueImpulse(btVector3(angularVelocity[0], angularVelocity[1], angularVelocity[2]) * (m * -0.1f));
+        CWorldCamera* camera = g_Game.currentCamera;
+        if (this == g_PlayerCar && camera && camera->mode != CWorldCamera::kModeTransition) {
+            // The camera circles the sinking car.
+            g_GameTimer.timeScale = 1.0f;
+            camera->SetTarget(this);
+            const D3DXVECTOR3 offset(7.5f, 15.0f, 7.5f), axis(0.0f, 1.0f, 0.0f);
+            camera->StartTransition(&offset, &c, 0.0f, &axis, std::rand() % 101 < 50 ? -0.5f : 0.5f, 1);
+        }
     }
 
     // Off the road and outside dense areas the car has half its grip.
@@ -433,6 +444,16 @@ void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)
     }
     D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     Spawn(&p, &t, &up, controller, role, 0);
+    if (CWorldCamera* camera = g_Game.currentCamera; player && camera) {
+        if (!position) {
+            if (camera->mode < CWorldCamera::kModeDriver || camera->mode > CWorldCamera::kModeFarChase)
+                camera->SetMode(camera->previousMode, this);
+            camera->UpdateFollowOffsets();
+            g_GameTimer.timeScale = 1.0f;
+        } else {
+            camera->UpdateFollowOffsets();
+        }
+    }
     lastCrashTime = g_GameTimer.GameMark();
     lastCrashObject = nullptr;
 }

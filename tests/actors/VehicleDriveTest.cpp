@@ -224,3 +224,33 @@ TEST_F(VehicleWorldTest, PoliceCarFarFromThePlayerIsDisabled)
 }
 
 } // namespace
+
+namespace {
+
+using VehicleChassisTest = VehicleFixture;
+
+// A chassis upgrade lowers the body: the lift and the wheels' connection points follow the new level, and
+// the rebuilt car is back in the world and drives on.
+TEST_F(VehicleChassisTest, RebuildFollowsTheLowering)
+{
+    MakeCar();
+    g_PlayerCar = car;
+    Run(1.0f);
+    ASSERT_EQ(car->physicsEnabled, 1);
+    const float connectionBefore = car->raycastVehicle->getWheelInfo(0).m_chassisConnectionPointCS.y();
+    EXPECT_NEAR(car->centroidOffset[1], 0.5f * 0.45f, 1e-5f);
+    car->upgradeLevels[2] = 2;
+    car->UpdatePerformance(1);
+    car->RebuildChassis();
+    EXPECT_NEAR(car->centroidOffset[1], (0.5f + 0.5f) * 0.45f, 1e-5f);
+    EXPECT_NEAR(car->raycastVehicle->getWheelInfo(0).m_chassisConnectionPointCS.y() - connectionBefore, 0.225f, 1e-5f);
+    EXPECT_EQ(car->physicsEnabled, 1);
+    EXPECT_TRUE(car->body->isInWorld());
+    g_ActGas = 1;
+    Run(3.0f);
+    EXPECT_GT(car->speedKmh, 20.0f);
+    EXPECT_EQ(car->wheelsOnGround, 4);
+    EXPECT_GT(UpY(), 0.95f);
+}
+
+} // namespace
