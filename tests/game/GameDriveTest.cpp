@@ -46,6 +46,9 @@ TEST(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
     std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
                                  "Game menu=0\nDebug out=0\n";
     const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/headless_drive.txt";
+    // Only the script touches the controls.
+    g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
+    g_ActSwitchView = g_ActBackView = 0;
     SetInputScriptPathForTesting(script.c_str());
     SetTimeSourceForTesting(&FrameClock);
     WinMain(nullptr, nullptr, nullptr, 0);
