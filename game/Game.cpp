@@ -1,11 +1,14 @@
 #include "game/Game.h"
 
+#include "actors/Vehicle.h"
+#include "actors/VehicleSurroundings.h"
 #include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
+#include "game/StandInGround.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
 #include "world/Sky.h"
@@ -16,6 +19,37 @@ namespace {
 constexpr float kVisibilityPeriod = 0.1f; // seconds of real time between visibility updates
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kShadowExtent = 40.0f; // half the side of the shadow camera's square view
+
+// The new game's car and place, until the vehicle manager spawns it.
+constexpr const char kDefaultPlayerModel[] = "Data/Vehicles/02/Main.obj";
+constexpr float kNewGameCarX = 226.0f, kNewGameCarZ = -730.0f, kNewGameCarLift = 1.5f;
+
+void SpawnDefaultPlayerCar()
+{
+    auto* car = new CVehicle();
+    if (!car->Load(kDefaultPlayerModel)) {
+        car->Release();
+        delete car;
+        return;
+    }
+    const float ground = g_VehicleSurroundings->GetExactAltitude(kNewGameCarX, kNewGameCarZ);
+    D3DXVECTOR3 position(kNewGameCarX, ground + kNewGameCarLift, kNewGameCarZ);
+    D3DXVECTOR3 lookAt = position + D3DXVECTOR3(0.0f, 0.0f, 10.0f), up(0.0f, 1.0f, 0.0f);
+    g_PlayerCar = car;
+    car->Spawn(&position, &lookAt, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
+    car->aiMode = AI_NONE;
+}
+
+// Until the vehicle manager holds the car list, the player's car is the only car.
+void RemovePlayerCar()
+{
+    if (!g_PlayerCar)
+        return;
+    CVehicle* car = g_PlayerCar;
+    car->Release();
+    delete car;
+    g_PlayerCar = nullptr;
+}
 } // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
@@ -58,6 +92,9 @@ int CGame::Init()
 void CGame::NewGame()
 {
     UnloadWorld();
+    g_StandInGround.Create(); // in place of the landscape's sectors
+    if (g_EditorMode == 0 && g_GameMenu == 0)
+        SpawnDefaultPlayerCar();
 }
 
 void CGame::RunFrame()
@@ -80,6 +117,8 @@ void CGame::RunFrame()
 
     if (g_InGame == 1) {
         StepPhysics();
+        if (g_PlayerCar)
+            g_PlayerCar->Update();
         if (currentCamera)
             currentCamera->Update();
         g_Menu.Update();
@@ -123,6 +162,7 @@ void CGame::RunVisibilityList() {}
 // marks; the director's state; every sound; the camera's target; every body left in the physics world.
 void CGame::UnloadWorld()
 {
+    RemovePlayerCar();
     g_AudioManager.StopAll();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
@@ -135,10 +175,12 @@ void CGame::Release()
 {
     g_Menu.Release();
     g_LightManager.Release();
+    RemovePlayerCar();
     g_Sky.Release();
     // The water camera shares the main camera's font.
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
     currentCamera = nullptr;
     ReleasePhysics();
+    g_StandInGround.Release();
 }

@@ -36,6 +36,15 @@ bool AddFonts(datagen::DataDirectoryWriter& out);
 // A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
 bool AddMeshes(datagen::DataDirectoryWriter& out);
 
+// The cars: eight models and two police versions, each with its wheels and deformation file.
+bool AddVehicles(datagen::DataDirectoryWriter& out);
+inline constexpr const char* kSampleVehicles[] = {
+    "Data/Vehicles/01/Main.obj", "Data/Vehicles/02/Main.obj",   "Data/Vehicles/03/Main.obj",
+    "Data/Vehicles/04/Main.obj", "Data/Vehicles/05/Main.obj",   "Data/Vehicles/06/Main.obj",
+    "Data/Vehicles/07/Main.obj", "Data/Vehicles/08/Main.obj",   "Data/Vehicles/01/Police.obj",
+    "Data/Vehicles/03/Police.obj",
+};
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
@@ -45,6 +54,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"fonts", &AddFonts},
     {"meshes", &AddMeshes},
     {"sky", &AddSky},
+    {"vehicles", &AddVehicles},
 };
 
 } // namespace sample

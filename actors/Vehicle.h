@@ -1,0 +1,242 @@
+#pragma once
+// One car of the street: the player's, traffic, police and race opponents. The body, textures, effect
+// sections and rigid body come from the object description file; the car adds its own lines, the wheel
+// models, the deformable body from the "Extra.dat" file, its paint and skin, and Bullet's raycast vehicle.
+// Far from the camera the car leaves the physics world and moves kinematically along the ground.
+
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3dx9/D3DX9Math.h"
+#include "world/StaticObject.h"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class btCompoundShape;
+class CGameSound;
+class CSceneObject;
+struct SkidTrack;
+
+enum VehicleRole : std::int32_t {
+    ROLE_PLAYER = 0,
+    ROLE_RACER = 1,
+    ROLE_POLICE = 2,
+    ROLE_TRAFFIC = 3,
+};
+
+enum VehicleController : std::int32_t {
+    CONTROL_NONE = 1, // AI or parked
+    CONTROL_PLAYER = 2,
+};
+
+enum AIMode : std::int32_t {
+    AI_NONE = 0,
+    AI_WAIT = 1,
+    AI_TRAFFIC = 2,
+    AI_RACE = 3,
+    AI_CHASE = 4,
+    AI_REVERSE = 5,
+    AI_REPAIR = 6,
+    AI_PAINT = 7,
+};
+
+// Written, read and copied as one block; part of the saved state.
+struct VehicleInfo {
+    char name[kVehicleNameSize];
+    float routeDistanceLeft;
+    std::int32_t racePlace;
+    float ownedTime;
+    float raceStartDamage;
+};
+static_assert(sizeof(VehicleInfo) == 80);
+
+// One vertex of the deformable body, as the Extra file and the saved state hold it.
+struct DeformVertex {
+    float rest[3];
+    float dented[3];
+    float damage;
+    std::uint16_t links[4]; // vertices sharing this position
+    std::uint8_t linkCount;
+    std::uint8_t reserved[3];
+};
+static_assert(sizeof(DeformVertex) == 40);
+
+constexpr int kDamageGroupCount = 5; // painted body, unpainted parts, trim, windows, lamps
+constexpr int kDeformVertexSize = 36; // x y z, normal, ARGB colour, u v
+constexpr std::uint32_t kDeformVertexFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+// The damage passes mark visited vertices in a table of this size.
+constexpr std::uint32_t kMaxDeformVertices = 10000;
+constexpr int kMaxSkins = 16;
+constexpr int kSkinNameSize = 255;
+constexpr int kMaxRoutePoints = 2048;
+constexpr int kTrailLength = 10;
+constexpr int kWheelCount = 4;
+constexpr int kWheelPointList = 8;  // wheel centres 0..3, then a point above each wheel
+constexpr int kEnginePointList = 4; // engine and light-bar points
+constexpr float kMaxSteering = 0.8f;
+
+// The Extra file checked and read into plain arrays before the car takes it.
+struct DeformMeshData {
+    std::uint32_t vertexCount = 0;
+    std::uint32_t triangleCount = 0;
+    std::uint32_t groupVertexStart[kDamageGroupCount] = {};
+    std::uint32_t groupVertexCount[kDamageGroupCount] = {};
+    std::uint32_t groupFirstTriangle[kDamageGroupCount] = {};
+    std::uint32_t groupTriangleCount[kDamageGroupCount] = {};
+    std::vector<std::uint8_t> vertices; // 36 bytes a vertex
+    std::vector<std::uint16_t> indices; // three a triangle
+    std::vector<DeformVertex> records;
+};
+
+// The model path without everything from its last "." on, plus "Extra.dat"; empty for a path without ".".
+std::string GetDeformFileName(const char* modelPath);
+// 1 when the bytes are a whole, consistent Extra file; else 0 with the reason.
+int ParseDeformMesh(const std::uint8_t* bytes, std::size_t size, DeformMeshData* out, std::string* error);
+
+class CVehicle : public CStaticObject {
+public:
+    VehicleInfo info{};
+    std::int32_t role = ROLE_TRAFFIC;
+    IDirect3DVertexBuffer9* deformVertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* deformIndexBuffer = nullptr;
+    DeformVertex* deformVertices = nullptr; // owned (new[])
+    std::uint32_t deformVertexCount = 0;
+    std::uint32_t deformTriangleCount = 0;
+    std::uint32_t groupVertexStart[kDamageGroupCount] = {};
+    std::uint32_t groupVertexCount[kDamageGroupCount] = {};
+    std::uint32_t groupFirstTriangle[kDamageGroupCount] = {};
+    std::uint32_t groupTriangleCount[kDamageGroupCount] = {};
+    D3DMATERIAL9 groupMaterials[kDamageGroupCount]{};
+    float paintColour1[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t colourRange1 = 0;
+    float paintColour2[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::int32_t colourRange2 = 0;
+    std::int32_t skinTexture = -1;
+    std::int32_t skinCount = 0;
+    char skinNames[kMaxSkins][kSkinNameSize] = {};
+    IDirect3DTexture9* paintTexture = nullptr;
+    std::int32_t paintFinish = 64;
+    std::int32_t controller = CONTROL_NONE;
+    std::int32_t aiMode = AI_NONE;
+    std::int32_t previousAIMode = AI_NONE;
+    std::int32_t aiStep = 0;
+    D3DXVECTOR3 bodyPosition{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 aiTarget{0.0f, 0.0f, 0.0f};
+    std::uint32_t burstMark = 0;
+    float repairFraction = 0.0f;
+    float repathTimer = 0.0f;
+    float lightBarTimer = 0.0f;
+    float smokeTimer = 0.0f;
+    float stuckTimer = 0.0f;
+    float radioCountdown = 0.0f;
+    std::int32_t blocked = 0;
+    float obstacleTimer = 0.0f;
+    std::uint32_t lastCrashTime = 0;
+    CStaticObject* lastCrashObject = nullptr;
+    CSceneObject* shopOwner = nullptr;
+    D3DXVECTOR3 route[kMaxRoutePoints]{};
+    D3DXVECTOR3 trail[kTrailLength]{};
+    std::uint32_t routeCount = 0;
+    std::uint32_t routeIndex = 0;
+    D3DXVECTOR3 targetDirection{0.0f, 0.0f, 0.0f};
+    std::int32_t laneSide = 0;
+    std::int32_t trailCount = 0;
+    float chassisMass = 0.0f, chassisMassBase = 0.0f;
+    float speedKmh = 0.0f;
+    float power = 0.0f;
+    float acceleration = 0.0f, accelerationBase = 0.0f;
+    float engineForce = 0.0f;
+    float maxEngineForce = 0.0f, maxEngineForceBase = 0.0f;
+    float throttle = 0.0f;
+    float brake = 0.0f;
+    float brakeInput = 0.0f;
+    std::int32_t handbrake = 0;
+    float steering = 0.0f;
+    float steeringInput = 0.0f;
+    float steeringSpeed = 0.0f, steeringSpeedBase = 0.0f;
+    float lowering = 0.0f;
+    std::int32_t frontDrive = 0;
+    std::int32_t rearDrive = 0;
+    float frontGrip = 0.0f, frontGripBase = 0.0f;
+    float rearGrip = 0.0f, rearGripBase = 0.0f;
+    float rollFront = 0.0f, rollRear = 0.0f;
+    float suspensionStiffness = 0.0f;
+    float suspensionDamping = 0.0f;
+    float engineDamage = 0.0f;
+    std::int32_t upgradeLevels[4] = {}; // engine, transmission, chassis, tyres
+    std::int32_t engineSoundKind = -1;
+    CGameSound* engineSound = nullptr;
+    CGameSound* skidSound = nullptr;
+    CGameSound* hornSound = nullptr;
+    float engineVolume = 0.0f;
+    float engineFrequency = 0.0f;
+    btCompoundShape* chassisShape = nullptr; // owned
+    btRaycastVehicle* raycastVehicle = nullptr; // owned
+    btRaycastVehicle::btVehicleTuning tuning;
+    float suspensionRestLength = 0.0f;
+    std::int32_t physicsEnabled = 0;
+    CStaticObject* wheelModels[2] = {nullptr, nullptr}; // model 1: wheels 0 and 2, model 2: wheels 1 and 3
+    D3DXMATRIX wheelMatrices[kWheelCount]{};
+    float wheelRadius = 0.0f;
+    float wheelWidth = 0.0f;
+    std::int32_t wheelsOnGround = 0;
+    std::int32_t wheelsInWater = 0;
+    float dustTimers[kWheelCount] = {};
+    float skidTimers[kWheelCount] = {};
+    SkidTrack* skidTracks[kWheelCount] = {};
+    float wheelDamage[kWheelCount] = {};
+    float roadFactor = 0.0f;
+
+    CVehicle();
+    CVehicle(const CVehicle&) = delete;
+    CVehicle& operator=(const CVehicle&) = delete;
+
+    // 1 when the car loaded; 0 when its description file, a wheel model or its Extra file is missing a
+    // piece or damaged (after a message naming the file). A missing Extra file leaves the car without a
+    // deformable body and still loads it.
+    int Load(const char* modelPath);
+    // position null: the car stays at its placement and keeps its role.
+    void Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up, std::int32_t controller,
+               std::int32_t role, std::int32_t resetRoute);
+    void SetUpPhysics(float mass, const D3DXVECTOR3* position, const D3DXVECTOR3* lookAt, const D3DXVECTOR3* up);
+    void SetPhysics(std::int32_t on);
+    void RebuildChassis();
+    void Park();
+    void ResetControls();
+    void SetController(std::int32_t value) { controller = value; }
+    void Release();
+    void ReleasePhysics();
+
+    // Working values from the bases, the upgrade levels and, with applyDamage 1, the damage.
+    void UpdatePerformance(std::int32_t applyDamage);
+
+    // The driving model, every frame.
+    void Update();
+    void UpdateControl();
+    void ReadPlayerInput();
+    void UpdateSteering();
+    void UpdateEngine();
+    void UpdateKinematic();
+    void UpdatePhysicsSwitch();
+    void SyncTransform();
+    void PushTransformToBody();
+    void UpdateWheels();
+    // The return to the road; position null: the nearest road cell.
+    void Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt);
+
+    int HasDeformMesh() const { return deformVertices != nullptr; }
+
+private:
+    int ReadCarLines(FileHandle file);
+    int LoadWheelModel(int index, const char* path);
+    int LoadDeformMesh();
+    void PickPaint();
+    void PickSkin(int skipFirst);
+    float GetChassisLift() const;
+    void SetDrawnTransformFromBody();
+};
+
+// The player's car; null while there is none.
+extern CVehicle* g_PlayerCar;

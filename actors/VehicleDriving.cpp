@@ -1,0 +1,459 @@
+// The driving model: a car's frame step from its inputs to the raycast vehicle, the switch between the
+// physics world and the kinematic mode, the pose of the drawn car and its wheels.
+
+#include "actors/Vehicle.h"
+
+#include "actors/VehicleSurroundings.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/MathHelpers.h"
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
+#include "game/GameTimer.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr float kFullThrottle = 2000.0f;
+constexpr float kFullBrake = 100.0f;
+constexpr float kFadeStart = 39.0f;
+constexpr float kFadeLength = 21.0f;
+constexpr float kNearRange = 20.0f;
+constexpr float kChaseRange = 60.0f;
+constexpr float kPoliceReach = 60.0f;
+constexpr float kPoliceChaseReach = 90.0f;
+constexpr float kTrailSpacing = 4.0f;
+constexpr int kRoadSearchRings = 200;
+constexpr int kMaxRoadLinks = 8;
+constexpr float kRespawnLift = 2.0f;
+constexpr float kMaxRespawnMotion = 1.5f;
+
+D3DXVECTOR3 Row(const D3DXMATRIX& m, int row) { return D3DXVECTOR3(m.m[row][0], m.m[row][1], m.m[row][2]); }
+
+void SetRow(D3DXMATRIX* m, int row, const D3DXVECTOR3& v)
+{
+    m->m[row][0] = v.x;
+    m->m[row][1] = v.y;
+    m->m[row][2] = v.z;
+}
+
+D3DXVECTOR3 TransformPoint(const D3DXMATRIX& m, const D3DXVECTOR3& p)
+{
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &p, &m);
+    return out;
+}
+
+float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+} // namespace
+
+void CVehicle::Update()
+{
+    if (!enabled)
+        return;
+    D3DXVECTOR3 eye;
+    const D3DXVECTOR3 c(centre);
+    cameraDistance = g_VehicleSurroundings->GetCameraEye(&eye) ? GetDistance(&c, &eye) - boundRadius : 0.0f;
+
+    float fade = 1.0f;
+    if (cameraDistance > kFadeStart)
+        fade = std::max(1.0f - (cameraDistance - kFadeStart) / kFadeLength, 0.0f);
+    groupMaterials[0].Diffuse.a = fade;
+    material = groupMaterials[0];
+
+    UpdateControl();
+
+    if (role == ROLE_POLICE && g_PlayerCar && g_PlayerCar != this) {
+        const D3DXVECTOR3 player(g_PlayerCar->centre);
+        const float reach =
+            (aiMode == AI_CHASE || previousAIMode == AI_CHASE) ? kPoliceChaseReach : kPoliceReach;
+        if (GetDistance(&c, &player) >= reach) {
+            enabled = 0;
+            return;
+        }
+    }
+
+    UpdateSteering();
+    UpdateEngine();
+    UpdatePhysicsSwitch();
+    SyncTransform();
+    UpdateWheels();
+
+    if (this == g_PlayerCar) {
+        const D3DXVECTOR3 now(centre);
+        if (trailCount == 0) {
+            trail[0] = now;
+            trailCount = 1;
+        } else if (GetDistance(&now, &trail[0]) >= kTrailSpacing) {
+            for (int k = std::min(trailCount, kTrailLength - 1) - 1; k >= 0; --k)
+                trail[k + 1] = trail[k];
+            trail[0] = now;
+            trailCount = std::min(trailCount + 1, kTrailLength);
+        }
+    }
+}
+
+void CVehicle::UpdateControl()
+{
+    if (controller == CONTROL_PLAYER)
+        ReadPlayerInput();
+    if (!physicsEnabled)
+        UpdateKinematic();
+}
+
+void CVehicle::ReadPlayerInput()
+{
+    if (controller == CONTROL_NONE)
+        return;
+    throttle = 0.0f;
+    brakeInput = 0.0f;
+    if (g_ActGas)
+        throttle = kFullThrottle;
+    if (g_ActBrake || g_ActHandBrake)
+        brakeInput = kFullBrake;
+    handbrake = g_ActHandBrake ? 1 : 0;
+    steeringInput = 0.0f;
+    if (g_ActTurnLeft)
+        steeringInput = -kMaxSteering;
+    if (g_ActTurnRight)
+        steeringInput = kMaxSteering;
+
+    if (g_ActReturnToRoad)
+        Respawn(nullptr, nullptr);
+
+    if (g_DebugOut && g_KeyShift && g_KeyInsert) {
+        Spawn(nullptr, nullptr, nullptr, CONTROL_NONE, ROLE_TRAFFIC, 1);
+        controller = CONTROL_PLAYER;
+        g_KeyInsert = 0;
+    }
+    if (g_Game.currentCamera)
+        g_Game.currentCamera->UpdateMotionBlur();
+}
+
+void CVehicle::UpdateSteering()
+{
+    const float t = g_GameTimer.frameTime;
+    const float r = t * 0.8f * steeringSpeed * 0.85f;
+    if (steeringInput == 0.0f) {
+        if (steering > 0.0f)
+            steering = std::max(steering - r, 0.0f);
+        else if (steering < 0.0f)
+            steering = std::min(steering + r, 0.0f);
+    } else {
+        // A change of direction first returns at the centring rate.
+        if (steeringInput < 0.0f && steering > 0.0f)
+            steering -= r;
+        else if (steeringInput > 0.0f && steering < 0.0f)
+            steering += r;
+        steering += steeringInput * t * steeringSpeed / (std::fabs(speedKmh) * 0.025f + 1.0f);
+        steering = std::clamp(steering, -kMaxSteering, kMaxSteering);
+    }
+    steeringInput = 0.0f;
+    if (raycastVehicle) {
+        raycastVehicle->setSteeringValue(steering, 0);
+        raycastVehicle->setSteeringValue(steering, 1);
+    }
+}
+
+void CVehicle::UpdateEngine()
+{
+    const float t = g_GameTimer.frameTime;
+    if (physicsEnabled && raycastVehicle)
+        speedKmh = raycastVehicle->getCurrentSpeedKmHour();
+    if (engineForce > maxEngineForce)
+        throttle = 0.0f;
+
+    if (throttle == 0.0f) {
+        if (engineForce > 0.0f)
+            engineForce = std::max(engineForce - t * 2000.0f * acceleration * 0.2f, 0.0f);
+    } else {
+        engineForce += throttle * t * acceleration / (std::max(engineForce, 0.0f) * 0.004f + 1.0f);
+        engineForce = std::min(engineForce, maxEngineForce);
+    }
+
+    if (brakeInput == 0.0f) {
+        brake = std::max(brake - t * 200.0f, 0.0f);
+        if (engineForce < 0.0f) {
+            engineForce += t * 2000.0f * acceleration * 0.5f;
+            if (throttle != 0.0f)
+                brakeInput = kFullBrake; // the reverse force is braked away before driving forward
+        }
+    } else {
+        brake = std::min(brake + brakeInput * t * 7.5f, kFullBrake);
+        if (brake >= kFullBrake) {
+            if (handbrake)
+                engineForce = 0.0f;
+            else if (speedKmh >= 0.0f)
+                engineForce -= t * 2000.0f * acceleration * 2.0f;
+            else // rolling backwards: the reverse pull fades out at 80 km/h
+                engineForce = -(1.0f - std::min(std::fabs(speedKmh) * 0.0125f, 1.0f)) * maxEngineForce;
+        }
+        engineForce = std::max(engineForce, -maxEngineForce);
+    }
+
+    float drive = engineForce;
+    if (throttle == 0.0f || brakeInput != 0.0f)
+        drive = std::min(drive, 0.0f);
+    else // extra pull below 50 km/h
+        drive *= 1.0f + std::max(50.0f - std::max(speedKmh, 0.0f), 0.0f) * acceleration / 40.0f;
+    if ((brakeInput != 0.0f && speedKmh > 1.0f) || (blocked && speedKmh < 1.0f))
+        drive = 0.0f;
+
+    const float braking = (brakeInput != 0.0f && drive < 0.0f && !handbrake) ? 0.0f : brake;
+    if (raycastVehicle) {
+        raycastVehicle->applyEngineForce(frontDrive ? drive : 0.0f, 0);
+        raycastVehicle->applyEngineForce(frontDrive ? drive : 0.0f, 1);
+        raycastVehicle->applyEngineForce(rearDrive ? drive : 0.0f, 2);
+        raycastVehicle->applyEngineForce(rearDrive ? drive : 0.0f, 3);
+        raycastVehicle->setBrake(braking, 2);
+        raycastVehicle->setBrake(braking, 3);
+    }
+    smokeTimer += t;
+
+    throttle = 0.0f;
+    brakeInput = static_cast<float>(handbrake) * kFullBrake;
+}
+
+void CVehicle::UpdateKinematic()
+{
+    const float t = g_GameTimer.frameTime;
+    float target = engineForce * 0.06f;
+    if ((blocked && speedKmh < 1.0f) || handbrake)
+        target = 0.0f;
+    if (speedKmh < target)
+        speedKmh = std::min(speedKmh + throttle * 0.025f * t * acceleration / (std::max(engineForce, 0.0f) * 0.005f + 1.0f),
+                            target);
+    else if (speedKmh > target)
+        speedKmh = std::max(speedKmh - t * 50.0f * acceleration * 0.2f, target);
+    if (brake != 0.0f) {
+        if (blocked && speedKmh < 1.0f)
+            speedKmh = 0.0f;
+        if (handbrake && speedKmh < 1.0f) {
+            speedKmh = 0.0f;
+            return;
+        }
+        speedKmh -= acceleration * t * 10.0f;
+    }
+}
+
+void CVehicle::UpdatePhysicsSwitch()
+{
+    if (!raycastVehicle)
+        return;
+    const float range = (aiMode == AI_RACE || aiMode == AI_CHASE) ? kChaseRange : kNearRange;
+    if (physicsEnabled) {
+        if (role != ROLE_POLICE && cameraDistance > range && wheelsInWater == 0 && hit == 0 &&
+            !g_VehicleSurroundings->KeepsPhysics(*this))
+            SetPhysics(0);
+    } else {
+        const bool staysOut = role != ROLE_POLICE && cameraDistance >= range && wheelsInWater == 0 &&
+                              !g_VehicleSurroundings->KeepsPhysics(*this);
+        if (!staysOut)
+            SetPhysics(1);
+    }
+}
+
+void CVehicle::SyncTransform()
+{
+    const float t = g_GameTimer.frameTime;
+    if (physicsEnabled && body) {
+        btTransform pose;
+        body->getMotionState()->getWorldTransform(pose);
+        const btMatrix3x3& basis = pose.getBasis();
+        for (int row = 0; row < 3; ++row)
+            SetRow(&world, row, D3DXVECTOR3(basis[0][row], basis[1][row], basis[2][row]));
+        const btVector3 p = pose.getOrigin() + basis * btVector3(centroidOffset[0], centroidOffset[1], centroidOffset[2]);
+        bodyPosition = D3DXVECTOR3(p.x(), p.y(), p.z());
+        SetRow(&world, 3, bodyPosition);
+        const btVector3& lv = body->getLinearVelocity();
+        const btVector3& av = body->getAngularVelocity();
+        linearVelocity[0] = lv.x();
+        linearVelocity[1] = lv.y();
+        linearVelocity[2] = lv.z();
+        angularVelocity[0] = av.x();
+        angularVelocity[1] = av.y();
+        angularVelocity[2] = av.z();
+    } else {
+        const float v = speedKmh * 0.2777778f;
+        const D3DXVECTOR3 forward = Row(world, 2);
+        D3DXVECTOR3 position = Row(world, 3) + forward * (v * t);
+        SetRow(&world, 3, position);
+        if (std::fabs(speedKmh) > 0.1f) {
+            // About the car's own up axis, the same sense forwards and backwards.
+            const D3DXVECTOR3 axis = Row(world, 1);
+            D3DXMATRIX turn;
+            D3DXMatrixRotationAxis(&turn, &axis, steering * 0.1f * t * std::fabs(speedKmh));
+            D3DXMATRIX rotated = world;
+            rotated._41 = rotated._42 = rotated._43 = 0.0f;
+            D3DXMatrixMultiply(&rotated, &rotated, &turn);
+            for (int row = 0; row < 3; ++row)
+                SetRow(&world, row, Row(rotated, row));
+        }
+        bodyPosition = position;
+
+        // Ground fit over the four wheel centres.
+        if (mesh && mesh->pointCount[kWheelPointList] >= 8) {
+            D3DXVECTOR3 wheels[kWheelCount];
+            for (int k = 0; k < kWheelCount; ++k) {
+                const MeshPoint& point = mesh->points[kWheelPointList][k];
+                wheels[k] = TransformPoint(world, D3DXVECTOR3(point[0], 0.0f, point[2]));
+                wheels[k].y = g_VehicleSurroundings->GetExactAltitude(wheels[k].x, wheels[k].z) + wheelRadius - point[1];
+            }
+            const D3DXVECTOR3 front = (wheels[0] + wheels[1]) * 0.5f;
+            const D3DXVECTOR3 placed(bodyPosition.x, (front.y + (wheels[2].y + wheels[3].y) * 0.5f) * 0.5f,
+                                     bodyPosition.z);
+            D3DXVECTOR3 ahead = front - placed;
+            NormalizeVector(&ahead, &ahead);
+            D3DXVECTOR3 up;
+            const D3DXVECTOR3 across = wheels[3] - wheels[2];
+            D3DXVec3Cross(&up, &across, &ahead);
+            if (up.y < 0.0f)
+                up = -up;
+            if (GetVectorLength(&up) > 0.0f && GetVectorLength(&ahead) > 0.0f)
+                BuildLookMatrix(&world, &placed, &front, &up);
+            bodyPosition = placed;
+        }
+        const D3DXVECTOR3 forwardNow = Row(world, 2) * v;
+        linearVelocity[0] = forwardNow.x;
+        linearVelocity[1] = forwardNow.y;
+        linearVelocity[2] = forwardNow.z;
+        std::memset(angularVelocity, 0, sizeof angularVelocity);
+        PushTransformToBody();
+    }
+    const D3DXVECTOR3 c = TransformPoint(world, D3DXVECTOR3(boundCentre));
+    centre[0] = c.x;
+    centre[1] = c.y;
+    centre[2] = c.z;
+    roadFactor = g_VehicleSurroundings->GetRoadFactor(c);
+}
+
+void CVehicle::PushTransformToBody()
+{
+    if (!body)
+        return;
+    const btMatrix3x3 basis(world._11, world._21, world._31, world._12, world._22, world._32, world._13, world._23,
+                            world._33);
+    const btTransform pose(basis, btVector3(bodyPosition.x, bodyPosition.y, bodyPosition.z));
+    if (auto* motion = static_cast<btDefaultMotionState*>(body->getMotionState())) {
+        motion->m_startWorldTrans = pose;
+        motion->m_graphicsWorldTrans = pose;
+    }
+    body->setWorldTransform(pose);
+    body->setInterpolationWorldTransform(pose);
+    body->setLinearVelocity(btVector3(linearVelocity[0], linearVelocity[1], linearVelocity[2]));
+}
+
+void CVehicle::UpdateWheels()
+{
+    wheelsOnGround = 0;
+    wheelsInWater = 0;
+    if (!raycastVehicle || !body)
+        return;
+    const float waterLevel = g_VehicleSurroundings->GetWaterLevel();
+    const D3DXVECTOR3 right = Row(world, 0);
+    for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i) {
+        const btWheelInfo& wheel = raycastVehicle->getWheelInfo(i);
+        if (wheel.m_raycastInfo.m_isInContact)
+            ++wheelsOnGround;
+        raycastVehicle->updateWheelTransform(i, true);
+        const btTransform& pose = raycastVehicle->getWheelTransformWS(i);
+        const btMatrix3x3& basis = pose.getBasis();
+        D3DXMATRIX& m = wheelMatrices[i];
+        D3DXMatrixIdentity(&m);
+        for (int row = 0; row < 3; ++row)
+            SetRow(&m, row, D3DXVECTOR3(basis[0][row], basis[1][row], basis[2][row]));
+        // The connection points were moved inward by part of the wheel width.
+        D3DXVECTOR3 origin(pose.getOrigin().x(), pose.getOrigin().y(), pose.getOrigin().z());
+        origin += right * ((i == 0 || i == 2) ? 0.4f * wheelWidth : -0.4f * wheelWidth);
+        if (!physicsEnabled)
+            origin.y -= centroidOffset[1];
+        if (wheelDamage[i] != 0.0f) {
+            const D3DXVECTOR3 axis = Row(m, 2);
+            D3DXMATRIX wobble;
+            D3DXMatrixRotationAxis(&wobble, &axis, wheelDamage[i] * 0.15f);
+            D3DXMatrixMultiply(&m, &m, &wobble);
+        }
+        SetRow(&m, 3, origin);
+        dustTimers[i] += g_GameTimer.realFrameTime;
+        skidTimers[i] += g_GameTimer.realFrameTime;
+
+        if (origin.y < waterLevel && mesh && mesh->pointCount[kWheelPointList] > i) {
+            const float push = (waterLevel - origin.y) * 10.0f;
+            const MeshPoint& r = mesh->points[kWheelPointList][i];
+            const btVector3 torque = btVector3(r[0], r[1], r[2]).cross(btVector3(0.0f, push, 0.0f));
+            body->setAngularVelocity(body->getAngularVelocity() + body->getInvInertiaTensorWorld() * torque);
+            ++wheelsInWater;
+        }
+    }
+
+    const D3DXVECTOR3 c(centre);
+    if (c.y < waterLevel) {
+        const float m = chassisMassBase;
+        const btVector3 impulse(-0.1f * linearVelocity[0], (waterLevel - c.y) * 0.25f - 0.025f * linearVelocity[1],
+                                -0.1f * linearVelocity[2]);
+        body->applyCentralImpulse(impulse * m);
+        body->applyTorqueImpulse(btVector3(angularVelocity[0], angularVelocity[1], angularVelocity[2]) * (m * -0.1f));
+        CWorldCamera* camera = g_Game.currentCamera;
+        if (this == g_PlayerCar && camera && camera->mode != CWorldCamera::kModeTransition) {
+            // The camera circles the sinking car.
+            g_GameTimer.timeScale = 1.0f;
+            camera->SetTarget(this);
+            const D3DXVECTOR3 offset(7.5f, 15.0f, 7.5f), axis(0.0f, 1.0f, 0.0f);
+            camera->StartTransition(&offset, &c, 0.0f, &axis, std::rand() % 101 < 50 ? -0.5f : 0.5f, 1);
+        }
+    }
+
+    // Off the road and outside dense areas the car has half its grip.
+    const float density = g_VehicleSurroundings->GetTrafficDensity(c);
+    const float g = std::min(5.0f * std::max({roadFactor, density - 0.5f, 0.0f}), 1.0f);
+    for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i)
+        raycastVehicle->getWheelInfo(i).m_frictionSlip = (g + 1.0f) * 0.5f * (i < 2 ? frontGrip : rearGrip);
+}
+
+void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)
+{
+    g_ActReturnToRoad = 0;
+    const bool player = this == g_PlayerCar;
+    if (player && controller == CONTROL_NONE)
+        return;
+    D3DXVECTOR3 p, t;
+    if (position) {
+        p = *position;
+        t = lookAt ? *lookAt : p + Row(world, 2);
+    } else {
+        if (player && (g_VehicleSurroundings->IsChasedNear(*this, 10.0f) ||
+                       Length(angularVelocity) + Length(linearVelocity) > kMaxRespawnMotion))
+            return;
+        D3DXVECTOR3 waypoint, links[kMaxRoadLinks];
+        int linkCount = 0;
+        if (!g_VehicleSurroundings->FindNearestRoadCell(D3DXVECTOR3(centre), kRoadSearchRings, &waypoint, links,
+                                                        kMaxRoadLinks, &linkCount))
+            return;
+        const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);
+        p = waypoint + lift;
+        linkCount = std::clamp(linkCount, 0, kMaxRoadLinks);
+        // A cell without links: keep the car's heading.
+        t = linkCount > 0 ? links[std::rand() % linkCount] + lift : p + Row(world, 2);
+    }
+    D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    Spawn(&p, &t, &up, controller, role, 0);
+    if (CWorldCamera* camera = g_Game.currentCamera; player && camera) {
+        if (!position) {
+            if (camera->mode < CWorldCamera::kModeDriver || camera->mode > CWorldCamera::kModeFarChase)
+                camera->SetMode(camera->previousMode, this);
+            camera->UpdateFollowOffsets();
+            g_GameTimer.timeScale = 1.0f;
+        } else {
+            camera->UpdateFollowOffsets();
+        }
+    }
+    lastCrashTime = g_GameTimer.GameMark();
+    lastCrashObject = nullptr;
+}

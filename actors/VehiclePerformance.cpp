@@ -1,0 +1,22 @@
+// The car's working driving values from the bases of its file, the upgrade levels and the damage.
+
+#include "actors/Vehicle.h"
+
+void CVehicle::UpdatePerformance(std::int32_t applyDamage)
+{
+    const float f = applyDamage ? 1.0f : 0.0f;
+    const std::int32_t* L = upgradeLevels;
+    const float a0 = static_cast<float>(L[1]) * 0.2f + accelerationBase;
+    const float s0 = static_cast<float>(L[2]) * 0.1f + steeringSpeedBase + static_cast<float>(L[3]) * 0.1f;
+    const float front0 = frontGripBase + static_cast<float>(L[3]) * 0.2f;
+    const float rear0 = rearGripBase + static_cast<float>(L[3]) * 0.2f;
+    lowering = static_cast<float>(L[2]) * 0.25f;
+    maxEngineForce = (static_cast<float>(L[0]) * 200.0f + maxEngineForceBase) * (1.0f - engineDamage * 0.5f * f);
+    power = maxEngineForce * 0.001f * 60.0f;
+    const int r = rearDrive ? 1 : 0; // the driven axle's wheels
+    acceleration = ((1.0f - engineDamage * 0.3f * f) - (wheelDamage[2 * r] + wheelDamage[2 * r + 1]) * 0.1f * f) * a0;
+    const float g = 1.0f - (wheelDamage[0] + wheelDamage[1]) * 0.25f * f;
+    frontGrip = g * front0;
+    steeringSpeed = g * s0;
+    rearGrip = (1.0f - (wheelDamage[2] + wheelDamage[3]) * 0.25f * f) * rear0;
+}

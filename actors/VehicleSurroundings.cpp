@@ -1,0 +1,34 @@
+#include "actors/VehicleSurroundings.h"
+
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
+
+namespace {
+CVehicleSurroundings g_DefaultSurroundings;
+constexpr float kNoWater = -1.0e9f;
+} // namespace
+
+CVehicleSurroundings* g_VehicleSurroundings = &g_DefaultSurroundings;
+
+float CVehicleSurroundings::GetExactAltitude(float, float) const { return 0.0f; }
+float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3&) const { return 1.0f; }
+float CVehicleSurroundings::GetTrafficDensity(const D3DXVECTOR3&) const { return 0.0f; }
+float CVehicleSurroundings::GetWaterLevel() const { return kNoWater; }
+
+int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3&, int, D3DXVECTOR3*, D3DXVECTOR3*, int,
+                                              int* linkCount) const
+{
+    if (linkCount)
+        *linkCount = 0;
+    return 0;
+}
+
+int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const
+{
+    if (!g_Game.currentCamera)
+        return 0;
+    *eye = g_Game.currentCamera->eye;
+    return 1;
+}
+int CVehicleSurroundings::KeepsPhysics(const CVehicle&) const { return 0; }
+int CVehicleSurroundings::IsChasedNear(const CVehicle&, float) const { return 0; }

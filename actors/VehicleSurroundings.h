@@ -1,0 +1,33 @@
+#pragma once
+// What a car asks of the world around it: the ground under a point, the road and traffic at a point, the
+// water, the nearest road cell for the return to the road, the camera and whether it may leave the physics
+// world. The landscape, route grid and vehicle manager answer as they land; until then the defaults answer
+// for an empty, dry, flat world at height 0, and the eye is the game's current camera.
+
+#include "platform/d3dx9/D3DX9Math.h"
+
+class CVehicle;
+
+class CVehicleSurroundings {
+public:
+    virtual ~CVehicleSurroundings() = default;
+
+    virtual float GetExactAltitude(float x, float z) const;
+    // 0..1, 1 on a road lane.
+    virtual float GetRoadFactor(const D3DXVECTOR3& point) const;
+    virtual float GetTrafficDensity(const D3DXVECTOR3& point) const;
+    virtual float GetWaterLevel() const;
+    // The nearest road-lane cell within rings of cells: 1 with its waypoint and the waypoints of its linked
+    // cells (at most linkCapacity), else 0.
+    virtual int FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
+                                    D3DXVECTOR3* links, int linkCapacity, int* linkCount) const;
+    // 1 with the current camera's eye, 0 without a camera.
+    virtual int GetCameraEye(D3DXVECTOR3* eye) const;
+    // Another car, a bridge or the director's attention keeps the car simulated.
+    virtual int KeepsPhysics(const CVehicle& car) const;
+    // Return to the road is refused while a chasing police car is this near a wanted player.
+    virtual int IsChasedNear(const CVehicle& car, float radius) const;
+};
+
+// Never null: the defaults until a world installs itself.
+extern CVehicleSurroundings* g_VehicleSurroundings;

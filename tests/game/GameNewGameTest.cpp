@@ -1,0 +1,75 @@
+// A new game with "Game menu" 0 on the generated sample data: the player's car at its place on the stand-in
+// ground, and a second new game that leaves nothing of the first in the physics world.
+
+#include "actors/Vehicle.h"
+#include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/FileManager.h"
+#include "game/Game.h"
+#include "game/GameTimer.h"
+#include "game/StandInGround.h"
+#include "tests/TestDevice.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
+{
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(CORVANTA_BUILD_DIR) / "game");
+    ScopedNullDevice device;
+    g_Render.device = device.get();
+    g_FileManager = 1;
+    g_GameMenu = 0;
+    g_EditorMode = 0;
+    g_Files.Init();
+    ASSERT_EQ(g_Game.InitPhysics(), 1);
+    g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
+
+    g_Game.NewGame();
+    ASSERT_NE(g_PlayerCar, nullptr);
+    CVehicle* first = g_PlayerCar;
+    EXPECT_STREQ(first->modelPath, "Data/Vehicles/02/Main.obj");
+    EXPECT_EQ(first->controller, CONTROL_PLAYER);
+    EXPECT_EQ(first->role, ROLE_PLAYER);
+    EXPECT_NEAR(first->world._41, 226.0f, 1e-3f);
+    EXPECT_NEAR(first->world._42, 1.5f, 1e-3f);
+    EXPECT_NEAR(first->world._43, -730.0f, 1e-3f);
+    EXPECT_NEAR(first->world._33, 1.0f, 1e-5f); // facing +z
+    for (int i = 0; i < 60; ++i) {
+        g_Game.StepPhysics();
+        g_PlayerCar->Update();
+    }
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 2); // the ground and the car
+    EXPECT_EQ(g_PlayerCar->wheelsOnGround, 4);
+
+    g_GameMenu = 1; // the menu spawns the car itself
+    g_Game.NewGame();
+    EXPECT_EQ(g_PlayerCar, nullptr);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 1); // only the new ground
+    g_GameMenu = 0;
+    g_Game.NewGame();
+    ASSERT_NE(g_PlayerCar, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        g_Game.StepPhysics();
+        g_PlayerCar->Update();
+    }
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 2);
+    EXPECT_EQ(g_PlayerCar->wheelsOnGround, 4);
+
+    g_Game.UnloadWorld();
+    EXPECT_EQ(g_PlayerCar, nullptr);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
+    g_Game.ReleasePhysics();
+    g_StandInGround.Release();
+    g_Files.Shutdown();
+    g_Render.device = nullptr;
+    fs::current_path(previous);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "tools/datagen/VehicleModelWriter.h"
+
+#include "tools/datagen/DescriptionFileWriter.h"
+
+#include <array>
+#include <string>
+
+namespace datagen {
+
+namespace {
+
+constexpr int kGroupBody = 0;
+constexpr int kGroupLowDetail = 1;
+constexpr int kGroupGlass = 3;
+constexpr int kGroupChrome = 4;
+constexpr int kGroupShadow = 11;
+constexpr int kGroupCollision = 12;
+constexpr int kPointsSeat = 0; // the driver's eye, for the camera's driver view
+constexpr int kPointsHeadLamps = 1;
+constexpr int kPointsBrakeLamps = 2;
+constexpr int kPointsThirdLamps = 3;
+constexpr int kPointsEngine = 4;
+constexpr int kPointsWheels = 8;
+
+// The car's frame: x right, y up, z forward, origin near mid-height; the wheels' centres one radius above
+// the nominal ground at y = -2r.
+struct Layout {
+    float halfWidth, halfLength, bottom, beltLine, top, wheelY, wheelX, frontZ, rearZ;
+};
+
+Layout MakeLayout(const VehicleModelSpec& s)
+{
+    Layout l{};
+    l.halfWidth = s.width * 0.5f;
+    l.halfLength = s.length * 0.5f;
+    l.wheelY = -s.wheelRadius;
+    l.bottom = l.wheelY - 0.1f;
+    l.top = l.bottom + s.height;
+    l.beltLine = l.bottom + s.height * 0.55f;
+    l.wheelX = l.halfWidth - 0.1f;
+    l.frontZ = s.wheelBase * 0.5f + 0.05f;
+    l.rearZ = -s.wheelBase * 0.5f + 0.05f;
+    return l;
+}
+
+MeshPart Box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    MeshPart part;
+    const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+    part.AddBox(lo, hi);
+    return part;
+}
+
+void AddBox(MeshPart* part, float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+    part->AddBox(lo, hi);
+}
+
+void Paint(MeshPart* part, std::uint32_t colour)
+{
+    for (MeshVertex& v : part->vertices)
+        v.colour = colour;
+}
+
+std::array<float, 3> P(float x, float y, float z) { return {x, y, z}; }
+
+MeshPart BodyPart(const Layout& l)
+{
+    MeshPart body = Box(-l.halfWidth, l.bottom, -l.halfLength, l.halfWidth, l.beltLine, l.halfLength);
+    AddBox(&body, -l.halfWidth + 0.1f, l.beltLine, -l.halfLength * 0.6f, l.halfWidth - 0.1f, l.top, l.halfLength * 0.3f);
+    return body;
+}
+
+MeshPart GlassPart(const Layout& l)
+{
+    return Box(-l.halfWidth + 0.09f, l.beltLine + 0.05f, -l.halfLength * 0.6f - 0.01f, l.halfWidth - 0.09f, l.top - 0.05f,
+               l.halfLength * 0.3f + 0.01f);
+}
+
+MeshPart BumperPart(const Layout& l)
+{
+    MeshPart bumpers = Box(-l.halfWidth, l.bottom + 0.05f, l.halfLength, l.halfWidth, l.bottom + 0.2f, l.halfLength + 0.06f);
+    AddBox(&bumpers, -l.halfWidth, l.bottom + 0.05f, -l.halfLength - 0.06f, l.halfWidth, l.bottom + 0.2f, -l.halfLength);
+    return bumpers;
+}
+
+MeshPart LampPart(const Layout& l)
+{
+    MeshPart lamps;
+    const float y = l.beltLine - 0.15f;
+    for (float side : {-1.0f, 1.0f}) {
+        const float x = side * (l.halfWidth - 0.25f);
+        AddBox(&lamps, x - 0.12f, y - 0.06f, l.halfLength - 0.02f, x + 0.12f, y + 0.06f, l.halfLength + 0.01f);
+        AddBox(&lamps, x - 0.12f, y - 0.06f, -l.halfLength - 0.01f, x + 0.12f, y + 0.06f, -l.halfLength + 0.02f);
+    }
+    return lamps;
+}
+
+// An upright cylinder laid on its side along x, centred on the origin.
+MeshPart WheelPart(float radius, float width)
+{
+    MeshPart wheel;
+    const float base[3] = {0.0f, -width * 0.5f, 0.0f};
+    wheel.AddCylinder(base, radius, width, 16);
+    for (MeshVertex& v : wheel.vertices) { // a quarter turn about z keeps the winding
+        const float x = v.position[0], y = v.position[1];
+        v.position[0] = y;
+        v.position[1] = -x;
+        const float nx = v.normal[0], ny = v.normal[1];
+        v.normal[0] = ny;
+        v.normal[1] = -nx;
+    }
+    return wheel;
+}
+
+bool AddMeshFile(DataDirectoryWriter& out, const std::string& name, const MeshFile& mesh)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!WriteMesh(mesh, &bytes, &error))
+        return false;
+    return out.Add(Archive::World, name, std::move(bytes));
+}
+
+} // namespace
+
+MeshFile BuildVehicleMesh(const VehicleModelSpec& s)
+{
+    const Layout l = MakeLayout(s);
+    MeshFile mesh;
+    MeshPart body = BodyPart(l);
+    SetGroupPart(&mesh, kGroupBody, body);
+    const MeshPart outline = Box(-l.halfWidth, l.bottom, -l.halfLength, l.halfWidth, l.top, l.halfLength);
+    SetGroupPart(&mesh, kGroupLowDetail, outline);
+    SetGroupPart(&mesh, kGroupGlass, GlassPart(l));
+    SetGroupPart(&mesh, kGroupChrome, BumperPart(l));
+    SetGroupPart(&mesh, kGroupShadow, outline);
+    SetGroupPart(&mesh, kGroupCollision, outline);
+
+    mesh.points[kPointsSeat] = {P(-l.halfWidth * 0.4f, l.beltLine + 0.4f, -0.1f)};
+    const float lampY = l.beltLine - 0.15f, lampX = l.halfWidth - 0.25f;
+    mesh.points[kPointsHeadLamps] = {P(-lampX, lampY, l.halfLength + 0.02f), P(lampX, lampY, l.halfLength + 0.02f)};
+    mesh.points[kPointsBrakeLamps] = {P(-lampX, lampY, -l.halfLength - 0.02f), P(lampX, lampY, -l.halfLength - 0.02f)};
+    mesh.points[kPointsThirdLamps] = {P(-lampX + 0.2f, lampY - 0.1f, l.halfLength + 0.02f),
+                                      P(lampX - 0.2f, lampY - 0.1f, l.halfLength + 0.02f)};
+    mesh.points[kPointsEngine] = {P(0.0f, l.beltLine - 0.2f, l.halfLength - 0.6f)};
+    if (s.lightBar)
+        mesh.points[kPointsEngine].push_back(P(0.0f, l.top + 0.1f, 0.0f));
+    // Wheel centres (0, 2 right; 1, 3 left), then a point above each: the suspension's reach.
+    const float above = s.wheelRadius + 0.3f;
+    mesh.points[kPointsWheels] = {P(l.wheelX, l.wheelY, l.frontZ),         P(-l.wheelX, l.wheelY, l.frontZ),
+                                  P(l.wheelX, l.wheelY, l.rearZ),          P(-l.wheelX, l.wheelY, l.rearZ),
+                                  P(l.wheelX, l.wheelY + above, l.frontZ), P(-l.wheelX, l.wheelY + above, l.frontZ),
+                                  P(l.wheelX, l.wheelY + above, l.rearZ),  P(-l.wheelX, l.wheelY + above, l.rearZ)};
+    return mesh;
+}
+
+DeformFile BuildVehicleDeformFile(const VehicleModelSpec& s)
+{
+    const Layout l = MakeLayout(s);
+    MeshPart groups[kDamageGroups];
+    groups[0] = BodyPart(l);
+    groups[1] = Box(-l.halfWidth + 0.05f, l.bottom - 0.02f, -l.halfLength + 0.1f, l.halfWidth - 0.05f, l.bottom,
+                    l.halfLength - 0.1f);
+    Paint(&groups[1], 0xFF202020);
+    groups[2] = BumperPart(l);
+    groups[3] = GlassPart(l);
+    Paint(&groups[3], 0x80FFFFFF);
+    groups[4] = LampPart(l);
+    const float centre[3] = {0.0f, (l.bottom + l.top) * 0.5f, 0.0f};
+    return BuildDeformFile(groups, centre, 0.15f);
+}
+
+std::string BuildVehicleDescription(const VehicleModelSpec& s)
+{
+    const std::string& f = s.folder;
+    const std::string wheelPath = f + "Wheel";
+    DescriptionFileWriter w;
+    w.Head(s.name, "GCLASS_VEHICLE", "GTYPE_VEHICLE").CarName(s.name).Mesh(f + s.file + ".msh").Texture(f + "Body.dds");
+    const RgbColor lampColours[3] = {{255, 250, 220}, {255, 40, 20}, {255, 170, 40}};
+    const float lampSizes[3] = {0.6f, 0.4f, 0.3f};
+    w.DirectLights(lampColours, lampSizes).Chrome(f + "Chrome.dds").Glass(f + "Glass.dds").Section("GEFFECT_SHADOW").End();
+    const auto num = [](float v) { return FormatDescriptionNumber(v); };
+    w.Line("Wheel model 1:", wheelPath + "1.obj");
+    w.Line("Wheel model 2:", wheelPath + "2.obj");
+    w.RawLine("// chassis");
+    w.Line("Reserved:", "0");
+    w.Line("Mass:", num(s.mass));
+    w.Line("Engine force:", num(s.maxEngineForce));
+    w.Line("Acceleration:", num(s.acceleration));
+    w.Line("Steering speed:", num(s.steeringSpeed));
+    w.RawLine("// wheels");
+    w.Line("Front drive:", std::to_string(s.frontDrive));
+    w.Line("Rear drive:", std::to_string(s.rearDrive));
+    w.Line("Front grip:", num(s.frontGrip));
+    w.Line("Rear grip:", num(s.rearGrip));
+    w.Line("Roll front:", num(s.rollFront));
+    w.Line("Roll rear:", num(s.rollRear));
+    w.Line("Suspension stiffness:", num(s.suspensionStiffness));
+    w.Line("Suspension damping:", num(s.suspensionDamping));
+    w.RawLine("// paint");
+    w.Line("Paint finish:", std::to_string(s.paintFinish));
+    w.Line("Colour range 1:", std::to_string(s.colourRange1));
+    w.Line("Colour range 2:", std::to_string(s.colourRange2));
+    w.RawLine("// sound");
+    w.Line("Engine sound:", std::to_string(s.engineSound));
+    w.RawLine("// skins");
+    for (const std::string& skin : s.skins)
+        w.Line("Skin:", skin);
+    w.RawLine("//--");
+    return w.Text();
+}
+
+bool AddVehicleModel(DataDirectoryWriter& out, const VehicleModelSpec& s)
+{
+    if (!AddMeshFile(out, s.folder + s.file + ".msh", BuildVehicleMesh(s)))
+        return false;
+    if (!out.AddText(Archive::Objects, s.folder + s.file + ".obj", BuildVehicleDescription(s)))
+        return false;
+    if (s.writeDeformFile && !out.Add(Archive::World, s.folder + s.file + "Extra.dat", WriteDeformFile(BuildVehicleDeformFile(s))))
+        return false;
+    // The wheel models are shared by the models of one folder.
+    for (const auto& f : out.Files(Archive::Objects))
+        if (f.name == s.folder + "Wheel1.obj")
+            return true;
+    MeshFile wheel;
+    SetGroupPart(&wheel, kGroupBody, WheelPart(s.wheelRadius, s.wheelWidth));
+    SetGroupPart(&wheel, kGroupLowDetail, WheelPart(s.wheelRadius, s.wheelWidth));
+    if (!AddMeshFile(out, s.folder + "Wheel.msh", wheel))
+        return false;
+    for (const char* side : {"1", "2"}) {
+        DescriptionFileWriter w;
+        w.Head("wheel", "GCLASS_VEHICLE", "GTYPE_WHEEL").Mesh(s.folder + "Wheel.msh").Texture(s.folder + "Wheel.dds").End();
+        if (!out.AddText(Archive::Objects, s.folder + "Wheel" + side + ".obj", w.Text()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace datagen
