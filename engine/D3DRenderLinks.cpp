@@ -9,3 +9,4 @@ void CD3DRender::DisableSceneLights() {}        // CLightManager::DisableAll
 void CD3DRender::RestoreInfoScreenTargets() {}  // CInfoScreenManager::RestoreTargets
 void CD3DRender::ReleaseInfoScreenTargets() {}  // CInfoScreenManager::ReleaseTargets
 void CD3DRender::ReleaseMeshCache() { g_MeshContainer.Release(); }
+void CD3DRender::RestoreSceneFogColor() {}     // CLightManager::RestoreFogColor

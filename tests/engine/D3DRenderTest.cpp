@@ -1,6 +1,7 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/FileManager.h"
 #include "platform/Backend.h"
 #include "platform/d3d9/null/NullD3D9.h"
 #include "platform/timer/Timer.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -36,6 +38,15 @@ protected:
         g_Reflect = 1;
         g_EditorMode = 0;
         g_Quit = 0;
+        // The device start loads the technique files: the shipped ones, as loose files of the test's directory.
+        const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+        std::filesystem::create_directories("Data/Misc");
+        for (const char* level : {"00", "11", "14", "20"}) {
+            const std::string name = std::string("Data/Misc/RenderTechniques_") + level + ".dat";
+            std::filesystem::copy_file(source / "data" / name.substr(5), name);
+        }
+        g_FileManager = 0;
+        g_Files.Init();
         render = std::make_unique<CD3DRender>();
     }
     void TearDown() override
@@ -44,6 +55,8 @@ protected:
         EXPECT_EQ(NullD3D9().liveDevices, 0);
         EXPECT_EQ(NullD3D9().liveObjects, 0);
         EXPECT_EQ(CountNullLiveResources(), 0);
+        g_Files.Shutdown();
+        g_FileManager = 1;
     }
     // Both start steps; true when both succeeded.
     bool Start()

@@ -15,6 +15,15 @@ struct SampleContent {
 
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
+// The render technique files of the four shader levels, from data/Misc.
+bool AddTechniques(datagen::DataDirectoryWriter& out);
+
+// The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
+bool AddMiscTextures(datagen::DataDirectoryWriter& out);
+// The font folders of the overlay, the menu and the HUD.
+bool AddFonts(datagen::DataDirectoryWriter& out);
+// A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
+bool AddMeshes(datagen::DataDirectoryWriter& out);
 
 // The first buildings and props, and the sky dome: description files and their meshes.
 bool AddStaticObjects(datagen::DataDirectoryWriter& out);
@@ -25,6 +34,10 @@ inline constexpr const char* kSampleStaticObjects[] = {
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
+    {"render techniques", &AddTechniques},
+    {"misc textures", &AddMiscTextures},
+    {"fonts", &AddFonts},
+    {"meshes", &AddMeshes},
     {"static objects", &AddStaticObjects},
 };
 
