@@ -4,9 +4,11 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
+#include "world/Sky.h"
 
 CGame g_Game;
 
@@ -46,6 +48,10 @@ int CGame::Init()
         return 0;
     if (g_Menu.Init() != 1)
         return 0;
+    if (g_LightManager.Init() != 1)
+        return 0;
+    if (g_Sky.Init() != 1)
+        return 0;
     return 1;
 }
 
@@ -62,6 +68,8 @@ void CGame::RunFrame()
 
     if (g_Render.BeginScene()) {
         // With the menu hidden the scene comes before it and the HUD after it.
+        if (!g_Menu.shown)
+            RenderScene();
         g_Menu.Render();
         if (currentCamera) {
             currentCamera->UpdateFade();
@@ -75,6 +83,8 @@ void CGame::RunFrame()
         if (currentCamera)
             currentCamera->Update();
         g_Menu.Update();
+        g_Sky.Update();
+        g_LightManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -88,6 +98,13 @@ void CGame::RunFrame()
 
     g_Render.PresentFrame();
     g_AudioManager.Update();
+}
+
+// The render passes build on this: the main pass opens with the sky and ends with the sun's glare.
+void CGame::RenderScene()
+{
+    g_Sky.Draw();
+    g_Sky.DrawSunGlare();
 }
 
 void CGame::UpdatePeriodic(int force)
@@ -117,6 +134,8 @@ void CGame::UnloadWorld()
 void CGame::Release()
 {
     g_Menu.Release();
+    g_LightManager.Release();
+    g_Sky.Release();
     // The water camera shares the main camera's font.
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();

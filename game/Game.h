@@ -32,6 +32,7 @@ public:
     int Init();
     void NewGame();
     void RunFrame();
+    void RenderScene();
     void UpdatePeriodic(int force);
     void UnloadWorld();
     void Release();

@@ -17,6 +17,8 @@ struct SampleContent {
 bool AddSettings(datagen::DataDirectoryWriter& out);
 // The render technique files of the four shader levels, from data/Misc.
 bool AddTechniques(datagen::DataDirectoryWriter& out);
+// The sky dome, the cloud layer and the sky's textures.
+bool AddSky(datagen::DataDirectoryWriter& out);
 
 // The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
@@ -25,7 +27,7 @@ bool AddFonts(datagen::DataDirectoryWriter& out);
 // A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
 bool AddMeshes(datagen::DataDirectoryWriter& out);
 
-// The first buildings and props, and the sky dome: description files and their meshes.
+// The first buildings and props: description files and their meshes (the sky dome comes with the sky).
 bool AddStaticObjects(datagen::DataDirectoryWriter& out);
 inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
@@ -39,6 +41,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"fonts", &AddFonts},
     {"meshes", &AddMeshes},
     {"static objects", &AddStaticObjects},
+    {"sky", &AddSky},
 };
 
 } // namespace sample
