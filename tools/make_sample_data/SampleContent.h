@@ -15,6 +15,8 @@ struct SampleContent {
 
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
+// The sample city's terrain, place, route and colour grids and its top-view map.
+bool AddLandscape(datagen::DataDirectoryWriter& out);
 // The render technique files of the four shader levels, from data/Misc.
 bool AddTechniques(datagen::DataDirectoryWriter& out);
 // The sky dome, the cloud layer and the sky's textures.
@@ -42,6 +44,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"meshes", &AddMeshes},
     {"static objects", &AddStaticObjects},
     {"sky", &AddSky},
+    {"landscape", &AddLandscape},
 };
 
 } // namespace sample
