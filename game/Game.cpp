@@ -11,6 +11,8 @@
 #include "game/StandInGround.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
+#include "world/PickResult.h"
+#include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
 CGame g_Game;
@@ -50,6 +52,8 @@ void RemovePlayerCar()
     delete car;
     g_PlayerCar = nullptr;
 }
+constexpr int kBridgesAndBuildings = GTYPE_BRIDGE | GTYPE_BUILDING;
+constexpr int kPropsAndLampPosts = GTYPE_DECORS | GTYPE_LAMPPOST;
 } // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
@@ -84,7 +88,11 @@ int CGame::Init()
         return 0;
     if (g_LightManager.Init() != 1)
         return 0;
+    if (g_SceneObjectManager.Init() != 1)
+        return 0;
     if (g_Sky.Init() != 1)
+        return 0;
+    if (PickResult::Reset() != 1)
         return 0;
     return 1;
 }
@@ -124,6 +132,7 @@ void CGame::RunFrame()
         g_Menu.Update();
         g_Sky.Update();
         g_LightManager.Update();
+        g_SceneObjectManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -143,6 +152,11 @@ void CGame::RunFrame()
 void CGame::RenderScene()
 {
     g_Sky.Draw();
+    for (int mask : {kBridgesAndBuildings, kPropsAndLampPosts}) {
+        g_SceneObjectManager.DrawObjects(mask);
+        g_SceneObjectManager.DrawReflections(mask);
+    }
+    g_SceneObjectManager.DrawSections(kBridgesAndBuildings | kPropsAndLampPosts);
     g_Sky.DrawSunGlare();
 }
 
@@ -156,7 +170,11 @@ void CGame::UpdatePeriodic(int force)
 }
 
 // Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass.
-void CGame::RunVisibilityList() {}
+void CGame::RunVisibilityList()
+{
+    g_SceneObjectManager.UpdateVisibility();
+    g_SceneObjectManager.CullOccluded();
+}
 
 // Order: landscape sectors, nature fields, vehicles, pedestrians, scene objects, particles, blood, surface
 // marks; the director's state; every sound; the camera's target; every body left in the physics world.
@@ -164,6 +182,7 @@ void CGame::UnloadWorld()
 {
     RemovePlayerCar();
     g_AudioManager.StopAll();
+    g_SceneObjectManager.DeleteAll();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
@@ -176,6 +195,7 @@ void CGame::Release()
     g_Menu.Release();
     g_LightManager.Release();
     RemovePlayerCar();
+    g_SceneObjectManager.Release();
     g_Sky.Release();
     // The water camera shares the main camera's font.
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
