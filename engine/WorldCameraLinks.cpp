@@ -1,17 +1,31 @@
-// The camera's calls into components that join later: the player's car, the landscape and its water, the
-// route grid, the scene objects, the audio listener and master level, and the overlay's counts. Each is called from here only, so the component fills in its line when it lands; until
-// then each reports that nothing is there.
+// The camera's calls into other components: the player's car, the landscape and its water, the route grid,
+// the scene objects, the audio listener and master level, and the overlay's counts. Each is called from here
+// only; a component that has not landed yet reports that nothing is there.
 
 #include "engine/WorldCamera.h"
 
+#include "actors/Vehicle.h"
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
 #include <algorithm>
 
-CVehicle* CWorldCamera::PlayerCar() { return nullptr; }                 // g_PlayerCar
-bool CWorldCamera::ReadCar(CVehicle*, CarView*) { return false; }      // CVehicle world, radius, speed
+CVehicle* CWorldCamera::PlayerCar() { return g_PlayerCar; }
+
+bool CWorldCamera::ReadCar(CVehicle* car, CarView* out)
+{
+    if (!car)
+        return false;
+    out->world = car->world;
+    out->radius = car->boundRadius;
+    out->speed = car->speedKmh;
+    out->velocity = D3DXVECTOR3(car->linearVelocity);
+    out->objectPosition = D3DXVECTOR3(car->world._41, car->world._42, car->world._43);
+    out->mesh = car->mesh;
+    out->playerControlled = car->controller == CONTROL_PLAYER;
+    return true;
+}
 bool CWorldCamera::GroundFloor(float x, float z, float* height)
 {
     if (g_Landscape.worldSize == 0.0f)
