@@ -12,6 +12,7 @@
 #include "game/GameTimer.h"
 #include "platform/d3dx9/Effect.h"
 #include "world/EffectSections.h"
+#include "world/Landscape.h"
 #include "world/StaticObject.h"
 
 #include <algorithm>
@@ -99,9 +100,10 @@ void BeginSkyElement()
 D3DXVECTOR3 CameraEye() { return g_Game.currentCamera ? g_Game.currentCamera->eye : D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
 D3DXVECTOR3 CameraUp() { return g_Game.currentCamera ? g_Game.currentCamera->up : D3DXVECTOR3(0.0f, 1.0f, 0.0f); }
 
-// ---- Links to components that join later: each fills in its line when it lands. ----
-bool LineToSunBlocked(const D3DXVECTOR3&, const D3DXVECTOR3&) { return false; } // CLandscape::Pick
-// ---- end of the links ----
+bool LineToSunBlocked(const D3DXVECTOR3& eye, const D3DXVECTOR3& sun)
+{
+    return g_Landscape.Pick(&eye.x, &sun.x, nullptr, 0) != 0;
+}
 
 D3DXCOLOR Lerp(const D3DXCOLOR& a, const D3DXCOLOR& b, float t)
 {
