@@ -7,6 +7,8 @@
 #include "engine/MeshContainer.h"
 #include "engine/PassFlags.h"
 #include "engine/Primitives2D.h"
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
 #include "game/GameTimer.h"
 #include "platform/d3dx9/Effect.h"
 #include "world/EffectSections.h"
@@ -93,31 +95,12 @@ void BeginSkyElement()
     g_Render.SetZWrite(0);
 }
 
+// Without a camera (tools, tests) the sky stands round the origin.
+D3DXVECTOR3 CameraEye() { return g_Game.currentCamera ? g_Game.currentCamera->eye : D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
+D3DXVECTOR3 CameraUp() { return g_Game.currentCamera ? g_Game.currentCamera->up : D3DXVECTOR3(0.0f, 1.0f, 0.0f); }
+
 // ---- Links to components that join later: each fills in its line when it lands. ----
-D3DXVECTOR3 CameraEye() { return {0.0f, 0.0f, 0.0f}; }   // CGame::currentCamera->eye
-D3DXVECTOR3 CameraUp() { return {0.0f, 1.0f, 0.0f}; }    // CGame::currentCamera->up
 bool LineToSunBlocked(const D3DXVECTOR3&, const D3DXVECTOR3&) { return false; } // CLandscape::Pick
-// CWorldCamera::WorldToScreen: 800 x 600 units through the device's view and projection.
-void ProjectToScreen(const D3DXVECTOR3& p, float* sx, float* sy, float* depth)
-{
-    IDirect3DDevice9* device = g_Render.device;
-    D3DMATRIX view{}, projection{};
-    device->GetTransform(D3DTS_VIEW, &view);
-    device->GetTransform(D3DTS_PROJECTION, &projection);
-    const D3DVIEWPORT9 viewport{0, 0, 800, 600, 0.0f, 1.0f};
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    const D3DXMATRIX v(view), pr(projection);
-    D3DXVECTOR3 out;
-    D3DXVec3Project(&out, &p, &viewport, &pr, &v, &identity);
-    *sx = out.x;
-    *sy = out.y;
-    D3DXVECTOR4 clip;
-    D3DXMATRIX viewProjection;
-    D3DXMatrixMultiply(&viewProjection, &v, &pr);
-    D3DXVec3Transform(&clip, &p, &viewProjection);
-    *depth = clip.w; // negative behind the eye
-}
 // ---- end of the links ----
 
 D3DXCOLOR Lerp(const D3DXCOLOR& a, const D3DXCOLOR& b, float t)
@@ -157,6 +140,7 @@ int CSky::Init()
     dome = new CStaticObject();
     dome->Load(kDomeFile, 1, -1, 1); // a failure has shown its message and left the dome without a mesh
     dome->material = {};
+    dome->material.Diffuse = dome->material.Ambient = dome->material.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
     sunTexture = g_Render.LoadTexture(kSunTextureFile, 1, D3DPOOL_MANAGED);
     moonTexture = g_Render.LoadTexture(kMoonTextureFile, 1, D3DPOOL_MANAGED);
 
@@ -434,10 +418,13 @@ void CSky::DrawSunGlare()
 {
     if (!g_Render.device || g_Render.fillMode == D3DFILL_WIREFRAME || (InWaterPass() && g_Water < 2))
         return;
-    const D3DXVECTOR3 eye = CameraEye();
+    const CWorldCamera* camera = g_Game.currentCamera;
+    if (!camera)
+        return;
+    const D3DXVECTOR3 eye = camera->eye;
     const D3DXVECTOR3 sun = eye - 100000.0f * sunDirection;
     float sx = 0.0f, sy = 0.0f, depth = 0.0f;
-    ProjectToScreen(sun, &sx, &sy, &depth);
+    camera->WorldToScreen(&sx, &sy, &sun, &depth);
     if (sunDirection.y >= 0.0f)
         return;
     const float a = sunDirection.y < -0.4f ? 0.5f : -1.25f * sunDirection.y;
