@@ -3,6 +3,7 @@
 // of kSampleContent.
 
 #include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/datagen/SampleCitySectors.h"
 
 namespace sample {
 
@@ -17,6 +18,12 @@ struct SampleContent {
 bool AddSettings(datagen::DataDirectoryWriter& out);
 // The sample city's terrain, place, route and colour grids and its top-view map.
 bool AddLandscape(datagen::DataDirectoryWriter& out);
+// The description files the city's sectors place.
+datagen::CityObjectSet SampleCityObjects();
+// Every sector's road, marking and sidewalk meshes, collision mesh and placed objects.
+bool AddLandscapeSectors(datagen::DataDirectoryWriter& out);
+// The terrain's colour map and surface textures and the water frames.
+bool AddLandscapeTextures(datagen::DataDirectoryWriter& out);
 // The render technique files of the four shader levels, from data/Misc.
 bool AddTechniques(datagen::DataDirectoryWriter& out);
 // The sky dome, the cloud layer and the sky's textures.
@@ -45,6 +52,8 @@ inline constexpr SampleContent kSampleContent[] = {
     {"static objects", &AddStaticObjects},
     {"sky", &AddSky},
     {"landscape", &AddLandscape},
+    {"landscape sectors", &AddLandscapeSectors},
+    {"landscape textures", &AddLandscapeTextures},
 };
 
 } // namespace sample
