@@ -261,7 +261,7 @@ void CLandscape::CullOccluded()
 
 void CLandscape::BuildHeightfield()
 {
-    if (heightfieldBody || worldSize == 0.0f || !g_Game.dynamicsWorld)
+    if (heightfieldBody || !sectors[0] || !g_Game.dynamicsWorld)
         return;
     heightfieldSamples.reset(new float[kLandscapeGridCells]);
     for (int k = 0; k < kHeightfieldSide; ++k)
