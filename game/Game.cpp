@@ -9,6 +9,8 @@
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
 #include "world/Landscape.h"
+#include "world/PickResult.h"
+#include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
 CGame g_Game;
@@ -17,6 +19,8 @@ namespace {
 constexpr float kVisibilityPeriod = 0.1f; // seconds of real time between visibility updates
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kShadowExtent = 40.0f; // half the side of the shadow camera's square view
+constexpr int kBridgesAndBuildings = GTYPE_BRIDGE | GTYPE_BUILDING;
+constexpr int kPropsAndLampPosts = GTYPE_DECORS | GTYPE_LAMPPOST;
 } // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
@@ -53,7 +57,11 @@ int CGame::Init()
         return 0;
     if (g_Landscape.Init() != 1)
         return 0;
+    if (g_SceneObjectManager.Init() != 1)
+        return 0;
     if (g_Sky.Init() != 1)
+        return 0;
+    if (PickResult::Reset() != 1)
         return 0;
     return 1;
 }
@@ -90,6 +98,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_SceneObjectManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -109,8 +118,13 @@ void CGame::RunFrame()
 void CGame::RenderScene()
 {
     g_Sky.Draw();
-    // The main pass's terrain; the other passes join here with the scene passes.
+    // The main pass's terrain and objects; the other passes join here with the scene passes.
     g_Landscape.Draw();
+    for (int mask : {kBridgesAndBuildings, kPropsAndLampPosts}) {
+        g_SceneObjectManager.DrawObjects(mask);
+        g_SceneObjectManager.DrawReflections(mask);
+    }
+    g_SceneObjectManager.DrawSections(kBridgesAndBuildings | kPropsAndLampPosts);
     g_Sky.DrawSunGlare();
 }
 
@@ -124,7 +138,12 @@ void CGame::UpdatePeriodic(int force)
 }
 
 // Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass.
-void CGame::RunVisibilityList() { g_Landscape.UpdateVisibility(); }
+void CGame::RunVisibilityList()
+{
+    g_Landscape.UpdateVisibility();
+    g_SceneObjectManager.UpdateVisibility();
+    g_SceneObjectManager.CullOccluded();
+}
 
 // Order: landscape sectors, nature fields, vehicles, pedestrians, scene objects, particles, blood, surface
 // marks; the director's state; every sound; the camera's target; every body left in the physics world.
@@ -132,6 +151,7 @@ void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
     g_AudioManager.StopAll();
+    g_SceneObjectManager.DeleteAll();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
@@ -144,6 +164,7 @@ void CGame::Release()
     g_Menu.Release();
     g_LightManager.Release();
     g_Landscape.Release();
+    g_SceneObjectManager.Release();
     g_Sky.Release();
     // The water camera shares the main camera's font.
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

@@ -160,7 +160,5 @@ private:
 
 extern CLandscape g_Landscape;
 
-// All eight corners behind the current occluders (world/LandscapeLinks.cpp; the occluders join later).
-bool SectorOccluded(const D3DXVECTOR3 corners[8]);
-// The shadow map's texture matrix for a world matrix (the passes join later).
+// The shadow map's texture matrix for a world matrix (world/LandscapeLinks.cpp; the passes join later).
 void GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);

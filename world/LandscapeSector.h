@@ -60,13 +60,15 @@ public:
     btDefaultMotionState* meshMotion = nullptr;
     std::int32_t meshBodyInWorld = 0;
     std::int32_t buffersUploaded = 0; // the three meshes went to the device once
+    std::int32_t border = 0;          // a water-only sector beyond the map edge, owned by the active list
     D3DXVECTOR3 boxMin, boxMax;
     D3DXVECTOR3 corners[8];
     D3DXVECTOR3 size, centre;
     float radius = 0.0f;
 
     CLandscapeSector() = default;
-    ~CLandscapeSector() { Release(); }
+    // What the sector owns itself; its objects stay with the scene-object manager.
+    ~CLandscapeSector() { ReleaseOwned(); }
     CLandscapeSector(const CLandscapeSector&) = delete;
     CLandscapeSector& operator=(const CLandscapeSector&) = delete;
 
@@ -77,6 +79,7 @@ public:
     void Update();
     void ComputeBounds();
     void Release();
+    void ReleaseOwned();
     void BuildBuffers();
     void PlaceFieldObjects(int kind);
     void BuildWaterPatch(int verticesPerSide, int alpha);

@@ -408,15 +408,20 @@ void CLandscapeSector::ReleaseMeshBody()
 
 void CLandscapeSector::Release()
 {
-    roads.Release();
-    roadsSectoring.Release();
-    sideWalks.Release();
-    buffersUploaded = 0;
     ReleaseObjects();
     for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
         g_SectorLinks->RemoveFields(kind, this, 0);
         g_SectorLinks->RemoveFields(kind, this, 1);
     }
+    ReleaseOwned();
+}
+
+void CLandscapeSector::ReleaseOwned()
+{
+    roads.Release();
+    roadsSectoring.Release();
+    sideWalks.Release();
+    buffersUploaded = 0;
     ReleaseCom(waterIndexBuffer);
     ReleaseCom(waterPatchBuffer);
     waterTriangleCount = 0;
