@@ -3,9 +3,11 @@
 
 #include "world/Landscape.h"
 
+#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
+#include "engine/PassFlags.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "tests/TestDevice.h"
@@ -247,6 +249,38 @@ TEST_F(CityStreaming, CollisionMeshOnlyNearTheCameraAndEverythingLeavesTheWorldA
     EXPECT_EQ(land.activeCount, 0);
 }
 
+// The draw's triangle count: each visible grid sector at its level, roads, and sectoring and sidewalks by
+// their reach; the reflection pass draws only the coarsest level.
+TEST_F(CityStreaming, DrawCountsEachSectorAtItsLevel)
+{
+    Step(land);
+    for (int i = 0; i < land.activeCount; ++i)
+        land.activeSectors[i]->visible = 1;
+    int terrain = 0, coarse = 0, meshes = 0;
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        if (!s->InGrid())
+            continue;
+        terrain += land.lodTriangleCounts[CLandscape::LodLevel(s->distance, 0)];
+        coarse += land.lodTriangleCounts[2];
+        meshes += s->roads.triangleCount;
+        meshes += s->distance <= 40.0f ? s->roadsSectoring.triangleCount : 0;
+        meshes += s->distance <= 80.0f ? s->sideWalks.triangleCount : 0;
+    }
+    ASSERT_GT(meshes, 0);
+    EXPECT_EQ(land.lodTriangleCounts[0], 1800);
+    EXPECT_EQ(land.lodTriangleCounts[1], 450);
+    EXPECT_EQ(land.lodTriangleCounts[2], 200);
+    g_Render.triangleCount[0] = 0;
+    land.Draw();
+    EXPECT_EQ(g_Render.triangleCount[0], terrain + meshes);
+    g_WaterPass = 1;
+    g_Render.triangleCount[1] = 0;
+    land.Draw();
+    g_WaterPass = 0;
+    EXPECT_EQ(g_Render.triangleCount[1], coarse);
+}
+
 // A ray straight down onto the heightfield lands on the drawn terrain: the vertex heights of the terrain
 // buffer at vertices, and the exact altitude between them.
 TEST_F(CityStreaming, HeightfieldLiesOnTheDrawnTerrain)
@@ -410,6 +444,26 @@ TEST_F(LandscapeFixture, CoarseLevelsStayInsideTheSectorWhenTheStepDoesNotDivide
         EXPECT_LE(idx[i] % stride, 4);
     }
     g_Landscape.lodIndexBuffers[2]->Unlock();
+}
+
+TEST_F(LandscapeFixture, RouteMarkerToggleNeedsDebugOutAndNoShift)
+{
+    struct Case {
+        int debugOut, shift, toggles;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "debug out " << c.debugOut << ", shift " << c.shift);
+        g_Landscape.routeMarkersOn = 0;
+        g_DebugOut = c.debugOut;
+        g_KeyShift = c.shift;
+        g_KeyInsert = 1;
+        g_Landscape.DrawRouteMarkers();
+        EXPECT_EQ(g_Landscape.routeMarkersOn, c.toggles);
+        EXPECT_EQ(g_KeyInsert, c.toggles ? 0 : 1) << "the draw takes the key only when it toggles";
+    }
+    g_DebugOut = g_KeyShift = g_KeyInsert = 0;
+    g_Landscape.routeMarkersOn = 0;
 }
 
 TEST(LandscapeLevels, ByDistanceAndPass)
