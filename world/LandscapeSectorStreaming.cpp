@@ -80,11 +80,9 @@ void CLandscapeSector::Load(int sectorColumn, int sectorRow)
     if (!g_EditorMode && meshShape.Load(folder))
         CreateMeshBody();
     ComputeBounds();
-    LoadObjects(folder, index, g_Details);
-    if (!g_EditorMode) {
-        RegisterObjects(0); // Enable lists them again
+    LoadObjects(folder, index, g_Details); // created outside the active list; Enable lists them
+    if (!g_EditorMode)
         EnableObjects(kNearObjectKinds, 0);
-    }
     nearObjectsOn = 0;
 }
 
