@@ -75,16 +75,18 @@ protected:
         g_Files.Init();
         g_Render.device = device_.get();
         ASSERT_EQ(g_Game.InitPhysics(), 1);
+        previousLinks_ = g_SectorLinks;
         g_SectorLinks = &links_;
         camera_.eye = kStartEye;
         g_Game.currentCamera = &camera_;
+        g_Landscape.Reset();
         ASSERT_EQ(g_Landscape.Init(), 1);
         g_Landscape.CreateSectors();
     }
     void TearDown() override
     {
         g_Landscape.Release();
-        g_SectorLinks = &defaultLinks_;
+        g_SectorLinks = previousLinks_;
         g_Game.currentCamera = nullptr;
         g_Game.ReleasePhysics();
         g_Render.ReleaseAllTextures();
@@ -99,7 +101,7 @@ protected:
     }
     ScopedNullDevice device_;
     RecordingLinks links_;
-    CSectorLinks defaultLinks_;
+    CSectorLinks* previousLinks_ = nullptr;
     CWorldCamera camera_;
     std::filesystem::path previous_;
     CLandscape& land = g_Landscape;
@@ -333,6 +335,7 @@ protected:
         g_Render.device = device_.get();
         camera_.eye = D3DXVECTOR3(0, 0, 0);
         g_Game.currentCamera = &camera_;
+        g_Landscape.Reset();
     }
     void TearDown() override
     {
