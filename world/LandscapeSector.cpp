@@ -1,5 +1,6 @@
 #include "world/LandscapeSector.h"
 
+#include "engine/Config.h"
 #include "world/LandscapeData.h"
 #include "world/SceneObjectManager.h"
 
@@ -14,8 +15,10 @@ int CLandscapeSector::LoadObjects(const char* sectorFolder, int sectorIndex, int
         CSceneObject* object = g_SceneObjectManager.CreateObject(p.path, p.position, p.target, up, -1);
         if (!object)
             continue;
-        // A sector is loaded inactive: its objects join the active list when it is enabled.
-        g_SceneObjectManager.Unregister(object, 1);
+        // A sector is loaded inactive: its objects join the active list when it is enabled, or, in editor
+        // mode, where sectors list nothing, stay listed from the start.
+        if (!g_EditorMode)
+            g_SceneObjectManager.Unregister(object, 1);
         object->id = static_cast<std::int32_t>(objects.size());
         objects.push_back(object);
         ++created;
@@ -25,6 +28,8 @@ int CLandscapeSector::LoadObjects(const char* sectorFolder, int sectorIndex, int
 
 void CLandscapeSector::RegisterObjects(int on)
 {
+    if (g_EditorMode)
+        return;
     for (CStaticObject* object : objects) {
         auto* scene = static_cast<CSceneObject*>(object);
         if (on)

@@ -94,9 +94,11 @@ public:
                            IDirect3DVertexBuffer9** vertexBuffer, IDirect3DIndexBuffer9** indexBuffer);
 
     // StaticObjects.obj of the sector folder: each record becomes a scene object (variant -1, up +y) whose id
-    // is its index in the list; a full manager skips it. Returns the objects created.
+    // is its index in the list; a full manager skips it. The objects are not listed until the sector is
+    // enabled. Returns the objects created.
     int LoadObjects(const char* sectorFolder, int sectorIndex, int details);
     // Adds the objects to the scene-object manager's active list or takes them out; bridges stay listed.
+    // Nothing in editor mode.
     void RegisterObjects(int on);
     // Deletes the objects through the manager.
     void ReleaseObjects();

@@ -333,9 +333,12 @@ void CStaticObject::Draw(int group)
     DrawGroup(group);
 }
 
+// The chrome, then the glass section join here with their draws.
 void CStaticObject::DrawReflections()
 {
     g_LightManager.ApplyLightSet(&lightSet);
 }
 
+// Self-illumination, light maps, lamp sprites, direct lights and cones join here, in that order, with
+// their draws.
 void CStaticObject::DrawSections() {}

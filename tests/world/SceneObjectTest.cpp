@@ -3,6 +3,7 @@
 #include "tests/world/SceneFixture.h"
 
 #include "game/GameTimer.h"
+#include "world/EffectSections.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -278,6 +279,47 @@ TEST_F(SceneObjectManagerTest, DisablingTakesTheObjectOutOfPhysicsAndEnablingPut
     EXPECT_EQ(o->enabled, 1);
     EXPECT_FLOAT_EQ(o->world._41, 0.0f);
     EXPECT_FLOAT_EQ(o->world._43, 0.0f);
+}
+
+TEST_F(SceneObjectManagerTest, PushedLampPostGoesDarkUntilItsSectorIsEnabledAgain)
+{
+    datagen::MeshFile mesh;
+    datagen::SetGroupPart(&mesh, 0, Box(-0.1f, 0, -0.1f, 0.1f, 6, 0.1f));
+    datagen::SetGroupPart(&mesh, 12, Box(-0.1f, 0, -0.1f, 0.1f, 6, 0.1f));
+    datagen::SetGroupPart(&mesh, 15, Box(-0.1f, 0, -0.1f, 0.1f, 6, 0.1f));
+    mesh.points[3] = {{0, 5.5f, 1}};
+    AddMesh("Lamp.msh", mesh);
+    datagen::DescriptionFileWriter d;
+    d.Head("lamp", "GCLASS_STATIC", "GTYPE_LAMPPOST").Mesh("Lamp.msh").Texture("None.dds");
+    d.Lights(0.5f, {255, 200, 100}, 12.0f, 0.1f, 0.01f).End();
+    d.Line("Mass:", "60").RawLine("// parts").Line("Parts:", "0").RawLine("// end");
+    AddObject("Lamp.obj", d.Text());
+    Mount();
+    LookFrom({0, 2, -10}, {0, 2, 0});
+    CSceneObject* lamp = Create("Lamp", 0, 0);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->lights, nullptr);
+    ASSERT_NE(lamp->body, nullptr);
+    EXPECT_FLOAT_EQ(lamp->mass, 60.0f);
+
+    g_GameTimer.frameTime = 0.0f;
+    lamp->Update();
+    EXPECT_EQ(lamp->inWorld, 1) << "within 20 of the camera";
+    EXPECT_EQ(lamp->knocked, 0);
+
+    lamp->body->activate(true);
+    lamp->body->setLinearVelocity(btVector3(3, 0, 0));
+    lamp->Update();
+    EXPECT_EQ(lamp->knocked, 1);
+    EXPECT_EQ(lamp->lights->owner, nullptr);
+    lamp->body->setLinearVelocity(btVector3(0, 0, 0));
+    lamp->Update();
+    EXPECT_EQ(lamp->knocked, 1) << "for good";
+
+    lamp->Enable(0);
+    lamp->Enable(1);
+    EXPECT_EQ(lamp->knocked, 0);
+    EXPECT_EQ(lamp->lights->owner, static_cast<CStaticObject*>(lamp));
 }
 
 } // namespace
