@@ -283,6 +283,38 @@ TEST_F(CityStreaming, DrawCountsEachSectorAtItsLevel)
     EXPECT_EQ(g_Render.triangleCount[1], coarse);
 }
 
+// The shadow map and the darkening draw the sectors within 40 of the shadow focus at full detail; without
+// the Shadows setting the darkening draws nothing.
+TEST_F(CityStreaming, ShadowDrawsReachFortyMetresFromTheFocus)
+{
+    Step(land);
+    for (int i = 0; i < land.activeCount; ++i)
+        land.activeSectors[i]->visible = 1;
+    const D3DXVECTOR3 focus(kStartEye.x, 15.0f, kStartEye.z);
+    std::copy(&focus.x, &focus.x + 3, g_Game.shadowFocus);
+    int near = 0;
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        const D3DXVECTOR3 d = s->centre - focus;
+        near += s->InGrid() && std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - s->radius < 40.0f;
+    }
+    ASSERT_GT(near, 0);
+    ASSERT_LT(near, land.activeCount);
+    g_ShadowPass = 1;
+    g_Render.triangleCount[3] = 0;
+    land.DrawShadowMapPass();
+    g_ShadowPass = 0;
+    EXPECT_EQ(g_Render.triangleCount[3], near * land.lodTriangleCounts[0]);
+
+    g_Shadows = 0;
+    g_Render.triangleCount[0] = 0;
+    land.DrawShadows();
+    EXPECT_EQ(g_Render.triangleCount[0], 0);
+    g_Shadows = 3;
+    land.DrawShadows();
+    EXPECT_EQ(g_Render.triangleCount[0], near * land.lodTriangleCounts[0]);
+}
+
 // A ray straight down onto the heightfield lands on the drawn terrain: the vertex heights of the terrain
 // buffer at vertices, and the exact altitude between them.
 TEST_F(CityStreaming, HeightfieldLiesOnTheDrawnTerrain)
