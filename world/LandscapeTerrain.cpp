@@ -499,7 +499,8 @@ void CLandscape::DrawRouteMarkers()
         if (d.x * d.x + d.y * d.y + d.z * d.z > reach2)
             continue;
         const float h = road ? kRoadMarkerHalf : kSidewalkMarkerHalf;
-        const D3DXVECTOR3 quad[4] = {{p.x - h, p.y, p.z + h}, {p.x + h, p.y, p.z + h}, {p.x - h, p.y, p.z - h},
+        // A strip wound like the terrain, so the game's cull mode keeps it seen from above.
+        const D3DXVECTOR3 quad[4] = {{p.x - h, p.y, p.z + h}, {p.x - h, p.y, p.z - h}, {p.x + h, p.y, p.z + h},
                                      {p.x + h, p.y, p.z - h}};
         DrawWorldQuad(quad, road ? kRoadMarker : kSidewalkMarker, -1);
         for (int l = 0; l < rc.linkCount && l < kMaxRouteLinks; ++l) {

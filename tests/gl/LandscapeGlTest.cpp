@@ -1,5 +1,6 @@
 // The sample city's landscape drawn on the GL device from the start camera: terrain and roads must show.
 
+#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
@@ -182,6 +183,28 @@ TEST_F(LandscapeGl, StartCameraSeesTheStreetAndTheGroundBesideIt)
     for (UINT x = 0; x < kWidth; ++x)
         above += IsClear(at(x, 2));
     EXPECT_GT(above, static_cast<int>(kWidth) / 2);
+}
+
+// With "Debug out", Insert turns the route markers on: red squares on the lane cells ahead, yellow links.
+TEST_F(LandscapeGl, RouteMarkersShowOnTheLaneAhead)
+{
+    const auto count = [](const std::vector<Pixel>& frame, bool (*is)(const Pixel&)) {
+        int n = 0;
+        for (const Pixel& p : frame)
+            n += is(p);
+        return n;
+    };
+    const auto red = [](const Pixel& p) { return p.r > 180 && p.g < 70 && p.b < 70; };
+    const auto yellow = [](const Pixel& p) { return p.r > 180 && p.g > 180 && p.b < 80; };
+    EXPECT_EQ(count(Frame(), red), 0);
+    g_DebugOut = 1;
+    g_KeyShift = 0;
+    g_KeyInsert = 1;
+    const std::vector<Pixel> frame = Frame();
+    g_DebugOut = 0;
+    g_Landscape.routeMarkersOn = 0;
+    EXPECT_GT(count(frame, red), 10);
+    EXPECT_GT(count(frame, yellow), 3);
 }
 
 } // namespace
