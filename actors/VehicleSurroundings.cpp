@@ -2,6 +2,7 @@
 
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
+#include "world/Landscape.h"
 
 namespace {
 CVehicleSurroundings g_DefaultSurroundings;
@@ -10,10 +11,17 @@ constexpr float kNoWater = -1.0e9f;
 
 CVehicleSurroundings* g_VehicleSurroundings = &g_DefaultSurroundings;
 
-float CVehicleSurroundings::GetExactAltitude(float, float) const { return 0.0f; }
+float CVehicleSurroundings::GetExactAltitude(float x, float z) const
+{
+    const float point[3] = {x, 0.0f, z};
+    return g_Landscape.GetExactAltitude(point); // 0 while the world is empty
+}
 float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3&) const { return 1.0f; }
 float CVehicleSurroundings::GetTrafficDensity(const D3DXVECTOR3&) const { return 0.0f; }
-float CVehicleSurroundings::GetWaterLevel() const { return kNoWater; }
+float CVehicleSurroundings::GetWaterLevel() const
+{
+    return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
+}
 
 int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3&, int, D3DXVECTOR3*, D3DXVECTOR3*, int,
                                               int* linkCount) const

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -31,7 +32,7 @@ struct City {
     bool ready = false;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
-    std::vector<CLandscapeSector> sectors;
+    std::deque<CLandscapeSector> sectors; // sectors own device buffers: they stay where they are made
     D3DXVECTOR3 eye, at;
     int listed = 0, visible = 0;
 

@@ -8,7 +8,7 @@
 #include "engine/FileManager.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "game/StandInGround.h"
+#include "tests/FlatGround.h"
 #include "tests/TestDevice.h"
 #include "tools/datagen/DataDirectoryWriter.h"
 #include "tools/datagen/VehicleModelWriter.h"
@@ -47,7 +47,8 @@ void BM_PlayerCarFrame(benchmark::State& state)
     g_FileManager = 1;
     g_Files.Init();
     g_Game.InitPhysics();
-    g_StandInGround.Create();
+    FlatGround ground;
+    ground.Add();
     g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
 
     auto* car = new CVehicle();
@@ -77,7 +78,6 @@ void BM_PlayerCarFrame(benchmark::State& state)
     delete car;
     g_PlayerCar = nullptr;
     g_Game.ReleasePhysics();
-    g_StandInGround.Release();
     g_Files.Shutdown();
     g_Render.device = nullptr;
     fs::current_path(previous);

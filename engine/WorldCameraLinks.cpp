@@ -51,4 +51,9 @@ void CWorldCamera::SetListener(const D3DXVECTOR3&, const D3DXVECTOR3&, const D3D
 {
 } // CAudioManager listener
 void CWorldCamera::SetMasterVolume(int) {}                                   // CAudioManager::SetMasterVolume
-void CWorldCamera::ReadOverlayCounts(OverlayCounts*) {} // landscape, water, nature, lights, cars, pedestrians
+void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
+{
+    out->innerLand = g_Landscape.activeCount;
+    out->visibleLand = g_Landscape.visiblePartCount;
+    out->closedWater = g_Landscape.closedWaterPartCount;
+} // nature, lights, cars, pedestrians

@@ -1,5 +1,6 @@
 #include "game/CollisionClass.h"
 
+#include "world/Landscape.h"
 #include "world/StaticObject.h"
 
 CPhysicsOwnerHooks* g_PhysicsOwnerHooks = nullptr;
@@ -19,7 +20,7 @@ const std::int32_t g_CollisionMatrix[kCollisionClassCount][kCollisionClassCount]
 
 bool IsLandscapeOwner(const void* owner)
 {
-    return owner && g_PhysicsOwnerHooks && g_PhysicsOwnerHooks->IsLandscape(owner);
+    return owner && (owner == &g_Landscape || (g_PhysicsOwnerHooks && g_PhysicsOwnerHooks->IsLandscape(owner)));
 }
 
 std::int32_t GetCollisionClass(const void* owner)

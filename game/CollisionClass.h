@@ -37,7 +37,8 @@ public:
     virtual void KnockDown(CStaticObject& human) = 0;
 };
 
-// Null while no such owners exist: nothing is the landscape, no pedestrian lies, no event is sent.
+// Null while no such owners exist: only the landscape object is the landscape, no pedestrian lies, no event is
+// sent.
 extern CPhysicsOwnerHooks* g_PhysicsOwnerHooks;
 
 bool IsLandscapeOwner(const void* owner);

@@ -8,9 +8,9 @@
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
-#include "game/StandInGround.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
+#include "world/Landscape.h"
 #include "world/PickResult.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
@@ -88,6 +88,8 @@ int CGame::Init()
         return 0;
     if (g_LightManager.Init() != 1)
         return 0;
+    if (g_Landscape.Init() != 1)
+        return 0;
     if (g_SceneObjectManager.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
@@ -100,7 +102,7 @@ int CGame::Init()
 void CGame::NewGame()
 {
     UnloadWorld();
-    g_StandInGround.Create(); // in place of the landscape's sectors
+    g_Landscape.CreateSectors();
     if (g_EditorMode == 0 && g_GameMenu == 0)
         SpawnDefaultPlayerCar();
 }
@@ -132,6 +134,7 @@ void CGame::RunFrame()
         g_Menu.Update();
         g_Sky.Update();
         g_LightManager.Update();
+        g_Landscape.Update();
         g_SceneObjectManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
@@ -152,6 +155,8 @@ void CGame::RunFrame()
 void CGame::RenderScene()
 {
     g_Sky.Draw();
+    // The main pass's terrain and objects; the other passes join here with the scene passes.
+    g_Landscape.Draw();
     for (int mask : {kBridgesAndBuildings, kPropsAndLampPosts}) {
         g_SceneObjectManager.DrawObjects(mask);
         g_SceneObjectManager.DrawReflections(mask);
@@ -172,6 +177,7 @@ void CGame::UpdatePeriodic(int force)
 // Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass.
 void CGame::RunVisibilityList()
 {
+    g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
@@ -180,6 +186,7 @@ void CGame::RunVisibilityList()
 // marks; the director's state; every sound; the camera's target; every body left in the physics world.
 void CGame::UnloadWorld()
 {
+    g_Landscape.ReleaseSectors();
     RemovePlayerCar();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
@@ -195,6 +202,7 @@ void CGame::Release()
     g_Menu.Release();
     g_LightManager.Release();
     RemovePlayerCar();
+    g_Landscape.Release();
     g_SceneObjectManager.Release();
     g_Sky.Release();
     // The water camera shares the main camera's font.
@@ -202,5 +210,4 @@ void CGame::Release()
         cameras[c].ReleaseFont();
     currentCamera = nullptr;
     ReleasePhysics();
-    g_StandInGround.Release();
 }

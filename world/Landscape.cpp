@@ -99,8 +99,13 @@ float CLandscape::GetExactAltitude(const float* point) const
         return top - t1;
     if (hit2)
         return top - t2;
-    ShowMessageBox("GetExactAltitude() error!", kLandscapeErrorCaption, 0);
-    return 0.0f;
+    // Every actor asks this every frame: a box per miss would stop the game. Say it once, then go coarse.
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        WriteDebugLog("GetExactAltitude() error!");
+    }
+    return GetAltitudeCoarse(point);
 }
 
 int CLandscape::Pick(const float* from, const float* to, float* out, int nearest)

@@ -17,4 +17,4 @@ void SetTraderCarActive(CVehicle*, int) {}                         // CVehicle::
 
 bool CSceneObjectManager::ReadPlayerCar(ShopCar*) { return false; } // g_PlayerCar, CONTROL_PLAYER, speedKmh
 void CSceneObjectManager::StartShopEvent(CSceneObject*) {}          // CEventDirector::StartEvent(EVENT_SHOP, ...)
-void CSceneObjectManager::CullOthersOccluded() {}                   // CLandscape::CullOccluded, cars, pedestrians
+void CSceneObjectManager::CullOthersOccluded() { g_Landscape.CullOccluded(); } // cars, pedestrians

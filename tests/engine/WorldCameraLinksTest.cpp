@@ -19,11 +19,13 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        g_Landscape = CLandscape();
+        g_Landscape.Release(); // the landscape owns its sectors and buffers: emptied, not replaced
+        g_Landscape.Reset();
     }
     void TearDown() override
     {
-        g_Landscape = CLandscape();
+        g_Landscape.Release(); // the landscape owns its sectors and buffers: emptied, not replaced
+        g_Landscape.Reset();
         SceneFixture::TearDown();
     }
 };

@@ -1,4 +1,4 @@
-// A new game with "Game menu" 0 on the generated sample data: the player's car at its place on the stand-in
+// A new game with "Game menu" 0 on the generated sample data: the player's car at its place on the city's
 // ground, and a second new game that leaves nothing of the first in the physics world.
 
 #include "actors/Vehicle.h"
@@ -7,7 +7,7 @@
 #include "engine/FileManager.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "game/StandInGround.h"
+#include "world/Landscape.h"
 #include "tests/TestDevice.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -29,7 +29,10 @@ TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
     g_EditorMode = 0;
     g_Files.Init();
     ASSERT_EQ(g_Game.InitPhysics(), 1);
+    ASSERT_EQ(g_Landscape.Init(), 1);
     g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
+    const float spawnPoint[3] = {226.0f, 0.0f, -730.0f};
+    const float ground = g_Landscape.GetExactAltitude(spawnPoint);
 
     g_Game.NewGame();
     ASSERT_NE(g_PlayerCar, nullptr);
@@ -38,20 +41,21 @@ TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
     EXPECT_EQ(first->controller, CONTROL_PLAYER);
     EXPECT_EQ(first->role, ROLE_PLAYER);
     EXPECT_NEAR(first->world._41, 226.0f, 1e-3f);
-    EXPECT_NEAR(first->world._42, 1.5f, 1e-3f);
+    EXPECT_NEAR(first->world._42, ground + 1.5f, 1e-3f);
     EXPECT_NEAR(first->world._43, -730.0f, 1e-3f);
     EXPECT_NEAR(first->world._33, 1.0f, 1e-5f); // facing +z
     for (int i = 0; i < 60; ++i) {
         g_Game.StepPhysics();
         g_PlayerCar->Update();
     }
-    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 2); // the ground and the car
+    const int bodiesWithCar = g_Game.dynamicsWorld->getNumCollisionObjects();
     EXPECT_EQ(g_PlayerCar->wheelsOnGround, 4);
+    EXPECT_GT(g_PlayerCar->world._42, ground) << "the car stands on the terrain, not under it";
 
     g_GameMenu = 1; // the menu spawns the car itself
     g_Game.NewGame();
     EXPECT_EQ(g_PlayerCar, nullptr);
-    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 1); // only the new ground
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), bodiesWithCar - 1) << "only the new world";
     g_GameMenu = 0;
     g_Game.NewGame();
     ASSERT_NE(g_PlayerCar, nullptr);
@@ -59,14 +63,14 @@ TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
         g_Game.StepPhysics();
         g_PlayerCar->Update();
     }
-    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 2);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), bodiesWithCar);
     EXPECT_EQ(g_PlayerCar->wheelsOnGround, 4);
 
     g_Game.UnloadWorld();
     EXPECT_EQ(g_PlayerCar, nullptr);
     EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
+    g_Landscape.Release();
     g_Game.ReleasePhysics();
-    g_StandInGround.Release();
     g_Files.Shutdown();
     g_Render.device = nullptr;
     fs::current_path(previous);

@@ -1,6 +1,7 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "game/CollisionClass.h"
+#include "world/Landscape.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PhysicsWorld.h"
@@ -536,3 +537,17 @@ TEST_F(PhysicsWorldTest, UnloadEmptiesTheWorldButKeepsItAndTheMotionStates)
 }
 
 } // namespace
+
+TEST(CollisionOwners, TheLandscapeObjectIsTheLandscapeWithoutHooks)
+{
+    CPhysicsOwnerHooks* saved = g_PhysicsOwnerHooks;
+    g_PhysicsOwnerHooks = nullptr;
+    EXPECT_TRUE(IsLandscapeOwner(&g_Landscape));
+    EXPECT_EQ(GetCollisionClass(&g_Landscape), COLLIDE_LANDSCAPE);
+    // A car meets the terrain, whatever bytes the landscape object holds where a static object's codes would be.
+    CStaticObject car;
+    car.classCode = GCLASS_VEHICLE;
+    car.typeCode = GTYPE_VEHICLE;
+    EXPECT_EQ(CanObjectsCollide(&car, &g_Landscape), 1);
+    g_PhysicsOwnerHooks = saved;
+}

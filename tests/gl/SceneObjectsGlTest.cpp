@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,7 +165,7 @@ protected:
     HWND window_ = nullptr;
     IDirect3D9* d3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;
-    std::vector<CLandscapeSector> sectors_;
+    std::deque<CLandscapeSector> sectors_; // sectors own device buffers: they stay where they are made
 };
 
 TEST_F(SceneObjectsGl, StartViewShowsBuildings)

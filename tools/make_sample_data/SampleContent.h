@@ -22,6 +22,10 @@ bool AddSky(datagen::DataDirectoryWriter& out);
 
 // The sample city's terrain, place, route and colour grids and its top-view map.
 bool AddLandscape(datagen::DataDirectoryWriter& out);
+// Every sector's road, marking and sidewalk meshes and collision mesh.
+bool AddLandscapeSectors(datagen::DataDirectoryWriter& out);
+// The terrain's colour map and surface textures and the water frames.
+bool AddLandscapeTextures(datagen::DataDirectoryWriter& out);
 
 // The first buildings and props: description files and their meshes (the sky dome comes with the sky).
 bool AddStaticObjects(datagen::DataDirectoryWriter& out);
@@ -50,6 +54,8 @@ inline constexpr SampleContent kSampleContent[] = {
     {"render techniques", &AddTechniques},
     {"static objects", &AddStaticObjects},
     {"landscape", &AddLandscape},
+    {"landscape sectors", &AddLandscapeSectors},
+    {"landscape textures", &AddLandscapeTextures},
     {"misc textures", &AddMiscTextures},
     {"fonts", &AddFonts},
     {"meshes", &AddMeshes},
