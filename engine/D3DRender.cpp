@@ -92,6 +92,7 @@ void CD3DRender::InitMembers()
     groundLightBatch = {};
     envCubeTexture = nullptr;
     lightMapTexture = blackTexture = whiteTexture = -1;
+    textures.Clear();
     for (int& n : triangleCount)
         n = 0;
     shaderVS11 = shaderPS14 = shaderSM20 = perStageConstant = 0;
@@ -409,16 +410,6 @@ void CD3DRender::ReleaseTargetObjects()
     ReleaseAndNull(blurTexture);
     ReleaseAndNull(quadVertexBuffer);
     glowReady = blurReady = 0;
-}
-
-// The cube file is read and decoded by the texture loader, which lands with the texture functions of the
-// utility library; until then the cube stays null (the water and car reflections test it).
-void CD3DRender::LoadCubeTexture(const char* name, IDirect3DCubeTexture9** cube)
-{
-    if (!cube)
-        return;
-    ReleaseAndNull(*cube);
-    WriteDebugLogText("Cube texture not loaded (no texture loader yet): %s", name);
 }
 
 D3DXMATRIX* CD3DRender::GetCubeFaceView(D3DXMATRIX* out, int face)

@@ -2,6 +2,7 @@
 // The renderer: the Direct3D object and device, the off-screen targets and base resources, presentation
 // with device-loss recovery, and the render-state cache and effect every component draws through.
 
+#include "engine/TextureManager.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3dx9/D3DX9Math.h"
 
@@ -31,7 +32,9 @@ public:
     // ---- end of the cache block ----
 
     VertexBatch lightSpriteBatch, groundLightBatch;
-    // The texture manager member joins here with the texture loader.
+    // ---- Texture manager (engine/TextureManager.h, engine/D3DRenderTextures.cpp) ----
+    CTextureManager textures;
+    // ---- end ----
 
     D3DPRESENT_PARAMETERS presentParams;
     std::int32_t deviceLost;
@@ -85,7 +88,7 @@ public:
     virtual HRESULT PresentFrame();
     virtual HRESULT ToggleWireframe();
     virtual HRESULT ToggleFlatShading();
-    // ---- Texture manager (engine/D3DRenderTextures.cpp until the texture loader lands) ----
+    // ---- Texture manager (engine/D3DRenderTextures.cpp) ----
     virtual int LoadTexture(const char* name, UINT mipLevels, D3DPOOL pool);
     virtual void ReleaseAllTextures();
     virtual void ReleaseTexture(int id);
@@ -152,6 +155,21 @@ public:
     int ModeWidth() const;
     int ModeHeight() const;
 
+    // ---- Render batches and triangle counters (engine/RenderBatches.cpp) ----
+    static constexpr int kLightSpriteVertices = 5000, kLightSpriteIndices = 7500;
+    static constexpr int kGroundLightVertices = 2500, kGroundLightIndices = 3750;
+    // Into the counter of the pass that runs (the pass flags of engine/PassFlags.h).
+    void AddTriangleCount(int n);
+    void BeginBatches();
+    void EndBatches();
+    void AddLightSprites(const void* vertices, const std::uint16_t* indices, std::uint32_t vertexCount,
+                         std::uint32_t indexCount);
+    void AddGroundLights(const void* vertices, const std::uint16_t* indices, std::uint32_t vertexCount,
+                         std::uint32_t indexCount);
+    void DrawLightSprites();
+    void DrawGroundLights();
+    // ---- end ----
+
 private:
     // Components that join later, each called from here only (engine/D3DRenderLinks.cpp).
     void EnableSceneLights();
@@ -159,6 +177,7 @@ private:
     void RestoreInfoScreenTargets();
     void ReleaseInfoScreenTargets();
     void ReleaseMeshCache();
+    void RestoreSceneFogColor();
 
     HRESULT RecoverAfterReset();
     void ReleaseTargetObjects();

@@ -2,10 +2,12 @@
 // Each is called from here only, so the component fills in its line when it lands.
 
 #include "engine/D3DRender.h"
+#include "engine/LightManager.h"
 #include "engine/MeshContainer.h"
 
-void CD3DRender::EnableSceneLights() {}         // CLightManager::EnableAll
-void CD3DRender::DisableSceneLights() {}        // CLightManager::DisableAll
+void CD3DRender::EnableSceneLights() { g_LightManager.EnableAll(); }
+void CD3DRender::DisableSceneLights() { g_LightManager.DisableAll(); }
 void CD3DRender::RestoreInfoScreenTargets() {}  // CInfoScreenManager::RestoreTargets
 void CD3DRender::ReleaseInfoScreenTargets() {}  // CInfoScreenManager::ReleaseTargets
 void CD3DRender::ReleaseMeshCache() { g_MeshContainer.Release(); }
+void CD3DRender::RestoreSceneFogColor() { g_LightManager.RestoreFogColor(); }

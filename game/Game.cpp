@@ -4,15 +4,19 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
+#include "world/Sky.h"
 
 CGame g_Game;
 
 namespace {
 constexpr float kVisibilityPeriod = 0.1f; // seconds of real time between visibility updates
-}
+constexpr float kHalfPi = 1.5707963f;
+constexpr float kShadowExtent = 40.0f; // half the side of the shadow camera's square view
+} // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
 // vehicles, pedestrians, particles, blood, surface marks, sky, pick record, director. Each joins at its
@@ -25,9 +29,28 @@ int CGame::Init()
     g_GameTimer.frameTime = 0.0f;
     g_GameTimer.paused = false;
 
+    const D3DXVECTOR3 startEye(225.0f, 20.0f, -740.0f), startAt(225.0f, 20.0f, -700.0f);
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+    const float desktopAspect = g_Render.desktopMode.Height
+                                    ? static_cast<float>(g_Render.desktopMode.Width) /
+                                          static_cast<float>(g_Render.desktopMode.Height) * 0.85f
+                                    : 0.85f * 4.0f / 3.0f;
+    cameras[kMainCamera].Init(&startEye, &startAt, kHalfPi, desktopAspect, g_CameraNear, g_CameraFar, 0);
+    cameras[kCubeCamera].Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, g_CubeCameraFar, 0);
+    CWorldCamera& shadow = cameras[kShadowCamera];
+    shadow.Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, 2.0f * g_CameraFar, 0);
+    D3DXMatrixOrthoOffCenterLH(&shadow.projection, -kShadowExtent, kShadowExtent, -kShadowExtent, kShadowExtent,
+                               g_CameraNear, 2.0f * g_CameraFar);
+    cameras[kWaterCamera] = cameras[kMainCamera];
+    currentCamera = &cameras[kMainCamera];
+
     if (InitPhysics() != 1)
         return 0;
     if (g_Menu.Init() != 1)
+        return 0;
+    if (g_LightManager.Init() != 1)
+        return 0;
+    if (g_Sky.Init() != 1)
         return 0;
     return 1;
 }
@@ -45,24 +68,43 @@ void CGame::RunFrame()
 
     if (g_Render.BeginScene()) {
         // With the menu hidden the scene comes before it and the HUD after it.
+        if (!g_Menu.shown)
+            RenderScene();
         g_Menu.Render();
+        if (currentCamera) {
+            currentCamera->UpdateFade();
+            currentCamera->DrawDebugInfo();
+        }
         g_Render.EndScene();
     }
 
     if (g_InGame == 1) {
         StepPhysics();
+        if (currentCamera)
+            currentCamera->Update();
         g_Menu.Update();
+        g_Sky.Update();
+        g_LightManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
             RunVisibilityList();
         }
     } else {
+        if (currentCamera)
+            currentCamera->Update();
         g_Menu.Update();
     }
 
     g_Render.PresentFrame();
     g_AudioManager.Update();
+}
+
+// The render passes build on this: the main pass opens with the sky and ends with the sun's glare.
+void CGame::RenderScene()
+{
+    g_Sky.Draw();
+    g_Sky.DrawSunGlare();
 }
 
 void CGame::UpdatePeriodic(int force)
@@ -82,6 +124,8 @@ void CGame::RunVisibilityList() {}
 void CGame::UnloadWorld()
 {
     g_AudioManager.StopAll();
+    if (currentCamera)
+        currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
 }
 
@@ -90,5 +134,11 @@ void CGame::UnloadWorld()
 void CGame::Release()
 {
     g_Menu.Release();
+    g_LightManager.Release();
+    g_Sky.Release();
+    // The water camera shares the main camera's font.
+    for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
+        cameras[c].ReleaseFont();
+    currentCamera = nullptr;
     ReleasePhysics();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The game root: init chain, frame order, world unload and shutdown.
 
+#include "engine/WorldCamera.h"
+
 class btDefaultCollisionConfiguration;
 class btAxisSweep3;
 class btCollisionDispatcher;
@@ -10,6 +12,10 @@ class btDefaultVehicleRaycaster;
 
 class CGame {
 public:
+    static constexpr int kMainCamera = 0, kWaterCamera = 1, kCubeCamera = 2, kShadowCamera = 3;
+    CWorldCamera cameras[4];
+    // The camera every draw, cull and projection uses; null before Init and after Release.
+    CWorldCamera* currentCamera = nullptr;
     // The physics world; null before InitPhysics and after ReleasePhysics.
     btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
     btAxisSweep3* broadphase = nullptr;
@@ -26,6 +32,7 @@ public:
     int Init();
     void NewGame();
     void RunFrame();
+    void RenderScene();
     void UpdatePeriodic(int force);
     void UnloadWorld();
     void Release();

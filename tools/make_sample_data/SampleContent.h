@@ -17,11 +17,17 @@ struct SampleContent {
 bool AddSettings(datagen::DataDirectoryWriter& out);
 // The render technique files of the four shader levels, from data/Misc.
 bool AddTechniques(datagen::DataDirectoryWriter& out);
+// The sky dome, the cloud layer and the sky's textures.
+bool AddSky(datagen::DataDirectoryWriter& out);
 
 // The sample city's terrain, place, route and colour grids and its top-view map.
 bool AddLandscape(datagen::DataDirectoryWriter& out);
+// The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
+bool AddMiscTextures(datagen::DataDirectoryWriter& out);
+// The font folders of the overlay, the menu and the HUD.
+bool AddFonts(datagen::DataDirectoryWriter& out);
 
-// The first buildings and props, and the sky dome: description files and their meshes.
+// The first buildings and props: description files and their meshes (the sky dome comes with the sky).
 bool AddStaticObjects(datagen::DataDirectoryWriter& out);
 inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
@@ -31,7 +37,10 @@ inline constexpr const char* kSampleStaticObjects[] = {
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
+    {"misc textures", &AddMiscTextures},
+    {"fonts", &AddFonts},
     {"static objects", &AddStaticObjects},
+    {"sky", &AddSky},
     {"landscape", &AddLandscape},
 };
 

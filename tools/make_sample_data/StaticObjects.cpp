@@ -1,5 +1,5 @@
-// The first object set: two buildings, three street props and the sky dome, each a description file in
-// the Objects archive with its mesh in the World archive.
+// The first object set: two buildings and three street props, each a description file in the Objects
+// archive with its mesh in the World archive.
 
 #include "tools/datagen/DescriptionFileWriter.h"
 #include "tools/datagen/MeshWriter.h"
@@ -182,34 +182,11 @@ bool AddBarrel(datagen::DataDirectoryWriter& out)
     return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
 }
 
-// The sky dome: the dome in group 0, its fog-coloured lower layer in group 2 for the self-illumination draw.
-bool AddSkyDome(datagen::DataDirectoryWriter& out)
-{
-    MeshFile mesh;
-    MeshPart dome;
-    const float centre[3] = {0, 0, 0};
-    dome.AddSphere(centre, 900.0f, 12, 24);
-    datagen::SetGroupPart(&mesh, kGroupBody, dome);
-    MeshPart fog;
-    const float fogBase[3] = {0, -100.0f, 0};
-    fog.AddCylinder(fogBase, 880.0f, 260.0f, 24);
-    datagen::SetGroupPart(&mesh, kGroupSelfIllum, fog);
-    if (!AddMesh(out, "Data/Sky/Dome.msh", mesh))
-        return false;
-
-    DescriptionFileWriter w;
-    w.Head("sky dome", "GCLASS_STATIC", "GTYPE_STATIC").Mesh("Data/Sky/Dome.msh").Texture("Data/Sky/Dome.dds");
-    w.SelfIllum("Data/Sky/Fog.dds").End();
-    SceneObjectLines(w, false, 0.0f);
-    return out.AddText(datagen::Archive::Objects, "Data/Sky/Main.obj", w.Text());
-}
-
 } // namespace
 
 bool AddStaticObjects(datagen::DataDirectoryWriter& out)
 {
-    return AddBuilding01(out) && AddBuilding02(out) && AddBench(out) && AddCrate(out) && AddBarrel(out) &&
-           AddSkyDome(out);
+    return AddBuilding01(out) && AddBuilding02(out) && AddBench(out) && AddCrate(out) && AddBarrel(out);
 }
 
 } // namespace sample

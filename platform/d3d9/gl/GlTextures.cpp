@@ -1,8 +1,11 @@
 #include "platform/d3d9/gl/GlTextures.h"
 
+#include "platform/d3d9/DxtDecoder.h"
 #include "platform/d3d9/SurfaceFormat.h"
 
 #include <epoxy/gl.h>
+
+#include <vector>
 
 bool GetGlPixelFormat(D3DFORMAT f, GlPixelFormat* out)
 {
@@ -32,14 +35,14 @@ bool GetGlPixelFormat(D3DFORMAT f, GlPixelFormat* out)
     default: return false;
     }
     if (p.compressed && !epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc"))
-        return false;
+        p = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, {}, true};
     *out = p;
     return true;
 }
 
 GlTextureGpu::GlTextureGpu(std::shared_ptr<GlContext> context, bool cube, const TextureImages& images)
     : context_(std::move(context)), target_(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D), width_(images.Width(0)),
-      height_(images.Height(0))
+      height_(images.Height(0)), d3dFormat_(images.Format())
 {
     if (!GetGlPixelFormat(images.Format(), &format_))
         return;
@@ -102,9 +105,13 @@ void GlTextureGpu::Upload(UINT face, UINT level, const std::uint8_t* bytes)
     glBindTexture(target_, name_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (format_.compressed) {
-        const D3DFORMAT d3d = format_.internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? D3DFMT_DXT1 : D3DFMT_DXT5;
-        const GLsizei size = static_cast<GLsizei>(FormatPitch(d3d, w) * FormatRows(d3d, h));
+    if (format_.decodeDxt) {
+        std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+        DecodeDxtLevel(d3dFormat_, bytes, w, h, rgba.data());
+        glTexSubImage2D(FaceTarget(face), static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w),
+                        static_cast<GLsizei>(h), format_.format, format_.type, rgba.data());
+    } else if (format_.compressed) {
+        const GLsizei size = static_cast<GLsizei>(FormatPitch(d3dFormat_, w) * FormatRows(d3dFormat_, h));
         glCompressedTexSubImage2D(FaceTarget(face), static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w),
                                   static_cast<GLsizei>(h), format_.internalFormat, size, bytes);
     } else {
@@ -115,7 +122,7 @@ void GlTextureGpu::Upload(UINT face, UINT level, const std::uint8_t* bytes)
 
 void GlTextureGpu::GenerateMips()
 {
-    if (!name_ || format_.compressed)
+    if (!name_ || format_.compressed || format_.decodeDxt)
         return;
     glBindTexture(target_, name_);
     glGenerateMipmap(target_);

@@ -12,6 +12,7 @@ struct GlPixelFormat {
     unsigned type = 0;
     bool compressed = false;
     int swizzle[4] = {0, 0, 0, 0}; // 0: identity
+    bool decodeDxt = false;        // DXT held as RGBA8, decoded on the CPU at upload (no S3TC)
 };
 
 // False for formats the backend cannot hold.
@@ -35,6 +36,7 @@ private:
     unsigned name_ = 0;
     unsigned target_ = 0;
     UINT width_, height_;
+    D3DFORMAT d3dFormat_;
     GlPixelFormat format_;
 };
 

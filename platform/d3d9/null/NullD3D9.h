@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/DeviceState.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -24,6 +25,16 @@ struct NullStateCall {
     DWORD index; // stage, sampler, light, transform or first register; 0 for the others
     DWORD type;  // the state type, or the register count
     DWORD value; // the value (a pointer's low bits for a texture)
+};
+
+// One draw from user memory, as the device was given it.
+struct NullUserDraw {
+    D3DPRIMITIVETYPE type;
+    UINT primitiveCount;
+    UINT stride;
+    DWORD fvf;
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::uint16_t> indices; // indexed draws
 };
 
 struct NullD3D9Control {
@@ -54,6 +65,9 @@ struct NullD3D9Control {
     std::vector<NullStateCall> stateCalls;
     // Every device call that is not a state setter, one line each ("Present", "Reset", "Clear", ...).
     std::vector<std::string> calls;
+    // With recordUserDraws, every DrawPrimitiveUP / DrawIndexedPrimitiveUP keeps its data here.
+    bool recordUserDraws = false;
+    std::vector<NullUserDraw> userDraws;
     int liveDevices = 0;
     int liveObjects = 0; // Direct3D objects
 };

@@ -338,15 +338,29 @@ HRESULT NullDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int, UINT, UINT,
 HRESULT NullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride)
 {
     Record("DrawPrimitiveUP");
+    if (NullD3D9().recordUserDraws && vertices && stride) {
+        const auto* p = static_cast<const std::uint8_t*>(vertices);
+        const size_t n = VerticesForPrimitives(type, count);
+        NullD3D9().userDraws.push_back({type, count, stride, state_.fvf, {p, p + n * stride}, {}});
+    }
     // Direct3D forgets the stream source after a draw from user memory.
     stream_ = {};
     return VerticesForPrimitives(type, count) && vertices && stride ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT NullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT, UINT, UINT count, const void* indices,
-                                           D3DFORMAT indexFormat, const void* vertices, UINT stride)
+HRESULT NullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
+                                           const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                           UINT stride)
 {
     Record("DrawIndexedPrimitiveUP");
+    if (NullD3D9().recordUserDraws && vertices && stride && indices && indexFormat == D3DFMT_INDEX16) {
+        const auto* p = static_cast<const std::uint8_t*>(vertices);
+        const auto* i = static_cast<const std::uint16_t*>(indices);
+        const size_t n = VerticesForPrimitives(type, count);
+        NullD3D9().userDraws.push_back({type, count, stride, state_.fvf,
+                                        {p, p + (static_cast<size_t>(minIndex) + numVertices) * stride},
+                                        {i, i + n}});
+    }
     stream_ = {};
     indices_ = nullptr;
     return VerticesForPrimitives(type, count) && indices && vertices && stride && indexFormat == D3DFMT_INDEX16

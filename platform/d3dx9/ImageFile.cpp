@@ -1,0 +1,118 @@
+#include "platform/d3dx9/ImageFile.h"
+
+#include "platform/d3dx9/DdsReader.h"
+
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBmpFileHeader = 14;
+
+std::uint32_t U32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+bool Fail(std::string* error, const char* why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// stb_image reads past a short BMP as zeros; the header's sizes are checked against the file first.
+bool CheckBmpHeader(const std::uint8_t* data, std::size_t size, std::string* error)
+{
+    if (size < kBmpFileHeader + 12)
+        return Fail(error, "BMP file shorter than its header");
+    const std::uint32_t dataOffset = U32(data + 10);
+    const std::uint32_t infoSize = U32(data + 14);
+    if (infoSize < 12 || infoSize > size - kBmpFileHeader)
+        return Fail(error, "BMP header size out of range");
+    std::int64_t width, height;
+    unsigned bits;
+    std::uint32_t compression = 0;
+    if (infoSize == 12) {
+        width = U16(data + 18);
+        height = U16(data + 20);
+        bits = U16(data + 24);
+    } else {
+        if (infoSize < 40)
+            return Fail(error, "BMP header size out of range");
+        width = static_cast<std::int32_t>(U32(data + 18));
+        height = static_cast<std::int32_t>(U32(data + 22));
+        bits = U16(data + 28);
+        compression = U32(data + 30);
+    }
+    if (height < 0)
+        height = -height;
+    if (width <= 0 || height <= 0 || width > kMaxImageEdge || height > kMaxImageEdge)
+        return Fail(error, "BMP size out of range");
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return Fail(error, "BMP bit count not supported");
+    if (dataOffset < kBmpFileHeader + infoSize || dataOffset >= size)
+        return Fail(error, "BMP data offset out of range");
+    // Uncompressed rows (and bit-field rows) must all be there; RLE data is bounded by stb itself.
+    if (compression == 0 || compression == 3) {
+        const std::uint64_t row = ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
+        if (row * static_cast<std::uint64_t>(height) > size - dataOffset)
+            return Fail(error, "BMP file truncated");
+    }
+    return true;
+}
+
+bool ReadWithStb(const std::uint8_t* data, std::size_t size, D3DXIMAGE_FILEFORMAT kind, ImageFile* out,
+                 std::string* error)
+{
+    if (size > 0x7FFFFFFF)
+        return Fail(error, "image file too large");
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    if (!pixels)
+        return Fail(error, stbi_failure_reason() ? stbi_failure_reason() : "image not decodable");
+    if (w <= 0 || h <= 0 || static_cast<UINT>(w) > kMaxImageEdge || static_cast<UINT>(h) > kMaxImageEdge) {
+        stbi_image_free(pixels);
+        return Fail(error, "image size out of range");
+    }
+    ImageFile img;
+    img.width = static_cast<UINT>(w);
+    img.height = static_cast<UINT>(h);
+    img.levels = 1;
+    img.faces = 1;
+    img.fileFormat = kind;
+    img.format = channels == 4 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    // R, G, B, A bytes to Direct3D's B, G, R, A.
+    const std::size_t count = static_cast<std::size_t>(w) * h;
+    std::vector<std::uint8_t> bgra(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        bgra[i * 4 + 0] = pixels[i * 4 + 2];
+        bgra[i * 4 + 1] = pixels[i * 4 + 1];
+        bgra[i * 4 + 2] = pixels[i * 4 + 0];
+        bgra[i * 4 + 3] = channels == 4 ? pixels[i * 4 + 3] : 255;
+    }
+    stbi_image_free(pixels);
+    img.images.push_back(std::move(bgra));
+    *out = std::move(img);
+    return true;
+}
+
+} // namespace
+
+bool ReadImageFile(const std::uint8_t* data, std::size_t size, ImageFile* out, std::string* error)
+{
+    if (!data || size == 0)
+        return Fail(error, "empty image file");
+    if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0)
+        return ReadDdsFile(data, size, out, error);
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return CheckBmpHeader(data, size, error) && ReadWithStb(data, size, D3DXIFF_BMP, out, error);
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return ReadWithStb(data, size, D3DXIFF_JPG, out, error);
+    return Fail(error, "unknown image file type");
+}

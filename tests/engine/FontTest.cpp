@@ -1,0 +1,263 @@
+// Bitmap fonts: glyphs cut from small generated masks, damaged masks refused with the font message, and the
+// quads the text draws (proportional, fixed, glow, characters without a glyph, the length limit).
+
+#include "engine/Config.h"
+#include "engine/DebugLog.h"
+#include "engine/FileManager.h"
+#include "engine/Font.h"
+#include "tests/RendererSupport.h"
+#include "tests/TestSupport.h"
+#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/datagen/FontWriter.h"
+#include "tools/datagen/ImageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using datagen::Archive;
+using Bytes = std::vector<std::uint8_t>;
+
+// An n x n mask, all background, with glyph runs painted over whole bands.
+struct Mask {
+    std::uint32_t n;
+    Bytes bytes;
+    explicit Mask(std::uint32_t size) : n(size), bytes(static_cast<size_t>(size) * size, 0xFF) {}
+    void Run(std::uint32_t band, std::uint32_t height, std::uint32_t x, std::uint32_t width)
+    {
+        for (std::uint32_t y = band; y < band + height && y < n; ++y)
+            for (std::uint32_t i = x; i < x + width && i < n; ++i)
+                bytes[y * n + i] = 0x10;
+    }
+};
+
+std::string ReadLog()
+{
+    std::ifstream in("debug.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class FontTest : public testing::Test {
+protected:
+    void Mount(const std::string& folder, const std::string* characters, const Bytes* mask)
+    {
+        datagen::DataDirectoryWriter out("");
+        if (characters)
+            out.AddText(Archive::World, folder + "/Main.dat", *characters);
+        if (mask)
+            out.Add(Archive::World, folder + "/Mask.dat", *mask);
+        ASSERT_TRUE(out.Finish()) << out.Error();
+        g_FileManager = 1;
+        g_Files.Init();
+    }
+    void TearDown() override
+    {
+        font.Release();
+        g_Files.Shutdown();
+        g_DebugLog = 0;
+    }
+
+    ScopedTempDir dir;
+    ScopedNullRenderer renderer;
+    CFont font;
+};
+
+TEST_F(FontTest, GlyphsCutFromTheMask)
+{
+    // H = 16: row 17 of column 1 is background. Bands at rows 1 and 18; a third would not fit 40 rows.
+    Mask m(40);
+    m.Run(1, 16, 1, 9);   // 'A': 9 texels
+    m.Run(1, 16, 11, 3);  // 'B'
+    m.Run(18, 16, 1, 5);  // '\xE9' (a high byte)
+    m.Run(18, 16, 30, 10); // 'C': runs to the row end
+    const std::string characters = "AB\xE9" "CD";
+    Mount("Fonts/Test", &characters, &m.bytes);
+    font.Load("Fonts/Test");
+
+    EXPECT_EQ(font.characterCount, 5u);
+    ASSERT_EQ(font.glyphCount, 4u) << "the mask holds four glyphs";
+    EXPECT_FLOAT_EQ(font.glyphHeight, 16.0f);
+    const Glyph& a = font.glyphs[0];
+    EXPECT_EQ(a.character, 'A');
+    EXPECT_FLOAT_EQ(a.width, 8.0f);
+    EXPECT_FLOAT_EQ(a.height, 15.0f);
+    EXPECT_FLOAT_EQ(a.uLeft, 1.0f / 40);
+    EXPECT_FLOAT_EQ(a.uRight, 10.0f / 40);
+    EXPECT_FLOAT_EQ(a.vTop, 1.0f / 40);
+    EXPECT_FLOAT_EQ(a.vBottom, 17.0f / 40);
+    EXPECT_FLOAT_EQ(font.glyphs[1].uLeft, 11.0f / 40);
+    EXPECT_FLOAT_EQ(font.glyphs[2].vTop, 18.0f / 40);
+    EXPECT_FLOAT_EQ(font.glyphs[3].width, 9.0f);
+    EXPECT_FLOAT_EQ(font.glyphs[3].uRight, 1.0f);
+
+    EXPECT_EQ(font.FindGlyph('B'), 1);
+    EXPECT_EQ(font.FindGlyph('\xE9'), 2);
+    EXPECT_EQ(font.FindGlyph('D'), CFont::kNoGlyph) << "no glyph was cut for it";
+    EXPECT_EQ(font.FindGlyph('z'), CFont::kNoGlyph);
+
+    EXPECT_FLOAT_EQ(font.fixedAdvance, 0.55f * 9.0f);
+    EXPECT_FLOAT_EQ(font.UpdateAdvance(), 0.9f);
+    EXPECT_FLOAT_EQ(font.GetTextHeight(0.5f), 8.0f);
+    EXPECT_FLOAT_EQ(font.GetTextWidth("ADB", 2.0f, 0), (8.0f + 0.9f + 2.0f + 0.9f) * 2.0f);
+    EXPECT_FLOAT_EQ(font.GetTextWidth("ADB", 2.0f, 1), 0.55f * 9.0f * 2 * 2.0f);
+}
+
+TEST_F(FontTest, DamagedFontsHaveNoGlyphs)
+{
+    const std::string chars = "AB";
+    Mask good(32);
+    good.Run(1, 8, 1, 4);
+    Mask noEnd(16); // column 1 never returns to the background
+    for (auto& b : noEnd.bytes)
+        b = 0;
+    Mask flat(16); // column 1 of row 1 is background: no height
+    flat.Run(1, 8, 3, 4);
+    const Bytes tiny(1, 0);
+    const Bytes empty;
+    struct Case {
+        const char* what;
+        const std::string* characters;
+        const Bytes* mask;
+        const char* message;
+    } const cases[] = {
+        {"no character list", nullptr, &good.bytes, "Init chars enumeration error!"},
+        {"no mask", &chars, nullptr, "Open mask file error!"},
+        {"mask without a band end", &chars, &noEnd.bytes, "Open mask file error!"},
+        {"mask with an empty first column", &chars, &flat.bytes, "Open mask file error!"},
+        {"one-byte mask", &chars, &tiny, "Open mask file error!"},
+        {"empty mask", &chars, &empty, "Open mask file error!"},
+    };
+    g_DebugLog = 1;
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Fonts/Bad" + std::to_string(folder++);
+        WriteDebugLog(nullptr);
+        Mount(name, c.characters, c.mask);
+        font.Load(name.c_str());
+        EXPECT_EQ(font.glyphCount, 0u);
+        EXPECT_EQ(font.FindGlyph('A'), CFont::kNoGlyph);
+        EXPECT_NE(ReadLog().find(c.message), std::string::npos) << ReadLog();
+        const int draws = CountNullCalls("DrawIndexedPrimitiveUP");
+        EXPECT_FLOAT_EQ(font.PrintText(10, 10, "AB", 0xFFFFFFFFu, 1.0f, 0), 10.0f);
+        EXPECT_EQ(CountNullCalls("DrawIndexedPrimitiveUP"), draws);
+        EXPECT_FLOAT_EQ(font.GetTextWidth("AB", 1.0f, 0), 0.0f);
+    }
+}
+
+class LoadedFontTest : public FontTest {
+protected:
+    void SetUp() override
+    {
+        // 'i' 3 texels, 'l' 5, 'W' 21, ' ' 4.
+        Mask m(64);
+        m.Run(1, 10, 1, 3);
+        m.Run(1, 10, 5, 5);
+        m.Run(1, 10, 11, 21);
+        m.Run(1, 10, 33, 4);
+        const std::string characters = "ilW ";
+        Mount("Fonts/Small", &characters, &m.bytes);
+        font.Load("Fonts/Small");
+        ASSERT_EQ(font.glyphCount, 4u);
+        NullD3D9().recordUserDraws = true;
+        NullD3D9().userDraws.clear();
+    }
+    std::vector<ScreenVertex> Quads(size_t draw = 0) const
+    {
+        const NullUserDraw& d = NullD3D9().userDraws.at(draw);
+        std::vector<ScreenVertex> v(d.vertices.size() / sizeof(ScreenVertex));
+        std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(ScreenVertex));
+        return v;
+    }
+};
+
+TEST_F(LoadedFontTest, ProportionalAndFixedQuads)
+{
+    g_Render.scaleX = 2.0f;
+    const float end = font.PrintTextGradient(100, 50, "i?l", 0xFF112233u, 0xFF445566u, 1.0f, 0);
+    ASSERT_EQ(NullD3D9().userDraws.size(), 1u);
+    const NullUserDraw& d = NullD3D9().userDraws[0];
+    EXPECT_EQ(d.type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(d.primitiveCount, 4u) << "the unknown character is left out";
+    EXPECT_EQ(d.fvf, kScreenVertexFvf);
+    const auto v = Quads();
+    ASSERT_EQ(v.size(), 8u);
+    const float spacing = 0.1f * 20.0f;
+    EXPECT_FLOAT_EQ(v[0].x, 200.0f);
+    EXPECT_FLOAT_EQ(v[2].x, (100.0f + 2.0f) * 2.0f);
+    EXPECT_FLOAT_EQ(v[4].x, (100.0f + 2.0f + spacing) * 2.0f);
+    EXPECT_FLOAT_EQ(v[1].y, 59.0f);
+    EXPECT_EQ(v[0].color, 0xFF112233u);
+    EXPECT_EQ(v[1].color, 0xFF445566u);
+    EXPECT_FLOAT_EQ(v[3].u, 4.0f / 64);
+    EXPECT_FLOAT_EQ(end, 100.0f + 2.0f + spacing + 4.0f + spacing);
+    EXPECT_EQ(g_Render.triangleCount[0], 4);
+
+    // Fixed: each glyph centred in a cell of 0.55 x the widest width.
+    NullD3D9().userDraws.clear();
+    g_Render.scaleX = 1.0f;
+    const float cell = 0.55f * 20.0f;
+    const float fixedEnd = font.PrintText(0, 0, "il", 0xFFFFFFFFu, 2.0f, 1);
+    const auto f = Quads();
+    EXPECT_FLOAT_EQ(f[0].x, (cell - 2.0f) * 0.5f * 2.0f);
+    EXPECT_FLOAT_EQ(f[2].x, (cell + 2.0f) * 0.5f * 2.0f);
+    EXPECT_FLOAT_EQ(f[4].x, cell * 2.0f + (cell - 4.0f) * 0.5f * 2.0f);
+    EXPECT_FLOAT_EQ(fixedEnd, 2 * cell * 2.0f);
+
+    // Empty text draws nothing; long text is cut at 254 characters.
+    NullD3D9().userDraws.clear();
+    EXPECT_FLOAT_EQ(font.PrintText(33, 0, "", 0xFFFFFFFFu, 1.0f, 0), 33.0f);
+    EXPECT_TRUE(NullD3D9().userDraws.empty());
+    font.PrintText(0, 0, std::string(400, 'i').c_str(), 0xFFFFFFFFu, 1.0f, 0);
+    ASSERT_EQ(NullD3D9().userDraws.size(), 1u);
+    EXPECT_EQ(NullD3D9().userDraws[0].primitiveCount, 2u * CFont::kMaxDrawn);
+}
+
+TEST_F(LoadedFontTest, GlowUnderEveryVisibleGlyph)
+{
+    font.PrintGlowText(10, 20, "W i?", 0xFFFFFFFFu, 0xFF00FF00u, 1.0f);
+    // Two discs (the blank and the unknown character have none), then the text.
+    ASSERT_EQ(NullD3D9().userDraws.size(), 3u);
+    EXPECT_EQ(NullD3D9().userDraws[0].type, D3DPT_TRIANGLEFAN);
+    EXPECT_EQ(NullD3D9().userDraws[1].type, D3DPT_TRIANGLEFAN);
+    const auto second = Quads(1);
+    const float spacing = 2.0f;
+    EXPECT_FLOAT_EQ(second[0].x, 10.0f + 20.0f + spacing + 3.0f + spacing + 1.0f);
+    EXPECT_FLOAT_EQ(second[0].y, 20.0f + 5.0f + 1.0f);
+    EXPECT_EQ(second[0].color, 0xFF00FF00u);
+    EXPECT_EQ(second[1].color, 0x0000FF00u);
+    EXPECT_EQ(NullD3D9().userDraws[2].primitiveCount, 6u);
+}
+
+TEST(FontWriter, RenderedFolderLoads)
+{
+    ScopedTempDir dir;
+    ScopedNullRenderer renderer;
+    datagen::FontFolderFiles files;
+    std::string error;
+    ASSERT_TRUE(datagen::RenderFontFolder("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 18.0f,
+                                          datagen::DefaultFontCharacters(), &files, &error))
+        << error;
+    datagen::DataDirectoryWriter out("");
+    ASSERT_TRUE(datagen::AddFontFolder(out, "Data/Interface/Fonts/Arial.18", files));
+    ASSERT_TRUE(out.Finish()) << out.Error();
+    g_FileManager = 1;
+    g_Files.Init();
+    CFont font;
+    font.Load("Data/Interface/Fonts/Arial.18");
+    EXPECT_EQ(font.glyphCount, datagen::DefaultFontCharacters().size());
+    EXPECT_FLOAT_EQ(font.glyphHeight, static_cast<float>(files.glyphHeight));
+    EXPECT_NE(font.textureId, -1);
+    EXPECT_NE(font.FindGlyph('g'), CFont::kNoGlyph);
+    EXPECT_GT(font.GetTextWidth("W", 1.0f, 0), font.GetTextWidth("i", 1.0f, 0));
+    font.Release();
+    EXPECT_EQ(font.textureId, -1);
+    g_Files.Shutdown();
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "tools/make_sample_data/SampleContent.h"
+
+#include "tools/datagen/ImageWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace sample {
+
+namespace {
+
+using datagen::Picture;
+
+constexpr std::uint32_t kLightMapSize = 64;
+constexpr std::uint32_t kEnvCubeSize = 64;
+
+std::uint32_t Grey(float v)
+{
+    const auto g = static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return 0xFF000000u | (g << 16) | (g << 8) | g;
+}
+
+std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t)
+{
+    std::uint32_t c = 0xFF000000u;
+    for (int k = 0; k < 24; k += 8) {
+        const float x = static_cast<float>((a >> k) & 0xFF) * (1.0f - t) + static_cast<float>((b >> k) & 0xFF) * t;
+        c |= static_cast<std::uint32_t>(x + 0.5f) << k;
+    }
+    return c;
+}
+
+// The soft round spot of light sprites and ground light pools: white in the middle, black at the rim.
+Picture LightMap()
+{
+    Picture p(kLightMapSize, kLightMapSize);
+    const float half = kLightMapSize * 0.5f;
+    for (std::uint32_t y = 0; y < kLightMapSize; ++y)
+        for (std::uint32_t x = 0; x < kLightMapSize; ++x) {
+            const float dx = (x + 0.5f - half) / half, dy = (y + 0.5f - half) / half;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float f = r >= 1.0f ? 0.0f : (1.0f - r) * (1.0f - r);
+            p.At(x, y) = Grey(f);
+        }
+    return p;
+}
+
+// A sky for the reflections: bright above the horizon, dark ground below, in Direct3D's face order.
+std::vector<Picture> EnvironmentCube()
+{
+    const std::uint32_t zenith = 0xFF5A8CD2u, horizon = 0xFFC8D7E6u, ground = 0xFF46413Cu;
+    std::vector<Picture> faces;
+    for (int face = 0; face < 6; ++face) {
+        Picture p(kEnvCubeSize, kEnvCubeSize);
+        for (std::uint32_t y = 0; y < kEnvCubeSize; ++y)
+            for (std::uint32_t x = 0; x < kEnvCubeSize; ++x) {
+                // Height of the texel's direction: +1 up, -1 down.
+                const float s = (x + 0.5f) / kEnvCubeSize * 2.0f - 1.0f, t = (y + 0.5f) / kEnvCubeSize * 2.0f - 1.0f;
+                float up;
+                if (face == 2)
+                    up = 1.0f;
+                else if (face == 3)
+                    up = -1.0f;
+                else
+                    up = -t / std::sqrt(1.0f + s * s + t * t);
+                p.At(x, y) = up >= 0.0f ? Mix(horizon, zenith, up) : Mix(horizon, ground, std::min(1.0f, -up * 4.0f));
+            }
+        faces.push_back(std::move(p));
+    }
+    return faces;
+}
+
+// name.bmp and its JPEG twin name.jpg.
+bool AddPicture(datagen::DataDirectoryWriter& out, const std::string& stem, const Picture& p)
+{
+    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(p)) &&
+           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(p));
+}
+
+} // namespace
+
+bool AddMiscTextures(datagen::DataDirectoryWriter& out)
+{
+    return AddPicture(out, "Data/Misc/LightMap", LightMap()) &&
+           AddPicture(out, "Data/Misc/Black", Picture(8, 8, 0xFF000000u)) &&
+           AddPicture(out, "Data/Misc/White", Picture(8, 8, 0xFFFFFFFFu)) &&
+           out.Add(datagen::Archive::Textures, "Data/Misc/StaticEnvMap.dds",
+                   datagen::WriteDds(EnvironmentCube(), datagen::DdsFormat::X8R8G8B8, 0));
+}
+
+} // namespace sample
