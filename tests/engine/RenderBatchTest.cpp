@@ -4,12 +4,16 @@
 #include "engine/Config.h"
 #include "engine/PassFlags.h"
 #include "engine/Primitives2D.h"
+#include "platform/d3dx9/Effect.h"
 #include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,6 +122,35 @@ TEST(RenderBatch, UnlockedBatchesRefuseAndDrawsCountTheirPass)
     g_Render.EndBatches();
     g_Render.DrawLightSprites();
     EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive"), draws + 1);
+}
+
+TEST(RenderBatch, LightSpritesThroughTheEffect)
+{
+    ScopedNullRenderer renderer;
+    std::ifstream in(std::string(CORVANTA_SOURCE_DIR) + "/data/Misc/RenderTechniques_11.dat", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(D3DXCreateEffect(renderer.device(), file.data(), static_cast<UINT>(file.size()), nullptr, nullptr, 0,
+                               nullptr, &g_Render.effect, nullptr),
+              D3D_OK);
+    g_Render.shaderVS11 = 1;
+    g_Render.SetCullMode(D3DCULL_CCW);
+    g_Render.SaveCullMode();
+    std::vector<std::uint8_t> vertices(8 * 48);
+    const std::uint16_t quads[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    g_Render.BeginBatches();
+    g_Render.AddLightSprites(vertices.data(), quads, 8, 12);
+    g_Render.EndBatches();
+    const int draws = CountNullCalls("DrawIndexedPrimitive");
+    g_Render.DrawLightSprites();
+    EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive"), draws + 1);
+    EXPECT_STREQ(g_Render.technique, "techDirectLights");
+    EXPECT_EQ(g_Render.triangleCount[0], 4);
+    EXPECT_EQ(renderer.RenderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_CCW)) << "the saved cull mode";
+    EXPECT_EQ(renderer.RenderState(D3DRS_ZWRITEENABLE), 0u);
+    EXPECT_EQ(renderer.RenderState(D3DRS_FOGENABLE), 1u);
+    EXPECT_EQ(renderer.RenderState(D3DRS_DESTBLEND), static_cast<DWORD>(D3DBLEND_ONE));
+    g_Render.ReleaseEffect();
 }
 
 TEST(Primitives2D, BevelFrameOutlineAndHalos)

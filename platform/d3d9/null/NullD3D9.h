@@ -17,16 +17,6 @@ struct NullCreateAttempt {
     D3DSWAPEFFECT swapEffect;
 };
 
-// One state-setter call, recorded while NullD3D9Control::recordStates is set.
-struct NullStateCall {
-    enum Kind { RenderState, TextureStageState, SamplerState, Texture, Transform, Material, Light, LightEnable, Fvf,
-                VertexConstantF, VertexConstantI, PixelConstantF };
-    Kind kind;
-    DWORD index; // stage, sampler, light, transform or first register; 0 for the others
-    DWORD type;  // the state type, or the register count
-    DWORD value; // the value (a pointer's low bits for a texture)
-};
-
 // One draw from user memory, as the device was given it.
 struct NullUserDraw {
     D3DPRIMITIVETYPE type;
@@ -35,6 +25,16 @@ struct NullUserDraw {
     DWORD fvf;
     std::vector<std::uint8_t> vertices;
     std::vector<std::uint16_t> indices; // indexed draws
+};
+
+// One state-setter call, recorded while NullD3D9Control::recordStates is set.
+struct NullStateCall {
+    enum Kind { RenderState, TextureStageState, SamplerState, Texture, Transform, Material, Light, LightEnable, Fvf,
+                VertexConstantF, VertexConstantI, PixelConstantF };
+    Kind kind;
+    DWORD index; // stage, sampler, light, transform or first register; 0 for the others
+    DWORD type;  // the state type, or the register count
+    DWORD value; // the value (a pointer's low bits for a texture)
 };
 
 struct NullD3D9Control {
