@@ -29,6 +29,23 @@ int CGame::Init()
     g_GameTimer.frameTime = 0.0f;
     g_GameTimer.paused = false;
 
+    InitCameras();
+
+    if (InitPhysics() != 1)
+        return 0;
+    if (g_Menu.Init() != 1)
+        return 0;
+    if (g_LightManager.Init() != 1)
+        return 0;
+    if (g_Sky.Init() != 1)
+        return 0;
+    return 1;
+}
+
+// The main camera at the start view, the cube and shadow cameras, and the water camera with the main
+// camera's parameters; the main camera becomes current.
+void CGame::InitCameras()
+{
     const D3DXVECTOR3 startEye(225.0f, 20.0f, -740.0f), startAt(225.0f, 20.0f, -700.0f);
     const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
     const float desktopAspect = g_Render.desktopMode.Height
@@ -41,18 +58,16 @@ int CGame::Init()
     shadow.Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, 2.0f * g_CameraFar, 0);
     D3DXMatrixOrthoOffCenterLH(&shadow.projection, -kShadowExtent, kShadowExtent, -kShadowExtent, kShadowExtent,
                                g_CameraNear, 2.0f * g_CameraFar);
-    cameras[kWaterCamera] = cameras[kMainCamera];
+    // The water camera takes the main camera's parameters only; its view is set by the reflection pass.
+    CWorldCamera& water = cameras[kWaterCamera];
+    const CWorldCamera& main = cameras[kMainCamera];
+    water.SetProjection(main.fov, main.aspect, main.nearPlane, main.farPlane);
+    water.projection = main.projection;
+    water.SetEyeAtUp(main.eye, main.at, main.up);
+    water.view = main.view;
+    water.invView = main.invView;
+    water.UpdateFrustumPlanes();
     currentCamera = &cameras[kMainCamera];
-
-    if (InitPhysics() != 1)
-        return 0;
-    if (g_Menu.Init() != 1)
-        return 0;
-    if (g_LightManager.Init() != 1)
-        return 0;
-    if (g_Sky.Init() != 1)
-        return 0;
-    return 1;
 }
 
 void CGame::NewGame()
@@ -100,13 +115,6 @@ void CGame::RunFrame()
     g_AudioManager.Update();
 }
 
-// The render passes build on this: the main pass opens with the sky and ends with the sun's glare.
-void CGame::RenderScene()
-{
-    g_Sky.Draw();
-    g_Sky.DrawSunGlare();
-}
-
 void CGame::UpdatePeriodic(int force)
 {
     periodicTimer += g_GameTimer.realFrameTime;
@@ -136,7 +144,7 @@ void CGame::Release()
     g_Menu.Release();
     g_LightManager.Release();
     g_Sky.Release();
-    // The water camera shares the main camera's font.
+    // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
     currentCamera = nullptr;

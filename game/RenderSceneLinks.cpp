@@ -1,0 +1,45 @@
+// The components the scene passes draw. Each is called from here only; a component fills in its line when
+// it lands (the empty ones have not yet).
+
+#include "engine/D3DRender.h"
+#include "engine/LightManager.h"
+#include "game/Game.h"
+#include "world/Sky.h"
+
+void CGame::DrawSky() { g_Sky.Draw(); }
+void CGame::DrawSunGlare() { g_Sky.DrawSunGlare(); }
+void CGame::DrawLandscape() {}                   // CLandscape::Draw
+void CGame::DrawLandscapeShadows() {}            // CLandscape::DrawShadows
+void CGame::DrawLandscapeShadowMap() {}          // CLandscape::DrawShadowMapPass
+void CGame::DrawWater() {}                       // CLandscape::DrawWater
+int CGame::ClosedWaterCount() { return 0; }      // CLandscape's closedWaterPartCount
+float CGame::MaxTerrainHeight() { return 0.0f; } // CLandscape's maximum height
+float CGame::ExactAltitude(float, float) { return 0.0f; } // CLandscape::GetExactAltitude
+void CGame::DrawObjects(int) {}                  // CSceneObjectManager::DrawObjects
+void CGame::DrawReflections(int) {}              // CSceneObjectManager::DrawReflections
+void CGame::DrawSections(int) {}                 // CSceneObjectManager::DrawSections
+void CGame::DrawObjectShadowCasters(int) {}      // CSceneObjectManager::DrawShadowCasters
+void CGame::DrawBlood() {}                       // CBloodManager::Draw
+void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
+void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles
+void CGame::DrawStones() {}                      // CNatureManager::DrawStones
+void CGame::DrawTrees() {}                       // CNatureManager::DrawTrees
+void CGame::DrawGrass() {}                       // CNatureManager::DrawGrass
+void CGame::DrawFoliage() {}                     // CNatureManager::DrawFoliage
+void CGame::DrawFoliageShadowMap() {}            // CNatureManager::DrawFoliageShadowMapPass
+void CGame::DrawVehicleBodies() {}               // CVehicleManager::DrawBodies
+void CGame::DrawVehicleGlass() {}                // CVehicleManager::DrawGlass
+void CGame::DrawVehicleLights() {}               // CVehicleManager::DrawLights
+void CGame::DrawVehicleShadowCasters() {}        // CVehicleManager::DrawShadowCasters
+void CGame::DrawHumans() {}                      // CHumanManager::Draw
+void CGame::DrawHumanShadowCasters() {}          // CHumanManager::DrawShadowCasters
+void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }
+void CGame::DisableSpotLight() { g_LightManager.DisableSpotLight(); }
+void CGame::DrawParticles() {}                   // CParticleManager::Draw
+void CGame::BeginBatches() { g_Render.BeginBatches(); }
+void CGame::EndBatches() { g_Render.EndBatches(); }
+void CGame::DrawGroundLights() { g_Render.DrawGroundLights(); }
+void CGame::DrawLightSprites() { g_Render.DrawLightSprites(); }
+void CGame::DrawGlow() { g_Render.DrawGlow(); }
+void CGame::DrawMotionBlur() { g_Render.DrawMotionBlur(); }
+bool CGame::PlayerCarPosition(D3DXVECTOR3*) { return false; } // g_PlayerCar's position
