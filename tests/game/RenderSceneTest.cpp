@@ -223,8 +223,9 @@ TEST_F(RenderScene, EveryPassOnDrawsEachComponentInItsPassAndOrder)
                  {'S', CGame::kShadowCamera, 1024}, {'M', CGame::kMainCamera, g_Render.presentParams.BackBufferWidth}};
     for (const auto& w : where)
         for (const Draw& d : game.draws) {
-            if (d.pass == w.pass)
+            if (d.pass == w.pass) {
                 EXPECT_EQ(d.target, w.target) << d.what << " in pass " << w.pass;
+            }
         }
     // The flag is up for every draw of its pass; the reflection's batches open just before it goes up.
     for (size_t i = 0; i < game.draws.size(); ++i) {
