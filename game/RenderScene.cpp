@@ -5,13 +5,13 @@
 #include "engine/D3DRender.h"
 #include "engine/PassFlags.h"
 #include "game/Game.h"
+#include "world/LandscapeData.h"
 #include "world/Sky.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr float kWaterLevelFactor = 0.08f;  // water level = highest terrain x this
 constexpr float kTargetMipBias = 2.0f;      // off-screen passes read blurrier, cheaper mip levels
 constexpr int kCubeDistance = 100;          // view distance while a cube face is drawn
 constexpr float kShadowFocusAhead = 40.0f;  // metres ahead of the eye the shadow map centres on
