@@ -6,21 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The renderer's material setter and pass triangle counter join with the render states and the 2D batches;
-// until then their rules are applied here.
-void ApplyMaterial(IDirect3DDevice9* device, const D3DMATERIAL9& m)
-{
-    const bool specular = m.Specular.r != 0.0f || m.Specular.g != 0.0f || m.Specular.b != 0.0f;
-    device->SetRenderState(D3DRS_SPECULARENABLE, specular ? 1 : 0);
-    device->SetMaterial(&m);
-}
-
-void CountTriangles(int n) { g_Render.triangleCount[0] += n; }
-
-} // namespace
-
 void CMeshObject::Reset()
 {
     D3DXMatrixIdentity(&world);
@@ -85,7 +70,7 @@ void CMeshObject::DrawGroup(int group)
     if (!device || !m)
         return;
     device->SetTransform(D3DTS_WORLD, &world);
-    ApplyMaterial(device, material);
+    g_Render.SetMaterial(&material);
 
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
@@ -96,7 +81,7 @@ void CMeshObject::DrawGroup(int group)
     device->SetIndices(ib);
     const DWORD faces = m->GetNumFaces();
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m->GetNumVertices(), 0, faces);
-    CountTriangles(static_cast<int>(faces));
+    g_Render.AddTriangleCount(static_cast<int>(faces));
     vb->Release();
     ib->Release();
 }

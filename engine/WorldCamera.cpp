@@ -6,6 +6,8 @@
 #include "engine/DebugLog.h"
 #include "engine/MathHelpers.h"
 #include "engine/MeshContainer.h"
+#include "engine/Primitives2D.h"
+#include "platform/d3dx9/Effect.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "platform/timer/Timer.h"
@@ -42,6 +44,7 @@ constexpr float kEyeAboveGround = 1.0f;
 // The fade covers the virtual screen with a pixel to spare on each side.
 constexpr float kFadeLeft = -1.0f, kFadeTop = -1.0f, kFadeRight = 801.0f, kFadeBottom = 601.0f;
 
+constexpr const char* kOverlayFont = "Data/Interface/Fonts/Arial.18";
 constexpr float kOverlayTextSize = 0.525f;
 constexpr D3DCOLOR kOverlayTextColour = 0xFFFFFF00;
 constexpr D3DCOLOR kOverlayPanelColour = 0xC0000000;
@@ -708,6 +711,32 @@ void CWorldCamera::SetViewport(float left, float top, float right, float bottom)
 }
 
 void CWorldCamera::ReleaseFont() { ReleaseOverlayFont(); }
+
+void CWorldCamera::DrawScreenRect(float left, float top, float right, float bottom, D3DCOLOR colour)
+{
+    DrawRect(left, top, right, bottom, colour, -1);
+}
+
+void CWorldCamera::LoadOverlayFont() { debugFont.Load(kOverlayFont); }
+void CWorldCamera::ReleaseOverlayFont() { debugFont.Release(); }
+float CWorldCamera::OverlayTextHeight(float size) { return debugFont.GetTextHeight(size); }
+
+void CWorldCamera::PrintOverlayText(float x, float y, const char* text, D3DCOLOR colour, float size)
+{
+    debugFont.PrintText(x, y, text, colour, size, 0);
+}
+
+void CWorldCamera::SetEffectMatrix(const char* name, const D3DXMATRIX& m)
+{
+    if (g_Render.effect)
+        g_Render.effect->SetMatrix(name, &m);
+}
+
+void CWorldCamera::SetEffectVector(const char* name, const D3DXVECTOR4& v)
+{
+    if (g_Render.effect)
+        g_Render.effect->SetVector(name, &v);
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // flight, driver, two chase distances, timed transition, fixed eye, fly-through), the screen fade, the 3D
 // listener and the developer overlay.
 
+#include "engine/Font.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3dx9/D3DX9Math.h"
 
@@ -32,8 +33,7 @@ public:
     float fov = 0.0f, aspect = 1.0f, farPlane = 1.0f, nearPlane = 0.1f;
     D3DXVECTOR3 eye, at, up{0.0f, 1.0f, 0.0f};
     D3DXMATRIX view, invView, projection;
-    // The overlay font ("Data/Interface/Fonts/Arial.18") is held by the font link below until the font
-    // class joins.
+    CFont debugFont; // "Data/Interface/Fonts/Arial.18"
     std::int32_t mode = kModeFree;
     std::int32_t previousMode = kModeFree;
     float flyVelocity[3] = {};
@@ -111,8 +111,8 @@ protected:
     };
 
     // Neighbours that join later (engine/WorldCameraLinks.cpp): the car, the landscape, the route grid, the
-    // scene objects, the audio, the font, the 2D primitives and the effect. Each is called from here only;
-    // the component fills in its line when it lands, and tests replace them with fakes.
+    // scene objects and the audio. Each is called from here only; the component fills in its line when it
+    // lands. These and the drawing calls after them are virtual so tests can replace them with fakes.
     virtual CVehicle* PlayerCar();
     virtual bool ReadCar(CVehicle* car, CarView* out);
     // max(ground height under (x, z), water level); false when there is no ground to stand on.
@@ -128,12 +128,13 @@ protected:
     virtual void SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top,
                              const D3DXVECTOR3& velocity);
     virtual void SetMasterVolume(int percent);
+    virtual void ReadOverlayCounts(OverlayCounts* out);
+    // The font, the 2D primitives and the effect (engine/WorldCamera.cpp).
     virtual void DrawScreenRect(float left, float top, float right, float bottom, D3DCOLOR colour);
     virtual void LoadOverlayFont();
     virtual void ReleaseOverlayFont();
     virtual float OverlayTextHeight(float size);
     virtual void PrintOverlayText(float x, float y, const char* text, D3DCOLOR colour, float size);
-    virtual void ReadOverlayCounts(OverlayCounts* out);
     virtual void SetEffectMatrix(const char* name, const D3DXMATRIX& m);
     virtual void SetEffectVector(const char* name, const D3DXVECTOR4& v);
     virtual void ShowRouteError(); // "Can't get camera path!"

@@ -1,6 +1,5 @@
 // The camera's calls into components that join later: the player's car, the landscape and its water, the
-// route grid, the scene objects, the audio listener and master level, the overlay font, the 2D primitives
-// and the effect. Each is called from here only, so the component fills in its line when it lands; until
+// route grid, the scene objects, the audio listener and master level, and the overlay's counts. Each is called from here only, so the component fills in its line when it lands; until
 // then each reports that nothing is there.
 
 #include "engine/WorldCamera.h"
@@ -22,11 +21,4 @@ void CWorldCamera::SetListener(const D3DXVECTOR3&, const D3DXVECTOR3&, const D3D
 {
 } // CAudioManager listener
 void CWorldCamera::SetMasterVolume(int) {}                                   // CAudioManager::SetMasterVolume
-void CWorldCamera::DrawScreenRect(float, float, float, float, D3DCOLOR) {} // DrawRect
-void CWorldCamera::LoadOverlayFont() {}                                      // CFont::Load
-void CWorldCamera::ReleaseOverlayFont() {}                                   // CFont::Release
-float CWorldCamera::OverlayTextHeight(float) { return 0.0f; }                // CFont::GetTextHeight
-void CWorldCamera::PrintOverlayText(float, float, const char*, D3DCOLOR, float) {} // CFont::PrintText
 void CWorldCamera::ReadOverlayCounts(OverlayCounts*) {} // landscape, water, nature, lights, cars, pedestrians
-void CWorldCamera::SetEffectMatrix(const char*, const D3DXMATRIX&) {}   // ID3DXEffect::SetMatrix
-void CWorldCamera::SetEffectVector(const char*, const D3DXVECTOR4&) {}  // ID3DXEffect::SetVector

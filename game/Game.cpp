@@ -8,6 +8,7 @@
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
+#include "world/Landscape.h"
 #include "world/Sky.h"
 
 CGame g_Game;
@@ -36,6 +37,8 @@ int CGame::Init()
     if (g_Menu.Init() != 1)
         return 0;
     if (g_LightManager.Init() != 1)
+        return 0;
+    if (g_Landscape.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
         return 0;
@@ -73,6 +76,7 @@ void CGame::InitCameras()
 void CGame::NewGame()
 {
     UnloadWorld();
+    g_Landscape.CreateSectors();
 }
 
 void CGame::RunFrame()
@@ -100,6 +104,7 @@ void CGame::RunFrame()
         g_Menu.Update();
         g_Sky.Update();
         g_LightManager.Update();
+        g_Landscape.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -125,12 +130,13 @@ void CGame::UpdatePeriodic(int force)
 }
 
 // Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass.
-void CGame::RunVisibilityList() {}
+void CGame::RunVisibilityList() { g_Landscape.UpdateVisibility(); }
 
 // Order: landscape sectors, nature fields, vehicles, pedestrians, scene objects, particles, blood, surface
 // marks; the director's state; every sound; the camera's target; every body left in the physics world.
 void CGame::UnloadWorld()
 {
+    g_Landscape.ReleaseSectors();
     g_AudioManager.StopAll();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
@@ -143,6 +149,7 @@ void CGame::Release()
 {
     g_Menu.Release();
     g_LightManager.Release();
+    g_Landscape.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

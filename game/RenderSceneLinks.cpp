@@ -4,17 +4,22 @@
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "game/Game.h"
+#include "world/Landscape.h"
 #include "world/Sky.h"
 
 void CGame::DrawSky() { g_Sky.Draw(); }
 void CGame::DrawSunGlare() { g_Sky.DrawSunGlare(); }
-void CGame::DrawLandscape() {}                   // CLandscape::Draw
-void CGame::DrawLandscapeShadows() {}            // CLandscape::DrawShadows
-void CGame::DrawLandscapeShadowMap() {}          // CLandscape::DrawShadowMapPass
-void CGame::DrawWater() {}                       // CLandscape::DrawWater
-int CGame::ClosedWaterCount() { return 0; }      // CLandscape's closedWaterPartCount
-float CGame::MaxTerrainHeight() { return 0.0f; } // CLandscape's maximum height
-float CGame::ExactAltitude(float, float) { return 0.0f; } // CLandscape::GetExactAltitude
+void CGame::DrawLandscape() { g_Landscape.Draw(); }
+void CGame::DrawLandscapeShadows() { g_Landscape.DrawShadows(); }
+void CGame::DrawLandscapeShadowMap() { g_Landscape.DrawShadowMapPass(); }
+void CGame::DrawWater() { g_Landscape.DrawWater(); }
+int CGame::ClosedWaterCount() { return g_Landscape.closedWaterPartCount; }
+float CGame::MaxTerrainHeight() { return g_Landscape.maxHeight; }
+float CGame::ExactAltitude(float x, float z)
+{
+    const float point[3] = {x, 0.0f, z};
+    return g_Landscape.GetExactAltitude(point);
+}
 void CGame::DrawObjects(int) {}                  // CSceneObjectManager::DrawObjects
 void CGame::DrawReflections(int) {}              // CSceneObjectManager::DrawReflections
 void CGame::DrawSections(int) {}                 // CSceneObjectManager::DrawSections

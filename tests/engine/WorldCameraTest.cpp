@@ -84,6 +84,7 @@ protected:
     float OverlayTextHeight(float size) override { return 16.0f * size; }
     void PrintOverlayText(float, float, const char* text, D3DCOLOR, float) override { lines.emplace_back(text); }
     void ShowRouteError() override { ++routeErrors; }
+    void LoadOverlayFont() override {}
 };
 
 // A car at `position` facing +z, of bounding radius r.

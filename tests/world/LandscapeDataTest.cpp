@@ -16,7 +16,7 @@
 
 namespace {
 
-using datagen::MeshVertex;
+using datagen::SectorVertex;
 
 constexpr const char* kSector = "Data/Landscape/03_12";
 
@@ -189,9 +189,9 @@ TEST_F(LandscapeDataTest, SectorFolderNamesColumnFirst)
     EXPECT_FALSE(MakeSectorFolder(tiny, sizeof tiny, kLandscapeFolder, 3, 12));
 }
 
-std::vector<MeshVertex> Quad()
+std::vector<SectorVertex> Quad()
 {
-    std::vector<MeshVertex> v(4);
+    std::vector<SectorVertex> v(4);
     for (int i = 0; i < 4; ++i) {
         v[i].position = {static_cast<float>(i & 1) * 4.0f, 0.05f, static_cast<float>(i >> 1) * 4.0f};
         v[i].diffuse = 0x80FF0000u + static_cast<std::uint32_t>(i);

@@ -108,13 +108,13 @@ std::vector<std::uint8_t> GlobalRouteBytes(const std::vector<RouteRecord>& cells
     return out;
 }
 
-std::vector<std::uint8_t> SectorMeshBytes(const std::vector<MeshVertex>& vertices,
+std::vector<std::uint8_t> SectorMeshBytes(const std::vector<SectorVertex>& vertices,
                                           const std::vector<std::uint16_t>& indices)
 {
     std::vector<std::uint8_t> out;
     Put32(out, static_cast<std::uint32_t>(vertices.size()));
     Put32(out, static_cast<std::uint32_t>(indices.size() / 3));
-    for (const MeshVertex& v : vertices) {
+    for (const SectorVertex& v : vertices) {
         for (float f : v.position)
             PutFloat(out, f);
         for (float f : v.normal)

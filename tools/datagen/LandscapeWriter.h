@@ -40,7 +40,7 @@ struct RouteRecord {
 std::vector<std::uint8_t> GlobalRouteBytes(const std::vector<RouteRecord>& cells);
 
 // The fixed-function vertex XYZ | NORMAL | DIFFUSE | TEX2, 44 bytes.
-struct MeshVertex {
+struct SectorVertex {
     std::array<float, 3> position = {};
     std::array<float, 3> normal = {0.0f, 1.0f, 0.0f};
     std::uint32_t diffuse = 0xFFFFFFFF;
@@ -48,7 +48,7 @@ struct MeshVertex {
     std::array<float, 2> uv1 = {};
 };
 // Counts, vertices, 16-bit indices (three a triangle).
-std::vector<std::uint8_t> SectorMeshBytes(const std::vector<MeshVertex>& vertices,
+std::vector<std::uint8_t> SectorMeshBytes(const std::vector<SectorVertex>& vertices,
                                           const std::vector<std::uint16_t>& indices);
 
 // Tree size, the tree, counts, vertices at a 16-byte stride and 32-bit indices. The tree is built over the

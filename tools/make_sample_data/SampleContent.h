@@ -3,6 +3,7 @@
 // of kSampleContent.
 
 #include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/datagen/SampleCitySectors.h"
 
 namespace sample {
 
@@ -15,17 +16,25 @@ struct SampleContent {
 
 // Game.ini for running from the build tree.
 bool AddSettings(datagen::DataDirectoryWriter& out);
+// The sample city's terrain, place, route and colour grids and its top-view map.
+bool AddLandscape(datagen::DataDirectoryWriter& out);
+// The description files the city's sectors place.
+datagen::CityObjectSet SampleCityObjects();
+// Every sector's road, marking and sidewalk meshes, collision mesh and placed objects.
+bool AddLandscapeSectors(datagen::DataDirectoryWriter& out);
+// The terrain's colour map and surface textures and the water frames.
+bool AddLandscapeTextures(datagen::DataDirectoryWriter& out);
 // The render technique files of the four shader levels, from data/Misc.
 bool AddTechniques(datagen::DataDirectoryWriter& out);
 // The sky dome, the cloud layer and the sky's textures.
 bool AddSky(datagen::DataDirectoryWriter& out);
 
-// The sample city's terrain, place, route and colour grids and its top-view map.
-bool AddLandscape(datagen::DataDirectoryWriter& out);
 // The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
 bool AddFonts(datagen::DataDirectoryWriter& out);
+// A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
+bool AddMeshes(datagen::DataDirectoryWriter& out);
 
 // The first buildings and props: description files and their meshes (the sky dome comes with the sky).
 bool AddStaticObjects(datagen::DataDirectoryWriter& out);
@@ -39,9 +48,12 @@ inline constexpr SampleContent kSampleContent[] = {
     {"render techniques", &AddTechniques},
     {"misc textures", &AddMiscTextures},
     {"fonts", &AddFonts},
+    {"meshes", &AddMeshes},
     {"static objects", &AddStaticObjects},
     {"sky", &AddSky},
     {"landscape", &AddLandscape},
+    {"landscape sectors", &AddLandscapeSectors},
+    {"landscape textures", &AddLandscapeTextures},
 };
 
 } // namespace sample

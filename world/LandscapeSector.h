@@ -1,0 +1,117 @@
+#pragma once
+// One square of the landscape grid: its road, road-sectoring and sidewalk meshes, its water buffers, its
+// static objects (created through the scene-object manager, which owns them), its collision mesh, its
+// nature fields and its bounds. Border sectors beyond the map edge hold only their bounds and a water patch.
+
+#include "engine/LightManager.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3dx9/D3DX9Math.h"
+#include "world/LandscapeData.h"
+#include "world/SectorCollisionMesh.h"
+
+#include <cstdint>
+#include <vector>
+
+class CStaticObject;
+class btRigidBody;
+class btDefaultMotionState;
+
+// Static-object kinds switched on only near the camera: GTYPE_DECORS and GTYPE_LAMPPOST.
+constexpr std::uint32_t kNearObjectKinds = 0x600;
+constexpr float kCollisionMeshReach = 20.0f; // the sector's collision mesh is in the world within this
+constexpr float kNearObjectsReach = 40.0f;   // decor and lamp posts are on within this
+constexpr std::uint8_t kGridSectorWaterAlpha = 220;
+constexpr std::uint8_t kBorderSectorWaterAlpha = 255;
+constexpr int kWaterPatchSide = 4; // vertices per side of a water patch
+
+enum FieldKind : int { kFieldGrass = 0, kFieldTrees = 1, kFieldStones = 2 };
+
+// One of the sector's three meshes: the file's arrays until the first upload, the device buffers after.
+struct SectorMeshSlot {
+    SectorMesh file;
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    std::int32_t vertexCount = 0;
+    std::int32_t triangleCount = 0;
+
+    void Release();
+};
+
+class CLandscapeSector {
+public:
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    char folder[kLandscapePathSize] = {};
+    std::int32_t index = -1;
+    float distance = 0.0f;
+    std::int32_t visible = 0;
+    std::int32_t active = 0;
+    LightSet lightSet{};
+    std::int32_t firstVertex = -1;
+    SectorMeshSlot roads, roadsSectoring, sideWalks;
+    IDirect3DIndexBuffer9* waterIndexBuffer = nullptr;
+    IDirect3DVertexBuffer9* waterPatchBuffer = nullptr;
+    std::int32_t waterTriangleCount = 0;
+    std::int32_t grassBuilt = 0, treesBuilt = 0, stonesBuilt = 0;
+    std::vector<CStaticObject*> objects;
+    std::int32_t nearObjectsOn = 0;
+    CSectorCollisionMesh meshShape;
+    btRigidBody* meshBody = nullptr;
+    btDefaultMotionState* meshMotion = nullptr;
+    std::int32_t meshBodyInWorld = 0;
+    std::int32_t buffersUploaded = 0; // the three meshes went to the device once
+    D3DXVECTOR3 boxMin, boxMax;
+    D3DXVECTOR3 corners[8];
+    D3DXVECTOR3 size, centre;
+    float radius = 0.0f;
+
+    CLandscapeSector() = default;
+    ~CLandscapeSector() { Release(); }
+    CLandscapeSector(const CLandscapeSector&) = delete;
+    CLandscapeSector& operator=(const CLandscapeSector&) = delete;
+
+    // Streaming (world/LandscapeSectorStreaming.cpp).
+    void Load(int sectorColumn, int sectorRow);
+    void Enable(int on);
+    void EnableObjects(std::uint32_t kindMask, int on);
+    void Update();
+    void ComputeBounds();
+    void Release();
+    void BuildBuffers();
+    void PlaceFieldObjects(int kind);
+    void BuildWaterPatch(int verticesPerSide, int alpha);
+    void BuildWaterIndexList();
+    void ReleaseWater();
+    void CreateMeshBody();
+    void ReleaseMeshBody();
+    bool InGrid() const { return firstVertex != -1; }
+    // An optimised copy of a mesh on the device; false (and no buffers) when the device refuses.
+    static bool UploadMesh(const SectorMeshVertex* vertices, std::uint32_t vertexCount,
+                           const std::uint16_t* indices, std::uint32_t indexCount,
+                           IDirect3DVertexBuffer9** vertexBuffer, IDirect3DIndexBuffer9** indexBuffer);
+
+    // StaticObjects.obj of the sector folder: each record becomes a scene object (variant -1, up +y) whose id
+    // is its index in the list; a full manager skips it. Returns the objects created.
+    int LoadObjects(const char* sectorFolder, int sectorIndex, int details);
+    // Adds the objects to the scene-object manager's active list or takes them out; bridges stay listed.
+    void RegisterObjects(int on);
+    // Deletes the objects through the manager.
+    void ReleaseObjects();
+    // 1 at the first object, in list order, that the segment hits.
+    int Pick(const float* from, const float* to, float* out, int nearest);
+};
+
+// What a sector asks of the nature manager and of its objects, which join later (world/LandscapeLinks.cpp);
+// tests replace it.
+class CSectorLinks {
+public:
+    virtual ~CSectorLinks() = default;
+    virtual void BeginField(int kind, CLandscapeSector* sector);
+    virtual void CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3DXVECTOR3& normal);
+    virtual void FinishField(int kind, CLandscapeSector* sector);
+    virtual void EnableFields(int on, CLandscapeSector* sector);
+    virtual void RemoveFields(int kind, CLandscapeSector* sector, int disabledList);
+    virtual void EnableObject(CStaticObject* object, int on);
+    virtual std::uint32_t ObjectKind(const CStaticObject* object);
+};
+extern CSectorLinks* g_SectorLinks;

@@ -1,0 +1,430 @@
+// A sector's load, activation, periodic update, water buffers, collision-mesh body, field-object placement
+// and release.
+
+#include "world/LandscapeSector.h"
+
+#include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/LightManager.h"
+#include "game/Game.h"
+#include "platform/d3dx9/D3DX9Mesh.h"
+#include "world/Landscape.h"
+
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr float kAdjacencyEpsilon = 0.01f;
+constexpr float kMeshFriction = 0.5f;
+constexpr float kFieldShoreDepth = 2.0f; // grass and trees grow down to this below the water level
+constexpr float kGrassSlope = 0.7f;      // least normal.y for grass
+constexpr float kTreeSlope = 0.3f;
+constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
+constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
+
+float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+template <typename T> void ReleaseCom(T*& p)
+{
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+bool MakeIndexBuffer(const std::uint16_t* indices, std::size_t count, IDirect3DIndexBuffer9** out)
+{
+    IDirect3DDevice9* device = g_Render.device;
+    *out = nullptr;
+    if (!device || count == 0)
+        return false;
+    const UINT bytes = static_cast<UINT>(count * sizeof(std::uint16_t));
+    if (FAILED(device->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, out, nullptr)))
+        return false;
+    void* data = nullptr;
+    if (FAILED((*out)->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
+        ReleaseCom(*out);
+        return false;
+    }
+    std::memcpy(data, indices, bytes);
+    (*out)->Unlock();
+    return true;
+}
+
+} // namespace
+
+void SectorMeshSlot::Release()
+{
+    ReleaseCom(vertexBuffer);
+    ReleaseCom(indexBuffer);
+    file.Release();
+    vertexCount = triangleCount = 0;
+}
+
+void CLandscapeSector::Load(int sectorColumn, int sectorRow)
+{
+    const CLandscape& land = g_Landscape;
+    column = sectorColumn;
+    row = sectorRow;
+    MakeSectorFolder(folder, sizeof folder, land.folder, column, row);
+    index = row * land.sectorsPerSide + column;
+    firstVertex = (row * (land.cellsPerSide + 1) + column) * land.cellsPerSector;
+
+    ReadSectorMeshes(folder, &roads.file, &roadsSectoring.file, &sideWalks.file);
+    if (!g_EditorMode && meshShape.Load(folder))
+        CreateMeshBody();
+    ComputeBounds();
+    LoadObjects(folder, index, g_Details);
+    if (!g_EditorMode) {
+        RegisterObjects(0); // Enable lists them again
+        EnableObjects(kNearObjectKinds, 0);
+    }
+    nearObjectsOn = 0;
+}
+
+void CLandscapeSector::ComputeBounds()
+{
+    const CLandscape& land = g_Landscape;
+    const float side = static_cast<float>(land.cellsPerSector) * land.cellSize;
+    boxMin = D3DXVECTOR3(static_cast<float>(column) * side - land.worldSize * 0.5f, 0.0f,
+                         land.worldSize * 0.5f - static_cast<float>(row + 1) * side);
+    boxMax = boxMin + D3DXVECTOR3(side, land.maxHeight, side);
+    for (int i = 0; i < 8; ++i)
+        corners[i] = D3DXVECTOR3(i & 1 ? boxMax.x : boxMin.x, i & 2 ? boxMax.y : boxMin.y, i & 4 ? boxMax.z : boxMin.z);
+    size = boxMax - boxMin;
+    centre = (boxMin + boxMax) * 0.5f;
+    radius = Length(boxMax - centre);
+}
+
+void CLandscapeSector::Enable(int on)
+{
+    on = on ? 1 : 0;
+    if (active == on)
+        return;
+    active = on;
+    if (on) {
+        BuildBuffers();
+        g_SectorLinks->EnableFields(1, this);
+        if (!g_EditorMode)
+            RegisterObjects(1);
+    } else {
+        g_SectorLinks->EnableFields(0, this);
+        ReleaseWater();
+        if (!g_EditorMode)
+            RegisterObjects(0);
+    }
+    if (!g_EditorMode)
+        EnableObjects(kNearObjectKinds, 0);
+    nearObjectsOn = 0;
+}
+
+void CLandscapeSector::EnableObjects(std::uint32_t kindMask, int on)
+{
+    if (g_EditorMode)
+        return;
+    for (CStaticObject* object : objects)
+        if (g_SectorLinks->ObjectKind(object) & kindMask)
+            g_SectorLinks->EnableObject(object, on);
+}
+
+void CLandscapeSector::Update()
+{
+    CLandscape& land = g_Landscape;
+    if (!InGrid() && !waterPatchBuffer) {
+        visible = 0;
+        return;
+    }
+    distance = Length(land.CameraPoint() - centre) - radius;
+    if (visible) {
+        g_LightManager.GetNearbyLights(&centre, radius, &lightSet);
+        ++land.visiblePartCount;
+        if (column > 0 && column < land.sectorsPerSide && row > 0 && row < land.sectorsPerSide &&
+            distance < radius && waterIndexBuffer)
+            ++land.closedWaterPartCount;
+    }
+    if (meshBody && g_Game.dynamicsWorld) {
+        if (!meshBodyInWorld && distance < kCollisionMeshReach) {
+            g_Game.dynamicsWorld->addRigidBody(meshBody);
+            meshBodyInWorld = 1;
+        } else if (meshBodyInWorld && distance > kCollisionMeshReach) {
+            ReleaseMeshBody();
+        }
+    }
+    if (nearObjectsOn && distance > kNearObjectsReach) {
+        EnableObjects(kNearObjectKinds, 0);
+        nearObjectsOn = 0;
+    } else if (!nearObjectsOn && distance < kNearObjectsReach) {
+        EnableObjects(kNearObjectKinds, 1);
+        nearObjectsOn = 1;
+    }
+}
+
+bool CLandscapeSector::UploadMesh(const SectorMeshVertex* vertices, std::uint32_t vertexCount,
+                                  const std::uint16_t* indices, std::uint32_t indexCount,
+                                  IDirect3DVertexBuffer9** vertexBuffer, IDirect3DIndexBuffer9** indexBuffer)
+{
+    *vertexBuffer = nullptr;
+    *indexBuffer = nullptr;
+    IDirect3DDevice9* device = g_Render.device;
+    const DWORD faces = indexCount / 3;
+    if (!device || !vertices || !indices || vertexCount == 0 || faces == 0)
+        return false;
+    ID3DXMesh* mesh = nullptr;
+    if (FAILED(D3DXCreateMeshFVF(faces, vertexCount, D3DXMESH_SYSTEMMEM, kSectorMeshFvf, device, &mesh)))
+        return false;
+    void* data = nullptr;
+    if (SUCCEEDED(mesh->LockVertexBuffer(0, &data))) {
+        std::memcpy(data, vertices, sizeof(SectorMeshVertex) * vertexCount);
+        mesh->UnlockVertexBuffer();
+    }
+    if (SUCCEEDED(mesh->LockIndexBuffer(0, &data))) {
+        std::memcpy(data, indices, sizeof(std::uint16_t) * faces * 3);
+        mesh->UnlockIndexBuffer();
+    }
+    std::unique_ptr<DWORD[]> adjacency(new DWORD[faces * 3]);
+    mesh->GenerateAdjacency(kAdjacencyEpsilon, adjacency.get());
+    mesh->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE, adjacency.get(), nullptr, nullptr, nullptr);
+
+    const UINT vertexBytes = mesh->GetNumVertices() * sizeof(SectorMeshVertex);
+    const UINT indexBytes = mesh->GetNumFaces() * 3 * sizeof(std::uint16_t);
+    bool ok = SUCCEEDED(device->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED,
+                                                   vertexBuffer, nullptr)) &&
+              SUCCEEDED(device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                  indexBuffer, nullptr));
+    void* src = nullptr;
+    void* dst = nullptr;
+    if (ok && SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &src))) {
+        if (SUCCEEDED((*vertexBuffer)->Lock(0, 0, &dst, D3DLOCK_DISCARD))) {
+            std::memcpy(dst, src, vertexBytes);
+            (*vertexBuffer)->Unlock();
+        } else {
+            ok = false;
+        }
+        mesh->UnlockVertexBuffer();
+    }
+    if (ok && SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &src))) {
+        if (SUCCEEDED((*indexBuffer)->Lock(0, 0, &dst, D3DLOCK_DISCARD))) {
+            std::memcpy(dst, src, indexBytes);
+            (*indexBuffer)->Unlock();
+        } else {
+            ok = false;
+        }
+        mesh->UnlockIndexBuffer();
+    }
+    mesh->Release();
+    if (!ok) {
+        ReleaseCom(*vertexBuffer);
+        ReleaseCom(*indexBuffer);
+    }
+    return ok;
+}
+
+void CLandscapeSector::BuildBuffers()
+{
+    if (!buffersUploaded) {
+        buffersUploaded = 1;
+        for (SectorMeshSlot* slot : {&roads, &roadsSectoring, &sideWalks}) {
+            if (slot->file.vertexCount &&
+                UploadMesh(slot->file.vertices.get(), slot->file.vertexCount, slot->file.indices.get(),
+                           slot->file.triangleCount * 3, &slot->vertexBuffer, &slot->indexBuffer)) {
+                slot->vertexCount = static_cast<std::int32_t>(slot->file.vertexCount);
+                slot->triangleCount = static_cast<std::int32_t>(slot->file.triangleCount);
+            }
+            slot->file.Release(); // the arrays go once they are on the device
+        }
+    }
+    BuildWaterIndexList();
+    if (waterIndexBuffer)
+        BuildWaterPatch(kWaterPatchSide, kGridSectorWaterAlpha);
+    if (!grassBuilt)
+        PlaceFieldObjects(kFieldGrass);
+    if (!treesBuilt)
+        PlaceFieldObjects(kFieldTrees);
+    if (!stonesBuilt)
+        PlaceFieldObjects(kFieldStones);
+}
+
+void CLandscapeSector::BuildWaterIndexList()
+{
+    const CLandscape& land = g_Landscape;
+    if (waterIndexBuffer || !InGrid())
+        return;
+    const int n = land.cellsPerSide, c = land.cellsPerSector, stride = n + 1;
+    const float level = land.WaterLevel();
+    std::vector<std::uint16_t> list;
+    for (int i = 0; i < c; ++i)
+        for (int j = 0; j < c; ++j) {
+            const int r0 = row * c + i, k0 = column * c + j;
+            bool wet = false;
+            for (int dr = 0; dr < 2 && !wet; ++dr)
+                for (int dk = 0; dk < 2 && !wet; ++dk) {
+                    const int r = std::min(r0 + dr, n - 1), k = std::min(k0 + dk, n - 1);
+                    wet = land.altitude[static_cast<std::size_t>(r) * kLandscapeGridStride + k] <= level;
+                }
+            if (!wet)
+                continue;
+            const int a = i * stride + j;
+            list.insert(list.end(), {std::uint16_t(a), std::uint16_t(a + stride), std::uint16_t(a + 1),
+                                     std::uint16_t(a + 1), std::uint16_t(a + stride), std::uint16_t(a + stride + 1)});
+        }
+    if (list.empty())
+        return;
+    if (MakeIndexBuffer(list.data(), list.size(), &waterIndexBuffer))
+        waterTriangleCount = static_cast<std::int32_t>(list.size() / 3);
+}
+
+void CLandscapeSector::BuildWaterPatch(int verticesPerSide, int alpha)
+{
+    IDirect3DDevice9* device = g_Render.device;
+    if (waterPatchBuffer || !device || verticesPerSide < 2)
+        return;
+    const CLandscape& land = g_Landscape;
+    const float level = land.WaterLevel();
+    const float sectorSide = static_cast<float>(land.cellsPerSector) * land.cellSize;
+    const float hs = sectorSide * 0.5f, hw = land.worldSize * 0.5f;
+    const int count = verticesPerSide * verticesPerSide;
+    std::vector<SectorMeshVertex> v(static_cast<std::size_t>(count));
+    const float last = static_cast<float>(verticesPerSide - 1);
+    for (int r = 0; r < verticesPerSide; ++r)
+        for (int c = 0; c < verticesPerSide; ++c) {
+            SectorMeshVertex& out = v[static_cast<std::size_t>(r * verticesPerSide + c)];
+            const float x = boxMin.x + (boxMax.x - boxMin.x) * static_cast<float>(c) / last;
+            const float z = boxMax.z + (boxMin.z - boxMax.z) * static_cast<float>(r) / last;
+            int a = alpha;
+            if (alpha != 255) {
+                float d = 0.0f;
+                for (float w : {x, z}) {
+                    if (w <= hs - hw)
+                        d = std::max(d, 1.0f - (hw + w) / hs);
+                    if (w >= hw - hs)
+                        d = std::max(d, 1.0f - (hw - w) / hs);
+                }
+                a = std::min(255, alpha + static_cast<int>(std::fabs(static_cast<float>(alpha - 255)) * d));
+            }
+            out = {x,    level, z, 0.0f, 1.0f, 0.0f, (static_cast<std::uint32_t>(a) << 24) | 0xFFFFFFu,
+                   x / sectorSide * kWaterTexScale0, z / sectorSide * kWaterTexScale0,
+                   x / sectorSide * kWaterTexScale1, z / sectorSide * kWaterTexScale1};
+        }
+    const UINT bytes = static_cast<UINT>(sizeof(SectorMeshVertex) * v.size());
+    if (FAILED(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED,
+                                          &waterPatchBuffer, nullptr)))
+        return;
+    void* data = nullptr;
+    if (FAILED(waterPatchBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
+        ReleaseCom(waterPatchBuffer);
+        return;
+    }
+    std::memcpy(data, v.data(), bytes);
+    waterPatchBuffer->Unlock();
+}
+
+void CLandscapeSector::ReleaseWater()
+{
+    ReleaseCom(waterIndexBuffer);
+    ReleaseCom(waterPatchBuffer);
+    waterTriangleCount = 0;
+    for (int kind : {kFieldGrass, kFieldTrees, kFieldStones})
+        g_SectorLinks->RemoveFields(kind, this, 1);
+}
+
+void CLandscapeSector::PlaceFieldObjects(int kind)
+{
+    if (!InGrid())
+        return;
+    const CLandscape& land = g_Landscape;
+    std::srand(static_cast<unsigned>(index * kSectorSeedFactor));
+    g_SectorLinks->BeginField(kind, this);
+    const int c = land.cellsPerSector;
+    const float cs = land.cellSize, half = land.worldSize * 0.5f, shore = land.WaterLevel() - kFieldShoreDepth;
+    for (int i = 0; i < c; ++i)
+        for (int j = 0; j < c; ++j) {
+            const int r = row * c + i, k = column * c + j;
+            const std::uint8_t b = land.placeMap[static_cast<std::size_t>(r) * kLandscapeGridStride + k];
+            const bool accepted = b != 0 && (kind == kFieldGrass   ? b < kPlaceStoneFirst
+                                             : kind == kFieldTrees ? b >= kPlaceTreeFirst && b < kPlaceStoneFirst
+                                                                   : b >= kPlaceStoneFirst);
+            if (!accepted)
+                continue;
+            const float x0 = static_cast<float>(k) * cs - half, z0 = half - static_cast<float>(r) * cs;
+            D3DXVECTOR3 p(x0 + cs * 0.5f, 0.0f, z0 - cs * 0.5f);
+            D3DXVECTOR3 a(x0, 0.0f, z0 - cs), bb(x0 + cs, 0.0f, z0 - cs);
+            p.y = land.GetExactAltitude(&p.x);
+            a.y = land.GetExactAltitude(&a.x);
+            bb.y = land.GetExactAltitude(&bb.x);
+            const D3DXVECTOR3 e1 = bb - p, e2 = a - p;
+            D3DXVECTOR3 normal;
+            D3DXVec3Cross(&normal, &e1, &e2);
+            D3DXVec3Normalize(&normal, &normal);
+            if (kind == kFieldGrass) {
+                if (p.y >= shore && normal.y >= kGrassSlope) {
+                    const int n = std::rand() % kGrassSpread + kGrassMin;
+                    for (int g = 0; g < n; ++g)
+                        g_SectorLinks->CreateFieldObject(kind, p, normal);
+                }
+            } else if (kind == kFieldTrees) {
+                if (p.y >= shore && normal.y >= kTreeSlope)
+                    g_SectorLinks->CreateFieldObject(kind, p, normal);
+            } else {
+                g_SectorLinks->CreateFieldObject(kind, p, normal);
+            }
+        }
+    g_SectorLinks->FinishField(kind, this);
+}
+
+void CLandscapeSector::CreateMeshBody()
+{
+    if (meshBody || !meshShape.shape)
+        return;
+    meshShape.shape->setMargin(0.0f);
+    meshMotion = new btDefaultMotionState(btTransform::getIdentity());
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, meshMotion, meshShape.shape, btVector3(0, 0, 0));
+    meshBody = new btRigidBody(info);
+    meshBody->setUserPointer(nullptr);
+    meshBody->setCollisionFlags(meshBody->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    meshBody->setActivationState(ISLAND_SLEEPING);
+    meshBody->setFriction(kMeshFriction);
+    meshBody->setRestitution(0.0f);
+}
+
+// Takes the body out of the world, its broadphase pairs cleaned first.
+void CLandscapeSector::ReleaseMeshBody()
+{
+    if (!meshBodyInWorld || !meshBody)
+        return;
+    btDiscreteDynamicsWorld* world = g_Game.dynamicsWorld;
+    if (world) {
+        if (btBroadphaseProxy* proxy = meshBody->getBroadphaseHandle())
+            world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world->getDispatcher());
+        world->removeRigidBody(meshBody);
+    }
+    meshBodyInWorld = 0;
+}
+
+void CLandscapeSector::Release()
+{
+    roads.Release();
+    roadsSectoring.Release();
+    sideWalks.Release();
+    buffersUploaded = 0;
+    ReleaseObjects();
+    for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
+        g_SectorLinks->RemoveFields(kind, this, 0);
+        g_SectorLinks->RemoveFields(kind, this, 1);
+    }
+    ReleaseCom(waterIndexBuffer);
+    ReleaseCom(waterPatchBuffer);
+    waterTriangleCount = 0;
+    ReleaseMeshBody();
+    delete meshBody;
+    meshBody = nullptr;
+    delete meshMotion;
+    meshMotion = nullptr;
+    meshShape.Release();
+    active = 0;
+}
