@@ -1,6 +1,6 @@
-// The landscape's calls into components that join later: the nature manager's fields, the scene objects'
-// switch and kind, the occluders and the shadow pass. Each is called from here only, so the component fills
-// in its line when it lands; until then each reports that nothing is there.
+// The landscape's calls into other components: the nature manager's fields, the scene objects' switch and
+// kind, the occluders and the shadow pass's texture matrix. Each is called from here only, so a component
+// fills in its line when it lands; until then each reports that nothing is there.
 
 #include "game/Game.h"
 #include "world/Landscape.h"

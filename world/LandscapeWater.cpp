@@ -112,6 +112,9 @@ void CLandscape::DrawWater()
         g_Render.BindTexture(waterTextures[frame], 1, 2, 0);
         device->SetTextureStageState(2, D3DTSS_TEXCOORDINDEX, 0);
         g_Render.SetColorStage(2, D3DTOP_ADDSMOOTH, D3DTA_CURRENT, D3DTA_TEMP, D3DTA_CURRENT, D3DTA_CURRENT);
+        // The alpha stays the reflection's times the vertex alpha through both frame stages.
+        g_Render.SetAlphaStage(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+        g_Render.SetAlphaStage(2, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
     }
 
     for (int s = 0; s < activeCount; ++s)
