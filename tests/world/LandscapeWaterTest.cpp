@@ -3,6 +3,10 @@
 
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/FileManager.h"
+#include "platform/d3dx9/Effect.h"
+#include "tests/TestSupport.h"
+#include "world/Sky.h"
 #include "game/GameTimer.h"
 #include "platform/d3d9/null/NullD3D9.h"
 #include "tests/TestDevice.h"
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -280,6 +285,73 @@ TEST_F(LandscapeWater, FixedFunctionPathProjectsTheReflectionAndRestoresTheStage
     EXPECT_EQ(state.textureStages[0][D3DTSS_TEXCOORDINDEX], 0u);
     EXPECT_EQ(state.textureStages[0][D3DTSS_TEXTURETRANSFORMFLAGS], static_cast<DWORD>(D3DTTFF_DISABLE));
     EXPECT_EQ(state.renderStates[D3DRS_ZWRITEENABLE], 0u) << "water does not write depth";
+}
+
+TEST_F(LandscapeWater, EffectPathSetsTheWaterParametersAndRestoresTheFogRange)
+{
+    // The shipped shader-2.0 techniques, read as loose files.
+    ScopedTempDir dir;
+    const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    std::filesystem::create_directories("Data/Misc");
+    std::filesystem::copy_file(source / "data/Misc/RenderTechniques_20.dat", "Data/Misc/RenderTechniques_20.dat");
+    g_FileManager = 0;
+    g_Files.Init();
+    g_Render.shaderVS11 = g_Render.shaderPS14 = g_Render.shaderSM20 = 1;
+    ASSERT_EQ(g_Render.LoadRenderTechniques(), 0);
+    ASSERT_NE(g_Render.effect, nullptr);
+
+    At(35, 40) = 0.0f;
+    g_Landscape.BuildTerrainMesh();
+    CLandscapeSector* s = Sector(1, 1);
+    s->BuildWaterIndexList();
+    g_Landscape.activeSectors[0] = s;
+    g_Landscape.activeCount = 1;
+    g_Water = 2;
+    g_Distance = 500;
+    g_GameTimer.gameClock = 123456.75;
+    g_Sky.sunColor = D3DXCOLOR(0.8f, 0.2f, 0.4f, 1.0f);
+    g_Sky.sunFactor = 0.5f;
+    g_Render.SetFogRange(10.0f, 300.0f);
+    const float frame = g_Landscape.waterFrame;
+
+    g_Landscape.DrawWater();
+    EXPECT_EQ(Draws(), 1);
+    EXPECT_STREQ(g_Render.technique, "techWaterSurface");
+    EXPECT_EQ(g_Landscape.waterFrame, frame) << "the frames belong to the fixed-function path";
+    ID3DXEffect* e = g_Render.effect;
+    const auto vector = [e](const char* name) {
+        D3DXVECTOR4 v(-9, -9, -9, -9);
+        e->GetVector(name, &v);
+        return v;
+    };
+    const float t = 123456.0f, k = t * -1.5e-5f;
+    const struct {
+        const char* name;
+        D3DXVECTOR4 value;
+    } cases[] = {
+        {"vecTime", {t * 5e-6f, 0, 0, 0}},
+        {"Wave1Scale", {0.02f, 0.02f, 0.02f, 1.0f}},
+        {"Wave2Scale", {0.04f, 0.04f, 0.04f, 1.0f}},
+        {"Wave1Speed", {k, k, k, k}},
+        {"Wave2Speed", {8 * k, k, k, k}},
+        {"AlphaFactor", {60.0f, 0.75f, 0, 0}},
+        {"WaterColor", {0.2f, 0.5f, 0.6f, 1.0f}},
+        // (1.3, 0.7, 0.9, 2) scaled so its largest colour is 1, times the sun factor
+        {"MatSpecular", {0.5f, 0.5f * 0.7f / 1.3f, 0.5f * 0.9f / 1.3f, 0.5f * 2.0f / 1.3f}},
+    };
+    for (const auto& c : cases) {
+        const D3DXVECTOR4 v = vector(c.name);
+        EXPECT_NEAR(v.x, c.value.x, 1e-5f) << c.name;
+        EXPECT_NEAR(v.y, c.value.y, 1e-5f) << c.name;
+        EXPECT_NEAR(v.z, c.value.z, 1e-5f) << c.name;
+        EXPECT_NEAR(v.w, c.value.w, 1e-5f) << c.name;
+    }
+    EXPECT_EQ(g_Render.fogStart, 10.0f) << "fog range restored";
+    EXPECT_EQ(g_Render.fogEnd, 300.0f);
+
+    g_Render.ReleaseEffect();
+    g_Files.Shutdown();
+    g_FileManager = 1;
 }
 
 } // namespace
