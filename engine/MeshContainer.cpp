@@ -248,7 +248,8 @@ bool ReadMeshFile(MeshRecord* r, FileHandle file, std::uint32_t fileSize, DWORD 
         const std::size_t n = static_cast<std::size_t>(parts[g]);
         std::vector<std::uint8_t> converted(n * verts * stride);
         if (type == kType7) {
-            std::memcpy(converted.data(), at, verts * kType7VertexBytes);
+            if (verts)
+                std::memcpy(converted.data(), at, verts * kType7VertexBytes);
             at += verts * kType7VertexBytes;
         } else {
             for (std::size_t i = 0; i < n * verts; ++i, at += kStoredVertexBytes) {
@@ -259,7 +260,8 @@ bool ReadMeshFile(MeshRecord* r, FileHandle file, std::uint32_t fileSize, DWORD 
         }
         const std::size_t indexCount = static_cast<std::size_t>(triangleCount[g]) * 3;
         std::vector<std::uint16_t> indices(indexCount);
-        std::memcpy(indices.data(), at, indexCount * sizeof(std::uint16_t));
+        if (indexCount)
+            std::memcpy(indices.data(), at, indexCount * sizeof(std::uint16_t));
         at += indexCount * sizeof(std::uint16_t);
         for (std::uint16_t i : indices)
             if (verts && i >= verts)

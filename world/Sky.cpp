@@ -122,12 +122,14 @@ std::uint32_t CSky::TimeOfDay(double gameClock, int editorMode)
 
 void CSky::SetKeys()
 {
-    static constexpr float kSun[kColorKeyCount][3] = {
-        {0, 0, 0},     {1, 0, 0},     {1, 0.5f, 0},  {1, 1, 0.5f},                {1, 1, 1},
-        {1, 0.5f, 0.5f}, {0.5f, 60.0f / 260.0f, 60.0f / 260.0f}, {0.5f, 0, 0}, {0, 0, 0}};
-    static constexpr float kSky[kColorKeyCount][3] = {{30, 30, 60}, {60, 60, 30}, {60, 60, 30},
+    static constexpr float k60 = 60.0f / 260.0f;
+    static constexpr float kSun[kColorKeyCount][3] = {{0, 0, 0},       {1, 0, 0},       {1, 0.5f, 0},
+                                                      {1, 1, 0.5f},    {1, 1, 1},       {1, 0.5f, 0.5f},
+                                                      {0.5f, k60, k60}, {0.5f, 0, 0},   {0, 0, 0}};
+    // In 260ths.
+    static constexpr float kSky[kColorKeyCount][3] = {{30, 30, 60}, {60, 60, 30},  {60, 60, 30},
                                                       {60, 60, 90}, {90, 90, 120}, {90, 90, 90},
-                                                      {60, 60, 60}, {60, 30, 30}, {30, 30, 60}};
+                                                      {60, 60, 60}, {60, 30, 30},  {30, 30, 60}};
     for (int k = 0; k < kColorKeyCount; ++k) {
         sunKeys[k] = {kSun[k][0], kSun[k][1], kSun[k][2], kSkyKeyScale};
         ambientKeys[k] = {kSky[k][0] * kSkyKeyScale, kSky[k][1] * kSkyKeyScale, kSky[k][2] * kSkyKeyScale,

@@ -6,6 +6,7 @@
 #include "engine/MathHelpers.h"
 #include "platform/d3d9/DeviceBase.h"
 #include "tests/engine/MeshFixture.h"
+#include "tools/datagen/ImageWriter.h"
 
 #include <cstring>
 
@@ -115,6 +116,29 @@ TEST_F(MeshObjectTest, TextureSlotsIgnoreEmptyNamesAndFailedLoads)
     object.ReleaseTextures();
     for (int id : object.textureIds)
         EXPECT_EQ(id, -1);
+}
+
+TEST_F(MeshObjectTest, TextureSlotsCountOnlyWhatLoaded)
+{
+    g_BmpToJpg = 0;
+    WriteBytes("a.bmp", datagen::WriteBmp(datagen::Picture(8, 8, 0xFFFF0000u)));
+    WriteBytes("b.bmp", datagen::WriteBmp(datagen::Picture(8, 8, 0xFF0000FFu)));
+    CMeshObject object;
+    const int a = object.LoadTexture(0, "a.bmp", 1);
+    EXPECT_EQ(object.LoadTexture(1, "missing.bmp", 1), -1);
+    const int b = object.LoadTexture(2, "b.bmp", 1);
+    ASSERT_NE(a, -1);
+    ASSERT_NE(b, -1);
+    EXPECT_EQ(object.textureCount, 2);
+    EXPECT_EQ(object.textureIds[0], a);
+    EXPECT_EQ(object.textureIds[1], -1);
+    EXPECT_EQ(object.textureIds[2], b);
+    EXPECT_STREQ(object.textureNames[2], "b.bmp");
+    object.ReleaseTextures();
+    EXPECT_EQ(object.textureCount, 0);
+    EXPECT_EQ(g_Render.GetTexture(a), nullptr) << "released with its last holder";
+    EXPECT_EQ(g_Render.GetTexture(b), nullptr);
+    g_BmpToJpg = 1;
 }
 
 TEST_F(MeshObjectTest, WorldToLocal)

@@ -9,10 +9,12 @@
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -467,6 +469,40 @@ TEST_F(WorldCameraTest, FreeFlightAndAverageSpeed)
     g_GameTimer.realFrameTime = 0.0f;
     camera.Update();
     EXPECT_EQ(camera.eye, before) << "a frame of no time does nothing";
+}
+
+TEST_F(WorldCameraTest, DeviceTransformsViewportAndMotionBlur)
+{
+    ScopedNullDevice device;
+    g_Render.device = device.get();
+    camera.SetEyeAtUp({1, 2, 3}, {1, 2, 10}, {0, 1, 0});
+    EXPECT_EQ(std::memcmp(&device.State().view, &camera.view, sizeof(D3DMATRIX)), 0);
+    EXPECT_EQ(std::memcmp(&device.State().projection, &camera.projection, sizeof(D3DMATRIX)), 0);
+
+    g_Render.scaleX = 2.0f;
+    g_Render.scaleY = 1.5f;
+    camera.SetViewport(100, 100, 300, 200);
+    const D3DVIEWPORT9& vp = device.State().viewport;
+    EXPECT_EQ(vp.X, 200u);
+    EXPECT_EQ(vp.Y, 150u);
+    EXPECT_EQ(vp.Width, 400u);
+    EXPECT_EQ(vp.Height, 150u);
+    EXPECT_EQ(vp.MaxZ, 1.0f);
+    g_Render.scaleX = g_Render.scaleY = 1.0f;
+    g_Render.device = nullptr;
+
+    struct Case {
+        int mode;
+        float speed;
+        float blur;
+    };
+    for (const Case c : {Case{2, 95, 0.5f}, Case{1, -200, 1.0f}, Case{3, 60, 0.0f}, Case{0, 200, 0.0f}}) {
+        camera.car = MakeCar({0, 0, 0}, 2.0f, c.speed);
+        camera.mode = c.mode;
+        camera.UpdateMotionBlur();
+        EXPECT_FLOAT_EQ(g_Render.motionBlur, c.blur) << c.mode << " " << c.speed;
+    }
+    g_Render.motionBlur = 0.0f;
 }
 
 TEST_F(WorldCameraTest, MatrixHelpersUseTheCurrentCamera)

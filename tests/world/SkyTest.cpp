@@ -1,9 +1,26 @@
 #include "world/Sky.h"
 
 #include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/FileManager.h"
+#include "engine/LightManager.h"
+#include "engine/MeshContainer.h"
+#include "engine/PassFlags.h"
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
 #include "game/GameTimer.h"
+#include "tests/SceneTestDevice.h"
+#include "world/EffectSections.h"
+#include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -124,21 +141,7 @@ TEST_F(SkyTimeOfDay, TheLastStretchOfTheDayStaysBetweenTheLastTwoKeys)
     EXPECT_NEAR(g_Sky.ambientColor.b, 60 * k260, 1e-4f);
 }
 
-} // namespace
-
 // ---- Drawing on the null device ----
-
-#include "engine/D3DRender.h"
-#include "engine/LightManager.h"
-#include "tests/SceneTestDevice.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
-
-namespace {
 
 class SkyDraw : public ::testing::Test {
 protected:
@@ -402,19 +405,7 @@ TEST(SkyGlare, OcclusionIsTestedEveryFifthOfASecondAndTheRadiusEases)
     g_GameTimer = saved;
 }
 
-} // namespace
-
 // ---- The sample data's sky ----
-
-#include "engine/FileManager.h"
-#include "engine/MeshContainer.h"
-#include "engine/PassFlags.h"
-#include "world/EffectSections.h"
-#include "world/StaticObject.h"
-
-#include <filesystem>
-
-namespace {
 
 // The generated game folder, mounted for the test and left again afterwards.
 class SampleSky : public SkyDraw {
@@ -540,6 +531,89 @@ TEST_F(SampleSky, TheDomeIsDimmerUnderGlowInTheMainPassOnly)
         EXPECT_NEAR(g_Sky.dome->material.Diffuse.r, 0.29289f * c.k, 1e-4f);
     }
     g_Sky.dome->selfIllum = haze;
+}
+
+// ---- The glare through the current camera ----
+
+class SkyGlareDraw : public SkyDraw {
+protected:
+    void SetUp() override
+    {
+        SkyDraw::SetUp();
+        savedCamera_ = g_Game.currentCamera;
+        g_Render.screenWidth = 800.0f;
+        g_Render.screenHeight = 600.0f;
+        g_Render.scaleX = g_Render.scaleY = 1.0f;
+        camera_.SetProjection(1.0f, 800.0f / 600.0f, 1.0f, 600.0f);
+        g_Game.currentCamera = &camera_;
+        g_GameTimer.gameClock = 500000.0; // noon: the sun at (0, 0.7071, -0.7071) from the eye
+        g_GameTimer.realFrameTime = 0.05f;
+        g_Sky.Update();
+    }
+    void TearDown() override
+    {
+        g_Game.currentCamera = savedCamera_;
+        g_WaterPass = 0;
+        SkyDraw::TearDown();
+    }
+    void LookAt(const D3DXVECTOR3& direction)
+    {
+        const D3DXVECTOR3 eye(10, 2, 30);
+        camera_.SetEyeAtUp(eye, eye + direction, D3DXVECTOR3(0, 1, 0));
+        NullD3D9().calls.clear();
+    }
+    static int UserDraws() { return CountNullCalls("DrawPrimitiveUP"); }
+
+    CWorldCamera camera_;
+    CWorldCamera* savedCamera_ = nullptr;
+};
+
+TEST_F(SkyGlareDraw, GlareAndFlaresGrowWhileTheSunIsInView)
+{
+    LookAt(D3DXVECTOR3(0, 0.7071f, -0.7071f)); // straight at the sun
+    g_Sky.glareOccluded = 1;
+    g_Sky.DrawSunGlare(); // the first test finds the line clear; the radius starts to grow
+    EXPECT_EQ(g_Sky.glareOccluded, 0);
+    EXPECT_FLOAT_EQ(g_Sky.glareRadius, 100.0f);
+    EXPECT_EQ(UserDraws(), 1 + 8) << "the glare and eight flares";
+    for (int i = 0; i < 10; ++i)
+        g_Sky.DrawSunGlare();
+    EXPECT_NEAR(g_Sky.glareRadius, 400.0f, 0.5f) << "the sun on the screen centre";
+
+    // Looking away: it shrinks to nothing and draws nothing more.
+    LookAt(D3DXVECTOR3(0, -0.7071f, 0.7071f));
+    for (int i = 0; i < 4; ++i)
+        g_Sky.DrawSunGlare();
+    EXPECT_EQ(g_Sky.glareRadius, 0.0f);
+    NullD3D9().calls.clear();
+    g_Sky.DrawSunGlare();
+    EXPECT_EQ(UserDraws(), 0);
+}
+
+TEST_F(SkyGlareDraw, TheReflectionGetsAFixedGlareWithoutFlares)
+{
+    LookAt(D3DXVECTOR3(0, -0.7071f, 0.7071f)); // the radius stays 0 in the main pass
+    g_WaterPass = 1;
+    const int savedWater = g_Water;
+    g_Water = 2;
+    g_Sky.DrawSunGlare();
+    EXPECT_EQ(UserDraws(), 1);
+    EXPECT_EQ(g_Sky.glareRadius, 0.0f) << "only the main pass eases the radius";
+    EXPECT_EQ(dev_.state().renderStates[D3DRS_CULLMODE], static_cast<DWORD>(D3DCULL_CCW));
+    g_Water = 1;
+    NullD3D9().calls.clear();
+    g_Sky.DrawSunGlare();
+    EXPECT_EQ(UserDraws(), 0) << "no glare in a plain reflection";
+    g_Water = savedWater;
+}
+
+TEST_F(SkyGlareDraw, NoGlareOnceTheSunIsDown)
+{
+    g_GameTimer.gameClock = 1500000.0;
+    g_Sky.Update();
+    LookAt(D3DXVECTOR3(0, -0.7071f, 0.7071f)); // where the sun is, under the ground
+    g_Sky.DrawSunGlare();
+    EXPECT_EQ(UserDraws(), 0);
 }
 
 } // namespace
