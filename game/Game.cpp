@@ -9,6 +9,8 @@
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
 #include "world/Landscape.h"
+#include "world/PickResult.h"
+#include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
 CGame g_Game;
@@ -40,7 +42,11 @@ int CGame::Init()
         return 0;
     if (g_Landscape.Init() != 1)
         return 0;
+    if (g_SceneObjectManager.Init() != 1)
+        return 0;
     if (g_Sky.Init() != 1)
+        return 0;
+    if (PickResult::Reset() != 1)
         return 0;
     return 1;
 }
@@ -105,6 +111,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_SceneObjectManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -130,7 +137,12 @@ void CGame::UpdatePeriodic(int force)
 }
 
 // Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass.
-void CGame::RunVisibilityList() { g_Landscape.UpdateVisibility(); }
+void CGame::RunVisibilityList()
+{
+    g_Landscape.UpdateVisibility();
+    g_SceneObjectManager.UpdateVisibility();
+    g_SceneObjectManager.CullOccluded();
+}
 
 // Order: landscape sectors, nature fields, vehicles, pedestrians, scene objects, particles, blood, surface
 // marks; the director's state; every sound; the camera's target; every body left in the physics world.
@@ -138,6 +150,7 @@ void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
     g_AudioManager.StopAll();
+    g_SceneObjectManager.DeleteAll();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
@@ -150,6 +163,7 @@ void CGame::Release()
     g_Menu.Release();
     g_LightManager.Release();
     g_Landscape.Release();
+    g_SceneObjectManager.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

@@ -3,6 +3,7 @@
 
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/NameTables.h"
 #include "engine/PassFlags.h"
 #include "game/Game.h"
 #include "world/LandscapeData.h"
@@ -20,8 +21,9 @@ constexpr float kShadowLightDistance = 500.0f;
 constexpr float kShadowTexel = 0.001f;
 constexpr float kShadowWeight = 0.7f * 0.3f;
 
-constexpr int kBuildings = 0x100, kBridgesBuildings = 0x180, kBridgesBuildingsLamps = 0x580,
-              kDecorsLamps = 0x600, kAllStatic = 0x780;
+constexpr int kBuildings = GTYPE_BUILDING, kBridgesBuildings = GTYPE_BRIDGE | GTYPE_BUILDING,
+              kBridgesBuildingsLamps = kBridgesBuildings | GTYPE_LAMPPOST, kDecorsLamps = GTYPE_DECORS | GTYPE_LAMPPOST,
+              kAllStatic = kBridgesBuildings | kDecorsLamps;
 
 // Caster grey levels in the shadow map.
 constexpr D3DCOLOR kTerrainCaster = 0xFF000000, kBuildingCaster = 0xFF9F9F9F, kDecorCaster = 0xFFDFDFDF,

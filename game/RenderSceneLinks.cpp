@@ -5,6 +5,7 @@
 #include "engine/LightManager.h"
 #include "game/Game.h"
 #include "world/Landscape.h"
+#include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
 void CGame::DrawSky() { g_Sky.Draw(); }
@@ -20,10 +21,10 @@ float CGame::ExactAltitude(float x, float z)
     const float point[3] = {x, 0.0f, z};
     return g_Landscape.GetExactAltitude(point);
 }
-void CGame::DrawObjects(int) {}                  // CSceneObjectManager::DrawObjects
-void CGame::DrawReflections(int) {}              // CSceneObjectManager::DrawReflections
-void CGame::DrawSections(int) {}                 // CSceneObjectManager::DrawSections
-void CGame::DrawObjectShadowCasters(int) {}      // CSceneObjectManager::DrawShadowCasters
+void CGame::DrawObjects(int mask) { g_SceneObjectManager.DrawObjects(mask); }
+void CGame::DrawReflections(int mask) { g_SceneObjectManager.DrawReflections(mask); }
+void CGame::DrawSections(int mask) { g_SceneObjectManager.DrawSections(mask); }
+void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowCasters(mask); }
 void CGame::DrawBlood() {}                       // CBloodManager::Draw
 void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
 void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles

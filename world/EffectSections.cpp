@@ -253,6 +253,27 @@ int LightSpriteList::Load(FileHandle file, CStaticObject* owner)
     return 0;
 }
 
+void LightSpriteList::UpdatePositions()
+{
+    if (!owner || !owner->mesh || !count || !vertices)
+        return;
+    const MeshRecord& record = *owner->mesh;
+    if (record.points[pointList].size() < count)
+        return;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const MeshPoint& p = record.points[pointList][k];
+        const D3DXVECTOR3 local(p[0], p[1], p[2]);
+        D3DXVECTOR3 centre;
+        D3DXVec3TransformCoord(&centre, &local, &owner->world);
+        for (int c = 0; c < 4; ++c) {
+            LightVertex& v = vertices[4 * k + c];
+            v.centre[0] = centre.x;
+            v.centre[1] = centre.y;
+            v.centre[2] = centre.z;
+        }
+    }
+}
+
 void LightSpriteList::Build(int points, const float* newSize, const float* uv)
 {
     if (!owner || !owner->mesh || count || points < 0 || points >= kMeshPointListCount)

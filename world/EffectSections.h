@@ -137,6 +137,8 @@ struct LightSpriteList {
     // Once, from the owner's point list: size null keeps the list's size, uv null takes the lamp region.
     void Build(int points, const float* newSize, const float* uv);
     void SetPoint(std::uint32_t index, const float newSize[3]);
+    // The sprites' world centres again from the owner's current world matrix (a moving lamp post).
+    void UpdatePositions();
     void Release();
 };
 

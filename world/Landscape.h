@@ -165,7 +165,5 @@ private:
 
 extern CLandscape g_Landscape;
 
-// All eight corners behind the current occluders (world/LandscapeLinks.cpp; the occluders join later).
-bool SectorOccluded(const D3DXVECTOR3 corners[8]);
 // The shadow map's texture matrix for a world matrix (CGame::GetShadowTextureMatrix).
 void GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);

@@ -60,13 +60,15 @@ public:
     btDefaultMotionState* meshMotion = nullptr;
     std::int32_t meshBodyInWorld = 0;
     std::int32_t buffersUploaded = 0; // the three meshes went to the device once
+    std::int32_t border = 0;          // a water-only sector beyond the map edge, owned by the active list
     D3DXVECTOR3 boxMin, boxMax;
     D3DXVECTOR3 corners[8];
     D3DXVECTOR3 size, centre;
     float radius = 0.0f;
 
     CLandscapeSector() = default;
-    ~CLandscapeSector() { Release(); }
+    // What the sector owns itself; its objects stay with the scene-object manager.
+    ~CLandscapeSector() { ReleaseOwned(); }
     CLandscapeSector(const CLandscapeSector&) = delete;
     CLandscapeSector& operator=(const CLandscapeSector&) = delete;
 
@@ -77,6 +79,7 @@ public:
     void Update();
     void ComputeBounds();
     void Release();
+    void ReleaseOwned();
     void BuildBuffers();
     void PlaceFieldObjects(int kind);
     void BuildWaterPatch(int verticesPerSide, int alpha);
@@ -91,9 +94,11 @@ public:
                            IDirect3DVertexBuffer9** vertexBuffer, IDirect3DIndexBuffer9** indexBuffer);
 
     // StaticObjects.obj of the sector folder: each record becomes a scene object (variant -1, up +y) whose id
-    // is its index in the list; a full manager skips it. Returns the objects created.
+    // is its index in the list; a full manager skips it. The objects are not listed until the sector is
+    // enabled. Returns the objects created.
     int LoadObjects(const char* sectorFolder, int sectorIndex, int details);
     // Adds the objects to the scene-object manager's active list or takes them out; bridges stay listed.
+    // Nothing in editor mode.
     void RegisterObjects(int on);
     // Deletes the objects through the manager.
     void ReleaseObjects();

@@ -80,11 +80,9 @@ void CLandscapeSector::Load(int sectorColumn, int sectorRow)
     if (!g_EditorMode && meshShape.Load(folder))
         CreateMeshBody();
     ComputeBounds();
-    LoadObjects(folder, index, g_Details);
-    if (!g_EditorMode) {
-        RegisterObjects(0); // Enable lists them again
+    LoadObjects(folder, index, g_Details); // created outside the active list; Enable lists them
+    if (!g_EditorMode)
         EnableObjects(kNearObjectKinds, 0);
-    }
     nearObjectsOn = 0;
 }
 
@@ -408,15 +406,20 @@ void CLandscapeSector::ReleaseMeshBody()
 
 void CLandscapeSector::Release()
 {
-    roads.Release();
-    roadsSectoring.Release();
-    sideWalks.Release();
-    buffersUploaded = 0;
     ReleaseObjects();
     for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
         g_SectorLinks->RemoveFields(kind, this, 0);
         g_SectorLinks->RemoveFields(kind, this, 1);
     }
+    ReleaseOwned();
+}
+
+void CLandscapeSector::ReleaseOwned()
+{
+    roads.Release();
+    roadsSectoring.Release();
+    sideWalks.Release();
+    buffersUploaded = 0;
     ReleaseCom(waterIndexBuffer);
     ReleaseCom(waterPatchBuffer);
     waterTriangleCount = 0;

@@ -11,6 +11,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "world/LandscapeSector.h"
+#include "world/Occluder.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
@@ -196,6 +197,7 @@ void CLandscape::StreamSectors(float distance)
                     if (present || activeCount >= kMaxLandscapeSectors)
                         continue;
                     auto* border = new CLandscapeSector;
+                    border->border = 1;
                     std::strcpy(border->folder, folder);
                     border->column = c;
                     border->row = r;
@@ -218,8 +220,9 @@ void CLandscape::StreamSectors(float distance)
             } else {
                 for (int i = 0; i < activeCount; ++i) {
                     CLandscapeSector* s = activeSectors[i];
-                    if (!s->InGrid() && s->column == c && s->row == r) {
+                    if (s->border && s->column == c && s->row == r) {
                         RemoveActive(i);
+                        s->Release();
                         delete s;
                         break;
                     }
@@ -254,14 +257,14 @@ void CLandscape::CullOccluded()
         return;
     for (int i = 0; i < activeCount; ++i) {
         CLandscapeSector* s = activeSectors[i];
-        if (s->visible && SectorOccluded(s->corners))
+        if (s->visible && IsBoxOccluded(s->corners))
             s->visible = 0;
     }
 }
 
 void CLandscape::BuildHeightfield()
 {
-    if (heightfieldBody || worldSize == 0.0f || !g_Game.dynamicsWorld)
+    if (heightfieldBody || !sectors[0] || !g_Game.dynamicsWorld)
         return;
     heightfieldSamples.reset(new float[kLandscapeGridCells]);
     for (int k = 0; k < kHeightfieldSide; ++k)
@@ -306,12 +309,16 @@ void CLandscape::ReleaseSectors()
 {
     // Border sectors live only in the active list; grid sectors are deleted from the grid.
     for (int i = 0; i < activeCount; ++i)
-        if (!activeSectors[i]->InGrid())
+        if (activeSectors[i]->border) {
+            activeSectors[i]->Release();
             delete activeSectors[i];
+        }
     for (CLandscapeSector*& s : activeSectors)
         s = nullptr;
     activeCount = 0;
     for (CLandscapeSector*& s : sectors) {
+        if (s)
+            s->Release();
         delete s;
         s = nullptr;
     }

@@ -4,6 +4,7 @@
 // object description file; the owners read their own lines after it from the same file.
 
 #include "engine/FileManager.h"
+#include "engine/LightManager.h"
 #include "engine/MeshObject.h"
 #include "engine/NameTables.h"
 #include "platform/d3d9/D3D9Constants.h"
@@ -50,6 +51,7 @@ public:
     std::int32_t hit = 0; // set by the contact pass when the body touched another owner
     std::int32_t enabled = 1;
     std::int32_t inWorld = 0; // 1 while the owner has the body in the physics world
+    LightSet lightSet{};
     std::int32_t lightIndex = -1;
     D3DXVECTOR3* boxCorners = nullptr; // eight world corners, bridges and buildings only; owned (new[])
     CChromeSection* chrome = nullptr;
@@ -78,10 +80,26 @@ public:
     void RemoveBody();
     void Release();
 
+    // Per-frame screen presence (StaticObjectView.cpp). cameraDistance is refreshed by the owner first.
+    void UpdateVisibility();
+    int IsVisible() const;
+    // Makes this object the current occluder; 1 when it has planes.
+    int BuildOccluderPlanes();
+    int IsOccluded() const;
+    // Exact ray against the collision mesh through the physics library; the camera stops in front of it.
+    int RayTest(const float* from, const float* to, float* outHit, int unused);
+    // Ray against the collision-model triangles; fills PickResult on a hit.
+    int Pick(const float* from, const float* to, float* outHit, int nearest);
+    void Draw(int group);
+    void DrawReflections();
+    void DrawSections();
+
     // Diffuse and ambient white for the solid kinds, plus a glow-dependent specular for the lit ones.
     static void MakeDefaultMaterial(D3DMATERIAL9* material, std::int32_t typeCode);
 
 private:
+    // The ray in object space against the mesh box; 0 rejects it.
+    int ProbeBox(const float* from, const float* to) const;
     int ReadSections(FileHandle file);
     int GetBodyShape(float bodyMass, btCollisionShape** shape, btCompoundShape** compound, D3DXVECTOR3* centroid);
     void ReleaseSections();

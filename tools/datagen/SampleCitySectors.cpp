@@ -14,9 +14,6 @@ constexpr float kBlendTexMetres = 64.0f;  // road blend map repeat
 constexpr float kWalkTexMetres = 2.0f;    // sidewalk slabs
 constexpr float kDirtTexMetres = 16.0f;
 constexpr float kMarkingHalfWidth = 0.12f;
-constexpr int kBuildingSpacing = 7; // cells between buildings along a block edge
-constexpr int kBuildingInset = 2;   // cells from the block edge to a building's centre
-constexpr int kParkBenches = 4;
 
 struct Corner {
     float x, z;
@@ -56,18 +53,9 @@ bool IsLane(const SampleCity& city, int r, int c)
     return r >= 0 && c >= 0 && r < SampleCity::kCells && c < SampleCity::kCells && city.Kind(r, c) == 3;
 }
 
-PlacedObject Place(const std::string& path, const SampleCity& city, float x, float z, float tx, float tz)
-{
-    PlacedObject p;
-    p.path = path;
-    p.position = {x, city.GroundHeight(x, z), z};
-    p.target = {tx, p.position[1], tz};
-    return p;
-}
-
 } // namespace
 
-CitySector BuildCitySector(const SampleCity& city, const CityObjectSet& set, int column, int row)
+CitySector BuildCitySector(const SampleCity& city, int column, int row)
 {
     CitySector out;
     const int r0 = row * kCellsPerSector, c0 = column * kCellsPerSector;
@@ -93,51 +81,6 @@ CitySector BuildCitySector(const SampleCity& city, const CityObjectSet& set, int
     AddCollisionQuads(&out, out.roads);
     AddCollisionQuads(&out, out.sideWalks);
 
-    const CellRect sector{r0, c0, r0 + kCellsPerSector - 1, c0 + kCellsPerSector - 1};
-    std::size_t pick = static_cast<std::size_t>(column * 7 + row * 3);
-    for (const CityBlock& block : city.blocks) {
-        const CellRect& b = block.cells;
-        if (block.use == BlockUse::Buildings && !set.buildings.empty()) {
-            // A ring of buildings just inside the block, each facing its street.
-            const int top = b.row0 + kBuildingInset, bottom = b.row1 - kBuildingInset;
-            const int left = b.col0 + kBuildingInset, right = b.col1 - kBuildingInset;
-            if (bottom - top < 2 * kBuildingInset || right - left < 2 * kBuildingInset)
-                continue;
-            const auto add = [&](int r, int c, int faceRow, int faceCol) {
-                if (!sector.Contains(r, c))
-                    return;
-                const std::string& path = set.buildings[pick++ % set.buildings.size()];
-                out.objects.push_back(Place(path, city, SampleCity::CellCentreX(c), SampleCity::CellCentreZ(r),
-                                            SampleCity::CellCentreX(faceCol), SampleCity::CellCentreZ(faceRow)));
-            };
-            for (int c = left; c <= right; c += kBuildingSpacing) {
-                add(top, c, b.row0 - 4, c);
-                add(bottom, c, b.row1 + 4, c);
-            }
-            for (int r = top + kBuildingSpacing; r < bottom - kBuildingSpacing / 2; r += kBuildingSpacing) {
-                add(r, left, r, b.col0 - 4);
-                add(r, right, r, b.col1 + 4);
-            }
-            // A barrel and a crate by the first corner of the block.
-            if (sector.Contains(b.row0, b.col0)) {
-                const float x = SampleCity::CellCentreX(b.col0), z = SampleCity::CellCentreZ(b.row0);
-                if (!set.barrel.empty())
-                    out.objects.push_back(Place(set.barrel, city, x, z, x, z + 10.0f));
-                if (!set.crate.empty())
-                    out.objects.push_back(Place(set.crate, city, x + 1.5f, z, x + 1.5f, z + 10.0f));
-            }
-        } else if (block.use == BlockUse::Park && !set.bench.empty()) {
-            // Benches along the park's north edge, facing into it, on dry ground.
-            const int span = b.col1 - b.col0;
-            for (int k = 1; k <= kParkBenches; ++k) {
-                const int r = b.row0 + 1, c = b.col0 + span * k / (kParkBenches + 1);
-                if (!sector.Contains(r, c) || city.LowestCorner(r, c) < city.waterLevel + 0.5f)
-                    continue;
-                const float x = SampleCity::CellCentreX(c), z = SampleCity::CellCentreZ(r);
-                out.objects.push_back(Place(set.bench, city, x, z, x, z - 10.0f));
-            }
-        }
-    }
     return out;
 }
 

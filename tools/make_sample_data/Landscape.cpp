@@ -1,12 +1,31 @@
 #include "tools/make_sample_data/SampleContent.h"
 
+#include "tools/datagen/CityObjects.h"
 #include "tools/datagen/LandscapeWriter.h"
 #include "tools/datagen/SampleCity.h"
+
+#include <cstdio>
 
 namespace sample {
 
 namespace {
 constexpr int kWorldMapSide = 512; // the HUD map shows it as a 512 texture
+}
+
+// Every sector's object list, empty ones included.
+bool AddSectorObjects(datagen::DataDirectoryWriter& out, const datagen::SampleCity& city)
+{
+    const auto sectors = datagen::PlaceCityObjects(city);
+    constexpr int side = datagen::SampleCity::kSectorsPerSide;
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Data/Landscape/%02d_%02d/StaticObjects.obj", column, row);
+            if (!out.AddText(datagen::Archive::Objects, name,
+                             datagen::StaticObjectsText(sectors[static_cast<std::size_t>(column + row * side)])))
+                return false;
+        }
+    return true;
 }
 
 bool AddLandscape(datagen::DataDirectoryWriter& out)
@@ -26,7 +45,8 @@ bool AddLandscape(datagen::DataDirectoryWriter& out)
            out.Add(Archive::World, "Data/Landscape/GlobalRoute.dat",
                    datagen::GlobalRouteBytes(datagen::CityRouteRecords(city))) &&
            out.Add(Archive::World, "Data/Landscape/PlaceColor.dat", datagen::CityPlaceColors(city)) &&
-           out.Add(Archive::Textures, "Data/Landscape/WorldMap.bmp", datagen::CityWorldMap(city, kWorldMapSide));
+           out.Add(Archive::Textures, "Data/Landscape/WorldMap.bmp", datagen::CityWorldMap(city, kWorldMapSide)) &&
+           AddSectorObjects(out, city);
 }
 
 } // namespace sample

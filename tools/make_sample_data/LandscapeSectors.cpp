@@ -1,5 +1,5 @@
-// The sample city's sector folders: road, lane-marking and sidewalk meshes, the collision mesh and the
-// placed objects of every sector.
+// The sample city's sector folders: the road, lane-marking and sidewalk meshes and the collision mesh of
+// every sector (the object lists come with the objects).
 
 #include "tools/datagen/LandscapeWriter.h"
 #include "tools/datagen/SampleCity.h"
@@ -11,27 +11,16 @@
 
 namespace sample {
 
-datagen::CityObjectSet SampleCityObjects()
-{
-    datagen::CityObjectSet set;
-    set.buildings = {"Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj"};
-    set.bench = "Data/Static/Props/Bench/Main.obj";
-    set.crate = "Data/Static/Props/Crate/Main.obj";
-    set.barrel = "Data/Static/Props/Barrel/Main.obj";
-    return set;
-}
-
 bool AddLandscapeSectors(datagen::DataDirectoryWriter& out)
 {
     using datagen::Archive;
     const datagen::SampleCity city;
-    const datagen::CityObjectSet objects = SampleCityObjects();
     for (int row = 0; row < datagen::SampleCity::kSectorsPerSide; ++row)
         for (int column = 0; column < datagen::SampleCity::kSectorsPerSide; ++column) {
             char folder[64];
             std::snprintf(folder, sizeof folder, "Data/Landscape/%02d_%02d/", column, row);
             const std::string f = folder;
-            const datagen::CitySector s = datagen::BuildCitySector(city, objects, column, row);
+            const datagen::CitySector s = datagen::BuildCitySector(city, column, row);
             if (!s.roads.Empty() &&
                 !(out.Add(Archive::World, f + "Roads.msh", datagen::SectorMeshBytes(s.roads.vertices, s.roads.indices)) &&
                   out.Add(Archive::World, f + "RoadsSectoring.msh",
@@ -44,8 +33,6 @@ bool AddLandscapeSectors(datagen::DataDirectoryWriter& out)
             if (!s.collisionIndices.empty() &&
                 !out.Add(Archive::World, f + "MeshShape.dat",
                          datagen::MeshShapeBytes(s.collisionVertices, s.collisionIndices)))
-                return false;
-            if (!out.AddText(Archive::Objects, f + "StaticObjects.obj", datagen::StaticObjectsText(s.objects)))
                 return false;
         }
     return true;

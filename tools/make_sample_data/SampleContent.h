@@ -3,7 +3,6 @@
 // of kSampleContent.
 
 #include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/SampleCitySectors.h"
 
 namespace sample {
 
@@ -18,9 +17,7 @@ struct SampleContent {
 bool AddSettings(datagen::DataDirectoryWriter& out);
 // The sample city's terrain, place, route and colour grids and its top-view map.
 bool AddLandscape(datagen::DataDirectoryWriter& out);
-// The description files the city's sectors place.
-datagen::CityObjectSet SampleCityObjects();
-// Every sector's road, marking and sidewalk meshes, collision mesh and placed objects.
+// Every sector's road, marking and sidewalk meshes and collision mesh.
 bool AddLandscapeSectors(datagen::DataDirectoryWriter& out);
 // The terrain's colour map and surface textures and the water frames.
 bool AddLandscapeTextures(datagen::DataDirectoryWriter& out);

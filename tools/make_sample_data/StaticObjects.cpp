@@ -1,6 +1,7 @@
 // The first object set: two buildings and three street props, each a description file in the Objects
 // archive with its mesh in the World archive.
 
+#include "tools/datagen/CityObjects.h"
 #include "tools/datagen/DescriptionFileWriter.h"
 #include "tools/datagen/MeshWriter.h"
 #include "tools/make_sample_data/SampleContent.h"
@@ -27,6 +28,9 @@ constexpr int kGroupShadow = 11;
 constexpr int kGroupCollision = 12;
 constexpr int kGroupCylinders = 13;
 constexpr int kGroupBoxes = 15;
+constexpr int kPointsLamps = 1;
+constexpr int kPointsLampLight = 3;
+constexpr int kPointsShop = 9;
 
 MeshPart Box(float x0, float y0, float z0, float x1, float y1, float z1)
 {
@@ -182,11 +186,152 @@ bool AddBarrel(datagen::DataDirectoryWriter& out)
     return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
 }
 
+
+// A plain box building of the given kind: body, low detail, collision and, for the large ones, an occluder
+// a little inside the walls.
+MeshFile BoxBuilding(const datagen::CityObjectKind& k, bool occluder)
+{
+    MeshFile mesh;
+    const float w = k.halfWidth, d = k.halfDepth, h = k.height;
+    MeshPart body = Box(-w, 0, -d, w, h, d);
+    const float ledgeLo[3] = {-w - 0.3f, h, -d - 0.3f}, ledgeHi[3] = {w + 0.3f, h + 0.5f, d + 0.3f};
+    body.AddBox(ledgeLo, ledgeHi);
+    datagen::SetGroupPart(&mesh, kGroupBody, body);
+    datagen::SetGroupPart(&mesh, kGroupLowDetail, Box(-w, 0, -d, w, h + 0.5f, d));
+    if (occluder)
+        datagen::SetGroupPart(&mesh, kGroupOccluder, Box(-w + 0.2f, 0, -d + 0.2f, w - 0.2f, h - 0.2f, d - 0.2f));
+    datagen::SetGroupPart(&mesh, kGroupShadow, Box(-w, 0, -d, w, h, d));
+    datagen::SetGroupPart(&mesh, kGroupCollision, Box(-w, 0, -d, w, h + 0.5f, d));
+    return mesh;
+}
+
+bool AddBoxBuilding(datagen::DataDirectoryWriter& out, const datagen::CityObjectKind& k, const char* title,
+                    const char* className, const MeshFile& mesh, const char* texture)
+{
+    const std::string path = k.path;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (!AddMesh(out, folder + "Main.msh", mesh))
+        return false;
+    DescriptionFileWriter w;
+    w.Head(title, className, "GTYPE_BUILDING").Mesh(folder + "Main.msh").Texture(folder + texture);
+    w.Section("GEFFECT_SHADOW").End();
+    SceneObjectLines(w, false, 0.0f);
+    return out.AddText(datagen::Archive::Objects, path, w.Text());
+}
+
+bool AddCityBuildings(datagen::DataDirectoryWriter& out)
+{
+    const datagen::CityObjectKind& house = datagen::kCityBuildings[2];
+    const datagen::CityObjectKind& warehouse = datagen::kCityBuildings[3];
+    const datagen::CityObjectKind& highRise = datagen::kCityBuildings[4];
+    return AddBoxBuilding(out, house, "small house", "GCLASS_STATIC", BoxBuilding(house, false),
+                          "Plaster%2.dds") &&
+           AddBoxBuilding(out, warehouse, "warehouse", "GCLASS_STATIC", BoxBuilding(warehouse, true),
+                          "Brick.dds") &&
+           AddBoxBuilding(out, highRise, "high-rise", "GCLASS_STATIC", BoxBuilding(highRise, true),
+                          "Glass%2.dds");
+}
+
+// Shops are landscape-class buildings: the shop check looks for its building among those.
+bool AddShops(datagen::DataDirectoryWriter& out)
+{
+    const datagen::CityObjectKind& shop = datagen::kCityWorkShop;
+    MeshFile workShop = BoxBuilding(shop, false);
+    workShop.points[kPointsShop] = {{0.0f, 0.0f, shop.halfDepth + datagen::kShopEntranceAhead}};
+
+    // The trader's hall stands back from its forecourt, where the three display cars stand.
+    const datagen::CityObjectKind& trader = datagen::kCityTrader;
+    MeshFile traderMesh;
+    const float w = trader.halfWidth, d = trader.halfDepth, h = trader.height;
+    datagen::SetGroupPart(&traderMesh, kGroupBody, Box(-w, 0, -d, w, h, 2));
+    datagen::SetGroupPart(&traderMesh, kGroupLowDetail, Box(-w, 0, -d, w, h, 2));
+    datagen::SetGroupPart(&traderMesh, kGroupOccluder, Box(-w + 0.2f, 0, -d + 0.2f, w - 0.2f, h - 0.2f, 1.8f));
+    datagen::SetGroupPart(&traderMesh, kGroupCollision, Box(-w, 0, -d, w, h, 2));
+    traderMesh.points[kPointsShop].push_back({0.0f, 0.0f, d + datagen::kShopEntranceAhead});
+    for (const auto& place : datagen::kTraderDisplayPlaces)
+        traderMesh.points[kPointsShop].push_back(place);
+    return AddBoxBuilding(out, shop, "work shop", "GCLASS_LANDSCAPE", workShop, "Garage.dds") &&
+           AddBoxBuilding(out, trader, "auto trader", "GCLASS_LANDSCAPE", traderMesh, "Showroom.dds");
+}
+
+// A lamp post that cars knock over: a compound pole, its lamp sprite and a point light at night.
+bool AddLampPost(datagen::DataDirectoryWriter& out)
+{
+    const std::string folder = "Data/Static/LampPosts/01/";
+    MeshFile mesh;
+    MeshPart pole = Cylinder(0.12f, 6.0f, 8);
+    const float armLo[3] = {-0.08f, 5.8f, 0.0f}, armHi[3] = {0.08f, 5.95f, 1.6f};
+    pole.AddBox(armLo, armHi);
+    const float headLo[3] = {-0.25f, 5.6f, 1.3f}, headHi[3] = {0.25f, 5.8f, 1.9f};
+    pole.AddBox(headLo, headHi);
+    datagen::SetGroupPart(&mesh, kGroupBody, pole);
+    datagen::SetGroupPart(&mesh, kGroupLowDetail, Cylinder(0.12f, 6.0f, 4));
+    datagen::SetGroupPart(&mesh, kGroupCollision, Cylinder(0.15f, 6.0f, 6));
+    datagen::SetGroupPart(&mesh, kGroupCylinders, Cylinder(0.15f, 6.0f, 6));
+    mesh.points[kPointsLamps] = {{0.0f, 5.55f, 1.6f}};
+    mesh.points[kPointsLampLight] = {{0.0f, 5.5f, 1.6f}};
+    if (!AddMesh(out, folder + "Main.msh", mesh))
+        return false;
+    DescriptionFileWriter w;
+    w.Head("lamp post", "GCLASS_STATIC", "GTYPE_LAMPPOST").Mesh(folder + "Main.msh").Texture(folder + "Metal.dds");
+    w.Lights(0.6f, {255, 220, 160}, 14.0f, 0.05f, 0.01f).End();
+    SceneObjectLines(w, true, 80.0f);
+    return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
+}
+
+// A garbage can, and a cafe table whose two chairs are loose parts.
+bool AddStreetFurniture(datagen::DataDirectoryWriter& out)
+{
+    {
+        const std::string folder = "Data/Static/Garbages/01/";
+        MeshFile mesh;
+        datagen::SetGroupPart(&mesh, kGroupBody, Box(-0.35f, 0, -0.35f, 0.35f, 1.0f, 0.35f));
+        datagen::SetGroupPart(&mesh, kGroupCollision, Box(-0.35f, 0, -0.35f, 0.35f, 1.0f, 0.35f));
+        datagen::SetGroupPart(&mesh, kGroupBoxes, Box(-0.35f, 0, -0.35f, 0.35f, 1.0f, 0.35f));
+        if (!AddMesh(out, folder + "Main.msh", mesh))
+            return false;
+        DescriptionFileWriter w;
+        w.Head("garbage can", "GCLASS_STATIC", "GTYPE_DECORS").Mesh(folder + "Main.msh").Texture(folder + "Can.dds");
+        w.End();
+        SceneObjectLines(w, true, 25.0f);
+        if (!out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text()))
+            return false;
+    }
+    const std::string folder = "Data/Static/Cafes/01/";
+    MeshFile table;
+    MeshPart top = Box(-0.5f, 0.72f, -0.5f, 0.5f, 0.76f, 0.5f);
+    const float legLo[3] = {-0.05f, 0, -0.05f}, legHi[3] = {0.05f, 0.72f, 0.05f};
+    top.AddBox(legLo, legHi);
+    datagen::SetGroupPart(&table, kGroupBody, top);
+    datagen::SetGroupPart(&table, kGroupCollision, Box(-0.5f, 0, -0.5f, 0.5f, 0.76f, 0.5f));
+    if (!AddMesh(out, folder + "Main.msh", table))
+        return false;
+    for (int side : {-1, 1}) {
+        MeshFile chair;
+        const float x = side * 0.8f;
+        MeshPart seat = Box(x - 0.22f, 0.42f, -0.22f, x + 0.22f, 0.46f, 0.22f);
+        const float backLo[3] = {x + side * 0.18f, 0.46f, -0.22f}, backHi[3] = {x + side * 0.22f, 0.9f, 0.22f};
+        seat.AddBox(backLo, backHi);
+        datagen::SetGroupPart(&chair, kGroupBody, seat);
+        datagen::SetGroupPart(&chair, kGroupBoxes, Box(x - 0.22f, 0, -0.22f, x + 0.22f, 0.9f, 0.22f));
+        if (!AddMesh(out, folder + (side < 0 ? "ChairL.msh" : "ChairR.msh"), chair))
+            return false;
+    }
+    DescriptionFileWriter w;
+    w.Head("cafe table", "GCLASS_STATIC", "GTYPE_DECORS").Mesh(folder + "Main.msh").Texture(folder + "Wood.dds").End();
+    w.Line("Mass:", "0").RawLine("// parts").Line("Parts:", "2");
+    // A part line: a 32-character label, the mass in five characters, the mesh.
+    w.Line("Chair:", " 8.00" + folder + "ChairL.msh").Line("Chair:", " 8.00" + folder + "ChairR.msh");
+    w.RawLine("// end");
+    return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
+}
+
 } // namespace
 
 bool AddStaticObjects(datagen::DataDirectoryWriter& out)
 {
-    return AddBuilding01(out) && AddBuilding02(out) && AddBench(out) && AddCrate(out) && AddBarrel(out);
+    return AddBuilding01(out) && AddBuilding02(out) && AddBench(out) && AddCrate(out) && AddBarrel(out) &&
+           AddCityBuildings(out) && AddShops(out) && AddLampPost(out) && AddStreetFurniture(out);
 }
 
 } // namespace sample

@@ -1,0 +1,159 @@
+// The landscape: generating every sector's meshes and collision mesh of the sample city, loading and enabling
+// one sector of it, and a streaming frame while the camera drives through the city.
+
+#include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/FileManager.h"
+#include "game/Game.h"
+#include "game/GameTimer.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/null/NullD3D9.h"
+#include "tools/datagen/CityObjects.h"
+#include "tools/datagen/LandscapeWriter.h"
+#include "tools/datagen/SampleCity.h"
+#include "tools/datagen/SampleCitySectors.h"
+#include "world/Landscape.h"
+#include "world/LandscapeSector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+// The sample city's sector folders as the generator writes them: meshes, collision meshes and object lists.
+void BM_SampleCitySectors(benchmark::State& state)
+{
+    const datagen::SampleCity city;
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (int row = 0; row < datagen::SampleCity::kSectorsPerSide; ++row)
+            for (int column = 0; column < datagen::SampleCity::kSectorsPerSide; ++column) {
+                const datagen::CitySector s = datagen::BuildCitySector(city, column, row);
+                bytes += datagen::SectorMeshBytes(s.roads.vertices, s.roads.indices).size();
+                bytes += datagen::SectorMeshBytes(s.roadsSectoring.vertices, s.roadsSectoring.indices).size();
+                bytes += datagen::SectorMeshBytes(s.sideWalks.vertices, s.sideWalks.indices).size();
+                if (!s.collisionIndices.empty())
+                    bytes += datagen::MeshShapeBytes(s.collisionVertices, s.collisionIndices).size();
+            }
+        for (const auto& objects : datagen::PlaceCityObjects(city))
+            bytes += datagen::StaticObjectsText(objects).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_SampleCitySectors)->Unit(benchmark::kMillisecond);
+
+// The generated city from the build's game folder, on the null device, with the physics world.
+class CityWorld {
+public:
+    CityWorld()
+    {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(CORVANTA_BUILD_DIR) / "game");
+        g_FileManager = 1;
+        g_Distance = 600;
+        g_Files.Init();
+        ResetNullD3D9();
+        d3d_ = CreateNullDirect3D();
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = 800;
+        p.BackBufferHeight = 600;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.Windowed = TRUE;
+        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_);
+        g_Render.device = device_;
+        g_Game.InitPhysics();
+        camera_.eye = D3DXVECTOR3(225.0f, 20.0f, -740.0f);
+        g_Game.currentCamera = &camera_;
+        ok_ = g_Landscape.Init() == 1;
+        g_Landscape.CreateSectors();
+    }
+    ~CityWorld()
+    {
+        g_Landscape.Release();
+        g_Game.currentCamera = nullptr;
+        g_Game.ReleasePhysics();
+        g_Render.ReleaseAllTextures();
+        g_Render.device = nullptr;
+        if (device_)
+            device_->Release();
+        if (d3d_)
+            d3d_->Release();
+        g_Files.Shutdown();
+        std::filesystem::current_path(previous_);
+    }
+    bool Ok() const { return ok_ && g_Landscape.sectors[0]; }
+    CWorldCamera camera_;
+
+private:
+    IDirect3D9* d3d_ = nullptr;
+    IDirect3DDevice9* device_ = nullptr;
+    std::filesystem::path previous_;
+    bool ok_ = false;
+};
+
+// Loading a city sector from the archives and enabling it: meshes on the device, water, field placement.
+void BM_SectorLoadAndEnable(benchmark::State& state)
+{
+    CityWorld world;
+    if (!world.Ok()) {
+        state.SkipWithError("no sample city in the game folder");
+        return;
+    }
+    for (auto _ : state) {
+        CLandscapeSector sector;
+        sector.Load(11, 16); // the start camera's sector
+        sector.Enable(1);
+        benchmark::DoNotOptimize(sector.roads.vertexBuffer);
+        sector.Enable(0);
+        sector.Release();
+    }
+}
+BENCHMARK(BM_SectorLoadAndEnable)->Unit(benchmark::kMillisecond);
+
+// One frame of the landscape while driving north at 72 km/h, 60 frames a second: most frames only count
+// down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed.
+void BM_StreamingWhileDriving(benchmark::State& state)
+{
+    CityWorld world;
+    if (!world.Ok()) {
+        state.SkipWithError("no sample city in the game folder");
+        return;
+    }
+    constexpr float kFrame = 1.0f / 60.0f, kSpeed = 20.0f;
+    g_GameTimer.realFrameTime = kFrame;
+    float z = -1000.0f;
+    for (auto _ : state) {
+        z += kSpeed * kFrame;
+        if (z > 1000.0f)
+            z = -1000.0f;
+        world.camera_.eye = D3DXVECTOR3(225.0f, 20.0f, z);
+        g_Landscape.Update();
+    }
+    state.counters["active"] = g_Landscape.activeCount;
+}
+BENCHMARK(BM_StreamingWhileDriving)->Unit(benchmark::kMicrosecond);
+
+// One streaming pass on its own: the camera a quarter of the view distance on, the sectors switched and the
+// list re-sorted.
+void BM_StreamStep(benchmark::State& state)
+{
+    CityWorld world;
+    if (!world.Ok()) {
+        state.SkipWithError("no sample city in the game folder");
+        return;
+    }
+    float z = -1000.0f;
+    for (auto _ : state) {
+        z += g_Landscape.viewDistance * 0.25f;
+        if (z > 1000.0f)
+            z = -1000.0f;
+        world.camera_.eye = D3DXVECTOR3(225.0f, 20.0f, z);
+        g_Landscape.StreamSectors(g_Landscape.viewDistance);
+    }
+    state.counters["active"] = g_Landscape.activeCount;
+}
+BENCHMARK(BM_StreamStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,539 @@
+// The landscape on the generated sample city (the build's game folder) and on small fixtures: init, the
+// sector grid, streaming and its border sectors, re-enabling, the collision bodies, the terrain buffers.
+
+#include "world/Landscape.h"
+
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/FileManager.h"
+#include "engine/PassFlags.h"
+#include "game/Game.h"
+#include "game/GameTimer.h"
+#include "tests/TestDevice.h"
+#include "tests/TestSupport.h"
+#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/datagen/LandscapeWriter.h"
+#include "world/LandscapeSector.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const D3DXVECTOR3 kStartEye(225.0f, 20.0f, -740.0f);
+
+// Records what the sectors ask of the nature manager.
+class RecordingLinks : public CSectorLinks {
+public:
+    struct FieldObject {
+        int kind;
+        float x, y, z, ny;
+        bool operator==(const FieldObject&) const = default;
+    };
+    std::vector<FieldObject> created;
+    int begun = 0, finished = 0;
+
+    void BeginField(int, CLandscapeSector*) override { ++begun; }
+    void CreateFieldObject(int kind, const D3DXVECTOR3& p, const D3DXVECTOR3& n) override
+    {
+        created.push_back({kind, p.x, p.y, p.z, n.y});
+    }
+    void FinishField(int, CLandscapeSector*) override { ++finished; }
+};
+
+std::set<CLandscapeSector*> ActiveSet(const CLandscape& land)
+{
+    return {land.activeSectors, land.activeSectors + land.activeCount};
+}
+
+// One streaming step at the camera point.
+void Step(CLandscape& land)
+{
+    g_GameTimer.realFrameTime = kStreamPeriod;
+    land.Update();
+}
+
+class CityStreaming : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(CORVANTA_BUILD_DIR) / "game");
+        g_FileManager = 1;
+        g_EditorMode = 0;
+        g_Distance = 600;
+        g_Files.Init();
+        g_Render.device = device_.get();
+        ASSERT_EQ(g_Game.InitPhysics(), 1);
+        previousLinks_ = g_SectorLinks;
+        g_SectorLinks = &links_;
+        camera_.eye = kStartEye;
+        g_Game.currentCamera = &camera_;
+        g_Landscape.Reset();
+        ASSERT_EQ(g_Landscape.Init(), 1);
+        g_Landscape.CreateSectors();
+    }
+    void TearDown() override
+    {
+        g_Landscape.Release();
+        g_SectorLinks = previousLinks_;
+        g_Game.currentCamera = nullptr;
+        g_Game.ReleasePhysics();
+        g_Render.ReleaseAllTextures();
+        g_Render.device = nullptr;
+        g_Files.Shutdown();
+        std::filesystem::current_path(previous_);
+    }
+    void MoveTo(float x, float z)
+    {
+        camera_.eye = D3DXVECTOR3(x, 20.0f, z);
+        Step(g_Landscape);
+    }
+    ScopedNullDevice device_;
+    RecordingLinks links_;
+    CSectorLinks* previousLinks_ = nullptr;
+    CWorldCamera camera_;
+    std::filesystem::path previous_;
+    CLandscape& land = g_Landscape;
+};
+
+TEST_F(CityStreaming, GridBuiltAndFirstStepStreamsAroundTheCamera)
+{
+    EXPECT_EQ(land.sectorCount, 400);
+    EXPECT_FLOAT_EQ(land.viewDistance, 500.0f);
+    EXPECT_NEAR(land.WaterLevel(), land.maxHeight * 0.08f, 1e-6f);
+    ASSERT_NE(land.sectors[0], nullptr);
+    EXPECT_STREQ(land.sectors[7 * 20 + 3]->folder, "Data/Landscape/03_07");
+    EXPECT_EQ(land.sectors[7 * 20 + 3]->firstVertex, (7 * 601 + 3) * 30);
+    EXPECT_EQ(land.activeCount, 0);
+
+    Step(land);
+    ASSERT_NE(land.heightfieldBody, nullptr);
+    ASSERT_GT(land.activeCount, 0);
+    const D3DXVECTOR3 p = land.CameraPoint();
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        EXPECT_EQ(s->active, 1);
+        EXPECT_LT(s->distance, land.viewDistance);
+        if (i > 0) {
+            EXPECT_LE(land.activeSectors[i - 1]->distance, s->distance) << "sorted by distance at " << i;
+        }
+        const D3DXVECTOR3 d = p - s->centre;
+        EXPECT_NEAR(s->distance, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - s->radius, 1e-3f);
+    }
+    // The start camera stands over a street: its sector has roads and sidewalks on the device.
+    const CLandscapeSector* home = land.activeSectors[0];
+    EXPECT_TRUE(home->InGrid());
+    EXPECT_NE(home->roads.vertexBuffer, nullptr);
+    EXPECT_NE(home->sideWalks.vertexBuffer, nullptr);
+    EXPECT_EQ(home->roads.file.vertices, nullptr) << "the file's arrays go once uploaded";
+    // Sectors outside the view stay loaded but inactive, without device meshes.
+    const CLandscapeSector* far = land.sectors[19 * 20 + 0];
+    EXPECT_EQ(far->active, 0);
+    EXPECT_EQ(far->roads.vertexBuffer, nullptr);
+}
+
+TEST_F(CityStreaming, CameraInsideAQuarterOfTheViewDistanceChangesNothing)
+{
+    Step(land);
+    const std::set<CLandscapeSector*> before = ActiveSet(land);
+    const D3DXVECTOR3 reference = land.streamReference;
+    // A winding drive that stays within 120 m of the reference point, many steps.
+    for (int i = 1; i <= 40; ++i)
+        MoveTo(kStartEye.x + (i % 2 ? 30.0f : -30.0f), kStartEye.z + 2.5f * static_cast<float>(i));
+    EXPECT_EQ(ActiveSet(land), before);
+    EXPECT_EQ(land.streamReference, reference);
+    // Past a quarter of the view distance it streams again.
+    MoveTo(kStartEye.x, kStartEye.z + 130.0f);
+    EXPECT_NE(land.streamReference, reference);
+}
+
+TEST_F(CityStreaming, BorderSectorsAppearAtTheMapEdgeAndGoAgain)
+{
+    MoveTo(-1190.0f, -60.0f); // by the west edge, level with sector row 10
+    std::set<std::pair<int, int>> border;
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        if (s->InGrid())
+            continue;
+        border.insert({s->column, s->row});
+        EXPECT_EQ(s->index, -1);
+        EXPECT_NE(s->waterPatchBuffer, nullptr);
+        EXPECT_EQ(s->roads.vertexBuffer, nullptr);
+        EXPECT_TRUE(s->objects.empty());
+        EXPECT_STREQ(s->folder, kLandscapeFolder);
+        EXPECT_GE(s->column, -kBorderSectors);
+        EXPECT_LT(s->column, 0);
+    }
+    EXPECT_FALSE(border.empty());
+    EXPECT_TRUE(border.count({-kBorderSectors, 10})) << "five sectors beyond the edge";
+    for (int i = 1; i < land.activeCount; ++i)
+        EXPECT_LE(land.activeSectors[i - 1]->distance, land.activeSectors[i]->distance);
+
+    MoveTo(0.0f, 0.0f); // the middle of the map: 1200 m from every edge
+    for (int i = 0; i < land.activeCount; ++i)
+        EXPECT_TRUE(land.activeSectors[i]->InGrid()) << land.activeSectors[i]->column << "," << land.activeSectors[i]->row;
+    for (CLandscapeSector* s : land.sectors)
+        if (s) {
+            EXPECT_EQ(s->active, std::count(land.activeSectors, land.activeSectors + land.activeCount, s));
+        }
+}
+
+TEST_F(CityStreaming, ReenabledSectorRebuildsTheSameContent)
+{
+    Step(land);
+    CLandscapeSector* s = nullptr;
+    for (int i = 0; i < land.activeCount && !s; ++i)
+        if (land.activeSectors[i]->InGrid())
+            s = land.activeSectors[i];
+    // Find an active sector that places field objects (a park or open country).
+    for (int i = 0; i < land.activeCount; ++i) {
+        links_.created.clear();
+        CLandscapeSector* c = land.activeSectors[i];
+        if (!c->InGrid())
+            continue;
+        c->Enable(0);
+        c->Enable(1);
+        if (!links_.created.empty()) {
+            s = c;
+            break;
+        }
+    }
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(links_.created.empty()) << "no sector in view places grass, trees or stones";
+    const auto first = links_.created;
+    IDirect3DVertexBuffer9* roads = s->roads.vertexBuffer;
+    const int water = s->waterTriangleCount;
+    s->Enable(0);
+    EXPECT_EQ(s->waterIndexBuffer, nullptr);
+    EXPECT_EQ(s->roads.vertexBuffer, roads) << "road meshes stay on the device while inactive";
+    links_.created.clear();
+    s->Enable(1);
+    EXPECT_EQ(links_.created, first);
+    EXPECT_EQ(s->roads.vertexBuffer, roads);
+    EXPECT_EQ(s->waterTriangleCount, water);
+    for (const RecordingLinks::FieldObject& o : first) {
+        EXPECT_GE(o.y, land.WaterLevel() - 2.0f - 1e-3f) << "no grass or trees below the shore";
+        if (o.kind == kFieldGrass) {
+            EXPECT_GE(o.ny, 0.7f);
+        }
+    }
+}
+
+TEST_F(CityStreaming, CollisionMeshOnlyNearTheCameraAndEverythingLeavesTheWorldAtUnload)
+{
+    Step(land);
+    int inWorld = 0;
+    for (CLandscapeSector* s : land.sectors) {
+        if (!s || !s->meshBody)
+            continue;
+        EXPECT_EQ(s->meshBodyInWorld, s->active && s->distance < kCollisionMeshReach ? 1 : 0);
+        inWorld += s->meshBodyInWorld;
+    }
+    EXPECT_GE(inWorld, 1) << "the camera's own sector";
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), inWorld + 1) << "and the heightfield";
+    land.ReleaseSectors();
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
+    EXPECT_EQ(land.activeCount, 0);
+    EXPECT_EQ(land.terrainVertexBuffer, nullptr);
+    Step(land); // no heightfield again until the next world
+    EXPECT_EQ(land.heightfieldBody, nullptr);
+    EXPECT_EQ(land.activeCount, 0);
+}
+
+// The draw's triangle count: each visible grid sector at its level, roads, and sectoring and sidewalks by
+// their reach; the reflection pass draws only the coarsest level.
+TEST_F(CityStreaming, DrawCountsEachSectorAtItsLevel)
+{
+    Step(land);
+    for (int i = 0; i < land.activeCount; ++i)
+        land.activeSectors[i]->visible = 1;
+    int terrain = 0, coarse = 0, meshes = 0;
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        if (!s->InGrid())
+            continue;
+        terrain += land.lodTriangleCounts[CLandscape::LodLevel(s->distance, 0)];
+        coarse += land.lodTriangleCounts[2];
+        meshes += s->roads.triangleCount;
+        meshes += s->distance <= 40.0f ? s->roadsSectoring.triangleCount : 0;
+        meshes += s->distance <= 80.0f ? s->sideWalks.triangleCount : 0;
+    }
+    ASSERT_GT(meshes, 0);
+    EXPECT_EQ(land.lodTriangleCounts[0], 1800);
+    EXPECT_EQ(land.lodTriangleCounts[1], 450);
+    EXPECT_EQ(land.lodTriangleCounts[2], 200);
+    g_Render.triangleCount[0] = 0;
+    land.Draw();
+    EXPECT_EQ(g_Render.triangleCount[0], terrain + meshes);
+    g_WaterPass = 1;
+    g_Render.triangleCount[1] = 0;
+    land.Draw();
+    g_WaterPass = 0;
+    EXPECT_EQ(g_Render.triangleCount[1], coarse);
+}
+
+// The shadow map and the darkening draw the sectors within 40 of the shadow focus at full detail; without
+// the Shadows setting the darkening draws nothing.
+TEST_F(CityStreaming, ShadowDrawsReachFortyMetresFromTheFocus)
+{
+    Step(land);
+    for (int i = 0; i < land.activeCount; ++i)
+        land.activeSectors[i]->visible = 1;
+    const D3DXVECTOR3 focus(kStartEye.x, 15.0f, kStartEye.z);
+    std::copy(&focus.x, &focus.x + 3, g_Game.shadowFocus);
+    int near = 0;
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        const D3DXVECTOR3 d = s->centre - focus;
+        near += s->InGrid() && std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - s->radius < 40.0f;
+    }
+    ASSERT_GT(near, 0);
+    ASSERT_LT(near, land.activeCount);
+    g_ShadowPass = 1;
+    g_Render.triangleCount[3] = 0;
+    land.DrawShadowMapPass();
+    g_ShadowPass = 0;
+    EXPECT_EQ(g_Render.triangleCount[3], near * land.lodTriangleCounts[0]);
+
+    g_Shadows = 0;
+    g_Render.triangleCount[0] = 0;
+    land.DrawShadows();
+    EXPECT_EQ(g_Render.triangleCount[0], 0);
+    g_Shadows = 3;
+    land.DrawShadows();
+    EXPECT_EQ(g_Render.triangleCount[0], near * land.lodTriangleCounts[0]);
+}
+
+// A ray straight down onto the heightfield lands on the drawn terrain: the vertex heights of the terrain
+// buffer at vertices, and the exact altitude between them.
+TEST_F(CityStreaming, HeightfieldLiesOnTheDrawnTerrain)
+{
+    Step(land);
+    ASSERT_NE(land.heightfieldBody, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(land.terrainVertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    const auto* vertices = static_cast<const SectorMeshVertex*>(data);
+
+    const auto rayHeight = [&](float x, float z, float* h) {
+        btCollisionWorld::ClosestRayResultCallback ray(btVector3(x, 500.0f, z), btVector3(x, -500.0f, z));
+        btTransform at;
+        land.heightfieldBody->getMotionState()->getWorldTransform(at);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), ray.m_rayFromWorld),
+                                        btTransform(btQuaternion::getIdentity(), ray.m_rayToWorld),
+                                        land.heightfieldBody, land.heightfieldShape, at, ray);
+        if (!ray.hasHit())
+            return false;
+        *h = ray.m_hitPointWorld.y();
+        return true;
+    };
+    // Vertices on the hills, the lake shore, the coast and the flat city; cell interiors near each.
+    const std::tuple<int, int> samples[] = {{100, 150}, {70, 245}, {300, 300}, {285, 340}, {10, 10},
+                                            {590, 20},  {450, 500}, {505, 356}, {250, 160}};
+    for (auto [row, col] : samples) {
+        SCOPED_TRACE(testing::Message() << "row " << row << " column " << col);
+        const SectorMeshVertex& v = vertices[row * 601 + col];
+        float h = 0.0f;
+        ASSERT_TRUE(rayHeight(v.x, v.z, &h));
+        EXPECT_NEAR(h, v.y, 2e-3f);
+        for (auto [fx, fz] : {std::pair{0.3f, 0.6f}, std::pair{0.8f, 0.1f}, std::pair{0.5f, 0.5f}}) {
+            const float point[3] = {v.x + fx * land.cellSize, 0.0f, v.z - fz * land.cellSize};
+            ASSERT_TRUE(rayHeight(point[0], point[2], &h));
+            EXPECT_NEAR(h, land.GetExactAltitude(point), 2e-3f) << fx << ", " << fz;
+        }
+    }
+    land.terrainVertexBuffer->Unlock();
+}
+
+// Small worlds of loose files.
+class LandscapeFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_FileManager = 0;
+        g_EditorMode = 0;
+        g_Distance = 600;
+        g_Files.Init();
+        g_Render.device = device_.get();
+        camera_.eye = D3DXVECTOR3(0, 0, 0);
+        g_Game.currentCamera = &camera_;
+        g_Landscape.Reset();
+    }
+    void TearDown() override
+    {
+        g_Landscape.Release();
+        g_Landscape.Reset();
+        g_Game.currentCamera = nullptr;
+        g_Render.ReleaseAllTextures();
+        g_Render.device = nullptr;
+        g_Files.Shutdown();
+    }
+    void Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        std::string error;
+        ASSERT_TRUE(datagen::WriteFileBytes(name, bytes, &error)) << error;
+    }
+    // A world of n cells a side with the given heights (row by row, 600 a row).
+    void WriteWorld(int n, int s, int c, float maxHeight, const std::vector<float>& heights, bool placeMap = true)
+    {
+        datagen::LandscapeDataValues v{n, s, c, 4.0f, maxHeight};
+        Write("Data/Landscape/LandscapeData.obj", datagen::BytesOf(datagen::LandscapeDataText(v)));
+        Write("Data/Landscape/AltitudeMap.dat", datagen::AltitudeMapBytes(heights));
+        if (placeMap)
+            Write("Data/Landscape/StaticObjectsPlaceMap.dat", std::vector<std::uint8_t>(datagen::kGridEntries, 0));
+    }
+
+    ScopedTempDir dir_;
+    ScopedNullDevice device_;
+    CWorldCamera camera_;
+};
+
+TEST_F(LandscapeFixture, InitResults)
+{
+    // No grid description: an empty world, and init goes on.
+    ASSERT_EQ(g_Landscape.Init(), 1);
+    EXPECT_EQ(g_Landscape.worldSize, 0.0f);
+    g_Landscape.CreateSectors();
+    EXPECT_EQ(g_Landscape.sectors[0], nullptr);
+    Step(g_Landscape);
+    EXPECT_EQ(g_Landscape.activeCount, 0);
+    const float p[3] = {10, 0, 10};
+    EXPECT_EQ(g_Landscape.GetExactAltitude(p), 0.0f);
+
+    // A description without its altitude map, then without its place map: init fails.
+    datagen::LandscapeDataValues v{600, 20, 30, 4.0f, 10.0f};
+    Write("Data/Landscape/LandscapeData.obj", datagen::BytesOf(datagen::LandscapeDataText(v)));
+    g_Landscape.Reset();
+    EXPECT_EQ(g_Landscape.Init(), 0);
+    Write("Data/Landscape/AltitudeMap.dat", datagen::AltitudeMapBytes(std::vector<float>(datagen::kGridEntries, 1.0f)));
+    g_Landscape.Reset();
+    EXPECT_EQ(g_Landscape.Init(), 0);
+
+    // A description that makes no grid fails too.
+    datagen::LandscapeDataValues bad{600, 20, 29, 4.0f, 10.0f};
+    Write("Data/Landscape/StaticObjectsPlaceMap.dat", std::vector<std::uint8_t>(datagen::kGridEntries, 0));
+    Write("Data/Landscape/LandscapeData.obj", datagen::BytesOf(datagen::LandscapeDataText(bad)));
+    g_Landscape.Reset();
+    EXPECT_EQ(g_Landscape.Init(), 0);
+}
+
+TEST_F(LandscapeFixture, TerrainVerticesRepeatTheLastRowAndColumnAndFollowTheSlope)
+{
+    // A 12-cell world, a plane rising 0.5 m a cell towards +x.
+    std::vector<float> heights(datagen::kGridEntries, 0.0f);
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 12; ++c)
+            heights[r * 600 + c] = 0.5f * c;
+    WriteWorld(12, 2, 6, 6.0f, heights);
+    ASSERT_EQ(g_Landscape.Init(), 1);
+    g_Landscape.CreateSectors();
+    ASSERT_NE(g_Landscape.terrainVertexBuffer, nullptr);
+    EXPECT_EQ(g_Landscape.terrainVertexCount, 13 * 13);
+    void* data = nullptr;
+    ASSERT_EQ(g_Landscape.terrainVertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    const auto* v = static_cast<const SectorMeshVertex*>(data);
+    EXPECT_FLOAT_EQ(v[0].x, -24.0f);
+    EXPECT_FLOAT_EQ(v[0].z, 24.0f);
+    EXPECT_FLOAT_EQ(v[12].y, v[11].y) << "last column repeats column N - 1";
+    EXPECT_FLOAT_EQ(v[12 * 13 + 5].y, v[11 * 13 + 5].y) << "last row repeats row N - 1";
+    EXPECT_FLOAT_EQ(v[13 + 1].u0, 1.0f / 12.0f);
+    EXPECT_FLOAT_EQ(v[13 + 1].u1, 200.0f / 12.0f);
+    // Inside, the plane's normal: (-0.5, 4, 0) normalised.
+    const float len = std::sqrt(0.25f + 16.0f);
+    const SectorMeshVertex& inner = v[5 * 13 + 5];
+    EXPECT_NEAR(inner.nx, -0.5f / len, 1e-5f);
+    EXPECT_NEAR(inner.ny, 4.0f / len, 1e-5f);
+    EXPECT_NEAR(inner.nz, 0.0f, 1e-5f);
+    g_Landscape.terrainVertexBuffer->Unlock();
+
+    // Levels of detail: 6 x 6 cells at steps 1, 2 and 3.
+    EXPECT_EQ(g_Landscape.lodTriangleCounts[0], 72);
+    EXPECT_EQ(g_Landscape.lodTriangleCounts[1], 18);
+    EXPECT_EQ(g_Landscape.lodTriangleCounts[2], 8);
+    EXPECT_EQ(g_Landscape.waterPatchTriangleCount, 18);
+}
+
+TEST_F(LandscapeFixture, CoarseLevelsStayInsideTheSectorWhenTheStepDoesNotDivideIt)
+{
+    WriteWorld(8, 2, 4, 1.0f, std::vector<float>(datagen::kGridEntries, 0.5f));
+    ASSERT_EQ(g_Landscape.Init(), 1);
+    g_Landscape.CreateSectors();
+    // Step 3 over 4 cells: a 3 x 3 quad, two cut ones and a 1 x 1 one.
+    ASSERT_EQ(g_Landscape.lodTriangleCounts[2], 8);
+    void* data = nullptr;
+    ASSERT_EQ(g_Landscape.lodIndexBuffers[2]->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    const auto* idx = static_cast<const std::uint16_t*>(data);
+    const int stride = 9;
+    for (int i = 0; i < 8 * 3; ++i) {
+        EXPECT_LE(idx[i] / stride, 4);
+        EXPECT_LE(idx[i] % stride, 4);
+    }
+    g_Landscape.lodIndexBuffers[2]->Unlock();
+}
+
+TEST_F(LandscapeFixture, RouteMarkerToggleNeedsDebugOutAndNoShift)
+{
+    struct Case {
+        int debugOut, shift, toggles;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "debug out " << c.debugOut << ", shift " << c.shift);
+        g_Landscape.routeMarkersOn = 0;
+        g_DebugOut = c.debugOut;
+        g_KeyShift = c.shift;
+        g_KeyInsert = 1;
+        g_Landscape.DrawRouteMarkers();
+        EXPECT_EQ(g_Landscape.routeMarkersOn, c.toggles);
+        EXPECT_EQ(g_KeyInsert, c.toggles ? 0 : 1) << "the draw takes the key only when it toggles";
+    }
+    g_DebugOut = g_KeyShift = g_KeyInsert = 0;
+    g_Landscape.routeMarkersOn = 0;
+}
+
+TEST(LandscapeLevels, ByDistanceAndPass)
+{
+    g_Distance = 600;
+    struct Case {
+        float distance;
+        int reduced, level;
+    };
+    const Case cases[] = {{130.0f, 0, 1}, {250.0f, 0, 2}, {100.0f, 0, 0}, {120.0f, 0, 0}, {240.0f, 0, 1}, {10.0f, 1, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CLandscape::LodLevel(c.distance, c.reduced), c.level) << c.distance << " " << c.reduced;
+}
+
+TEST_F(LandscapeFixture, SectorBoundsAndWater)
+{
+    // A 60-cell world, 2 x 2 sectors; a pond in the middle of sector (0, 0).
+    std::vector<float> heights(datagen::kGridEntries, 10.0f);
+    for (int r = 10; r < 14; ++r)
+        for (int c = 10; c < 14; ++c)
+            heights[r * 600 + c] = -2.0f;
+    WriteWorld(60, 2, 30, 10.0f, heights);
+    ASSERT_EQ(g_Landscape.Init(), 1);
+    g_Landscape.CreateSectors();
+    const CLandscapeSector* s = g_Landscape.sectors[0];
+    EXPECT_EQ(s->boxMin, D3DXVECTOR3(-120.0f, 0.0f, 0.0f));
+    EXPECT_EQ(s->boxMax, D3DXVECTOR3(0.0f, 10.0f, 120.0f));
+    EXPECT_NEAR(s->radius, std::sqrt(60.0f * 60.0f * 2 + 25.0f), 1e-3f);
+    g_Landscape.sectors[0]->Enable(1);
+    g_Landscape.sectors[1]->Enable(1);
+    // Every cell that touches a pond vertex: rows and columns 9..13.
+    EXPECT_EQ(g_Landscape.sectors[0]->waterTriangleCount, 5 * 5 * 2);
+    EXPECT_NE(g_Landscape.sectors[0]->waterPatchBuffer, nullptr);
+    EXPECT_EQ(g_Landscape.sectors[1]->waterIndexBuffer, nullptr) << "a dry sector has no water";
+    EXPECT_EQ(g_Landscape.sectors[1]->waterPatchBuffer, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// The scene-object manager's list, shop tables and shop check, and the objects' own lines and parts.
+
+#include "tests/world/SceneFixture.h"
+
+#include "game/GameTimer.h"
+#include "world/EffectSections.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+class SceneObjectManagerTest : public SceneFixture {};
+
+TEST_F(SceneObjectManagerTest, CreateListsAndPlacesTheObject)
+{
+    AddBuilding("House", 5, 10, false);
+    Mount();
+    CSceneObject* o = Create("House", 30, -40);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(g_SceneObjectManager.count, 1u);
+    EXPECT_EQ(g_SceneObjectManager.objects[0], o);
+    EXPECT_EQ(o->classCode, GCLASS_STATIC);
+    EXPECT_EQ(o->typeCode, GTYPE_BUILDING);
+    // A building's centre is its foot point and its radius the horizontal half diagonal.
+    EXPECT_FLOAT_EQ(o->centre[0], 30.0f);
+    EXPECT_FLOAT_EQ(o->centre[1], 0.0f);
+    EXPECT_FLOAT_EQ(o->boundRadius, 0.5f * std::sqrt(200.0f));
+    ASSERT_NE(o->boxCorners, nullptr);
+    EXPECT_NE(o->body, nullptr);
+    EXPECT_EQ(o->inWorld, 0);
+}
+
+TEST_F(SceneObjectManagerTest, MissingDescriptionIsSkipped)
+{
+    Mount();
+    EXPECT_EQ(Create("Nowhere", 0, 0), nullptr);
+    EXPECT_EQ(g_SceneObjectManager.count, 0u);
+}
+
+TEST_F(SceneObjectManagerTest, FullListRefusesCreationAndRegistration)
+{
+    AddBuilding("House", 5, 10, false);
+    Mount();
+    std::deque<CSceneObject> fillers(kMaxSceneObjects);
+    for (CSceneObject& f : fillers)
+        g_SceneObjectManager.Register(&f, 1);
+    ASSERT_EQ(g_SceneObjectManager.count, static_cast<std::uint32_t>(kMaxSceneObjects));
+    EXPECT_EQ(Create("House", 0, 0), nullptr);
+    CSceneObject extra;
+    g_SceneObjectManager.Register(&extra, 1);
+    EXPECT_EQ(g_SceneObjectManager.count, static_cast<std::uint32_t>(kMaxSceneObjects));
+    g_SceneObjectManager.Init(); // the fillers belong to the test
+}
+
+TEST_F(SceneObjectManagerTest, RegisterAndUnregisterKeepBridgesWhenAsked)
+{
+    CSceneObject a, b, bridge;
+    bridge.typeCode = GTYPE_BRIDGE;
+    CSceneObjectManager& m = g_SceneObjectManager;
+    m.Register(&a, 1);
+    m.Register(&b, 1);
+    m.Register(&bridge, 1);
+    EXPECT_EQ(m.count, 2u) << "a sector's bridges stay listed and are not added again";
+    m.Register(&bridge, 0);
+    ASSERT_EQ(m.count, 3u);
+
+    CSceneObject stranger;
+    m.Unregister(&stranger, 0);
+    EXPECT_EQ(m.count, 3u);
+    m.Unregister(&bridge, 1);
+    EXPECT_EQ(m.count, 3u);
+    m.Unregister(&a, 1);
+    ASSERT_EQ(m.count, 2u);
+    EXPECT_EQ(m.objects[0], &b);
+    EXPECT_EQ(m.objects[1], &bridge);
+    m.Init();
+}
+
+TEST_F(SceneObjectManagerTest, FindByMasksAndDistanceBeyondTheRadius)
+{
+    CSceneObject near, far, prop;
+    near.typeCode = far.typeCode = GTYPE_BUILDING;
+    prop.typeCode = GTYPE_DECORS;
+    near.boundRadius = far.boundRadius = prop.boundRadius = 2.0f;
+    near.centre[0] = 10.0f;
+    far.centre[0] = 20.0f;
+    prop.centre[0] = 3.0f;
+    CSceneObjectManager& m = g_SceneObjectManager;
+    for (CSceneObject* o : {&far, &near, &prop})
+        m.Register(o, 0);
+    const float origin[3] = {0, 0, 0};
+    EXPECT_EQ(m.FindNearest(-1, GTYPE_BUILDING, origin, 100.0f), &near);
+    EXPECT_EQ(m.FindNearest(-1, GTYPE_BUILDING, origin, 8.0f), nullptr) << "10 - 2 is not below 8";
+    EXPECT_EQ(m.FindNearest(GCLASS_LANDSCAPE, GTYPE_BUILDING, origin, 100.0f), nullptr);
+    EXPECT_EQ(m.FindNearest(-1, GTYPE_BUILDING | GTYPE_DECORS, origin, 100.0f), &prop);
+    EXPECT_EQ(m.FindInRadius(GTYPE_BUILDING, origin, 100.0f), &far) << "the first listed, not the nearest";
+    EXPECT_EQ(m.FindInRadius(GTYPE_LAMPPOST, origin, 100.0f), nullptr);
+    m.Init();
+}
+
+TEST_F(SceneObjectManagerTest, ShopsAnnounceTheirEntrancesOnce)
+{
+    const std::vector<std::array<float, 3>> one = {{0, 0, -8}};
+    const std::vector<std::array<float, 3>> four = {{0, 0, -8}, {4, 0, 0}, {0, 0, 4}, {-4, 0, 0}};
+    AddBuilding("Data/Static/WorkShops/01/Main", 6, 8, false, one);
+    AddBuilding("Data/Static/WorkShops/02/Main", 6, 8, false, {});
+    AddBuilding("Data/Static/AvtoShops/01/Main", 6, 8, false, four);
+    AddBuilding("Data/Static/AvtoShops/02/Main", 6, 8, false, one);
+    Mount();
+    CSceneObjectManager& m = g_SceneObjectManager;
+    for (int world = 0; world < 2; ++world) {
+        SCOPED_TRACE(world);
+        Create("Data/Static/WorkShops/01/Main", 100, 0);
+        Create("Data/Static/WorkShops/02/Main", 200, 0);
+        CSceneObject* trader = Create("Data/Static/AvtoShops/01/Main", 300, 0);
+        CSceneObject* single = Create("Data/Static/AvtoShops/02/Main", 400, 0);
+        ASSERT_NE(trader, nullptr);
+        ASSERT_NE(single, nullptr);
+        EXPECT_EQ(m.workShopPointCount, 1u) << "a work shop needs its entrance point";
+        EXPECT_EQ(m.traderPointCount, 1u) << "a trader with one point in list 9 is no trader";
+        EXPECT_EQ(trader->isAutoTrader, 1);
+        EXPECT_EQ(single->isAutoTrader, 0);
+        EXPECT_FLOAT_EQ(m.workShopPoints[0][0], 100.0f);
+        EXPECT_FLOAT_EQ(m.workShopPoints[0][2], -8.0f);
+        EXPECT_FLOAT_EQ(m.traderPoints[0][0], 300.0f);
+        m.DeleteAll();
+        EXPECT_EQ(m.count, 0u);
+        EXPECT_EQ(m.sortTimer, CSceneObjectManager::kSortAtOnce);
+    }
+}
+
+TEST_F(SceneObjectManagerTest, ShopTablesRefusePastTheirCapacity)
+{
+    CSceneObjectManager& m = g_SceneObjectManager;
+    const float p[3] = {1, 2, 3};
+    for (int i = 0; i < kMaxShopPoints; ++i) {
+        ASSERT_EQ(m.AddWorkShopPoint(p), 1);
+        ASSERT_EQ(m.AddTraderPoint(p), 1);
+    }
+    EXPECT_EQ(m.AddWorkShopPoint(p), 0);
+    EXPECT_EQ(m.AddTraderPoint(p), 0);
+    EXPECT_EQ(m.workShopPointCount, static_cast<std::uint32_t>(kMaxShopPoints));
+    EXPECT_EQ(m.traderPointCount, static_cast<std::uint32_t>(kMaxShopPoints));
+}
+
+TEST_F(SceneObjectManagerTest, FirstUpdateAfterClearSortsNearLargeObjectsFirst)
+{
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject far, nearer;
+    far.typeCode = nearer.typeCode = GTYPE_BUILDING;
+    far.centre[2] = 300.0f;
+    nearer.centre[2] = 50.0f;
+    CSceneObjectManager& m = g_SceneObjectManager;
+    m.Register(&far, 0);
+    m.Register(&nearer, 0);
+    g_GameTimer.frameTime = 0.0f;
+    m.Update();
+    EXPECT_EQ(m.objects[0], &nearer);
+    EXPECT_EQ(m.sortTimer, 0.0f);
+    m.Init();
+}
+
+// A shop check without the director: records the buildings it would start the shop sequence with.
+class ShopCheckManager : public CSceneObjectManager {
+public:
+    bool hasCar = true;
+    ShopCar car{{0, 0, 0}, 0.0f};
+    std::vector<CSceneObject*> started;
+
+protected:
+    bool ReadPlayerCar(ShopCar* out) override
+    {
+        *out = car;
+        return hasCar;
+    }
+    void StartShopEvent(CSceneObject* building) override { started.push_back(building); }
+};
+
+TEST_F(SceneObjectManagerTest, ShopCheckNeedsAStillCarAtAnEntranceNearItsBuilding)
+{
+    auto m = std::make_unique<ShopCheckManager>();
+    m->Init();
+    CSceneObject shop;
+    shop.classCode = GCLASS_LANDSCAPE;
+    shop.typeCode = GTYPE_BUILDING;
+    shop.centre[2] = 10.0f;
+    m->Register(&shop, 0);
+    const float entrance[3] = {0, 0, 0};
+    m->AddWorkShopPoint(entrance);
+
+    struct Case {
+        const char* what;
+        float distance, speed, frame;
+        bool car;
+        size_t started;
+    };
+    const Case cases[] = {
+        {"still at 3.9", 3.9f, 0.0f, 0.5f, true, 1},
+        {"4.5 away", 4.5f, 0.0f, 0.5f, true, 0},
+        {"moving at 5 km/h", 0.0f, 5.0f, 0.5f, true, 0},
+        {"reversing slowly", 0.0f, -4.0f, 0.5f, true, 1},
+        {"before half a second", 0.0f, 0.0f, 0.4f, true, 0},
+        {"paused", 0.0f, 0.0f, 0.0f, true, 0},
+        {"no player car", 0.0f, 0.0f, 0.5f, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m->started.clear();
+        m->shopTimer = 0.0f;
+        m->hasCar = c.car;
+        m->car = {{c.distance, 0, 0}, c.speed};
+        g_GameTimer.frameTime = c.frame;
+        m->Update();
+        ASSERT_EQ(m->started.size(), c.started);
+        if (c.started) {
+            EXPECT_EQ(m->started[0], &shop);
+        }
+    }
+    // No building within 12 of the entrance: nothing starts.
+    shop.centre[2] = 40.0f;
+    m->started.clear();
+    m->car = {{0, 0, 0}, 0.0f};
+    g_GameTimer.frameTime = 0.5f;
+    m->Update();
+    EXPECT_TRUE(m->started.empty());
+    g_GameTimer.frameTime = 0.0f;
+    m->Init();
+}
+
+TEST_F(SceneObjectManagerTest, PropPartsGetTheirOwnBodiesAndAMissingMeshDrawsNothing)
+{
+    datagen::MeshFile leg;
+    datagen::SetGroupPart(&leg, 0, Box(-0.2f, 0, -0.2f, 0.2f, 1, 0.2f));
+    datagen::SetGroupPart(&leg, 15, Box(-0.2f, 0, -0.2f, 0.2f, 1, 0.2f));
+    AddMesh("Leg.msh", leg);
+    AddProp("Table", 0.5f, 0.0f, {"12.50Leg.msh", "3.000Gone.msh"});
+    Mount();
+    CSceneObject* o = Create("Table", 5, 5);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->partCount, 2u);
+    EXPECT_FLOAT_EQ(o->partMasses[0], 12.5f);
+    EXPECT_FLOAT_EQ(o->partMasses[1], 3.0f);
+    EXPECT_NE(o->parts[0]->mesh, nullptr);
+    EXPECT_EQ(o->parts[1]->mesh, nullptr);
+    ASSERT_NE(o->partBodies[0], nullptr);
+    EXPECT_EQ(o->partBodies[1], nullptr);
+    EXPECT_EQ(o->partBodies[0]->getUserPointer(), o);
+    EXPECT_FLOAT_EQ(o->partPositions[0][0], 5.0f);
+
+    o->SetPhysics(1);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 2);
+    o->SetPhysics(0);
+    EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
+
+    LookFrom({5, 1, -5}, {5, 1, 5});
+    o->visible = 1;
+    g_Render.triangleCount[0] = 0;
+    o->Draw(0);
+    EXPECT_EQ(g_Render.triangleCount[0], 24) << "the table's box and one leg";
+}
+
+TEST_F(SceneObjectManagerTest, DisablingTakesTheObjectOutOfPhysicsAndEnablingPutsItBack)
+{
+    AddProp("Crate", 0.5f, 20.0f);
+    Mount();
+    CSceneObject* o = Create("Crate", 0, 0);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->body, nullptr);
+    o->SetPhysics(1);
+    o->body->setLinearVelocity(btVector3(0, 0, 5));
+    o->hit = 1;
+    o->Enable(0);
+    EXPECT_EQ(o->inWorld, 0);
+    EXPECT_EQ(o->hit, 0);
+    o->Enable(1);
+    EXPECT_EQ(o->enabled, 1);
+    EXPECT_FLOAT_EQ(o->world._41, 0.0f);
+    EXPECT_FLOAT_EQ(o->world._43, 0.0f);
+}
+
+TEST_F(SceneObjectManagerTest, PushedLampPostGoesDarkUntilItsSectorIsEnabledAgain)
+{
+    datagen::MeshFile mesh;
+    datagen::SetGroupPart(&mesh, 0, Box(-0.1f, 0, -0.1f, 0.1f, 6, 0.1f));
+    datagen::SetGroupPart(&mesh, 12, Box(-0.1f, 0, -0.1f, 0.1f, 6, 0.1f));
+    datagen::SetGroupPart(&mesh, 15, Box(-0.1f, 0, -0.1f, 0.1f, 6, 0.1f));
+    mesh.points[3] = {{0, 5.5f, 1}};
+    AddMesh("Lamp.msh", mesh);
+    datagen::DescriptionFileWriter d;
+    d.Head("lamp", "GCLASS_STATIC", "GTYPE_LAMPPOST").Mesh("Lamp.msh").Texture("None.dds");
+    d.Lights(0.5f, {255, 200, 100}, 12.0f, 0.1f, 0.01f).End();
+    d.Line("Mass:", "60").RawLine("// parts").Line("Parts:", "0").RawLine("// end");
+    AddObject("Lamp.obj", d.Text());
+    Mount();
+    LookFrom({0, 2, -10}, {0, 2, 0});
+    CSceneObject* lamp = Create("Lamp", 0, 0);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->lights, nullptr);
+    ASSERT_NE(lamp->body, nullptr);
+    EXPECT_FLOAT_EQ(lamp->mass, 60.0f);
+
+    g_GameTimer.frameTime = 0.0f;
+    lamp->Update();
+    EXPECT_EQ(lamp->inWorld, 1) << "within 20 of the camera";
+    EXPECT_EQ(lamp->knocked, 0);
+
+    lamp->body->activate(true);
+    lamp->body->setLinearVelocity(btVector3(3, 0, 0));
+    lamp->Update();
+    EXPECT_EQ(lamp->knocked, 1);
+    EXPECT_EQ(lamp->lights->owner, nullptr);
+    lamp->body->setLinearVelocity(btVector3(0, 0, 0));
+    lamp->Update();
+    EXPECT_EQ(lamp->knocked, 1) << "for good";
+
+    lamp->Enable(0);
+    lamp->Enable(1);
+    EXPECT_EQ(lamp->knocked, 0);
+    EXPECT_EQ(lamp->lights->owner, static_cast<CStaticObject*>(lamp));
+}
+
+} // namespace

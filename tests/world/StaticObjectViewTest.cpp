@@ -1,0 +1,285 @@
+// Visibility, occlusion behind large buildings, the fade rules of the body draw, and the ray picks.
+
+#include "tests/world/SceneFixture.h"
+
+#include "engine/MathHelpers.h"
+#include "engine/PassFlags.h"
+#include "world/Landscape.h"
+#include "world/LandscapeSector.h"
+#include "world/Occluder.h"
+#include "world/PickResult.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class StaticObjectViewTest : public SceneFixture {
+protected:
+    void TearDown() override
+    {
+        g_CubeMapPass = g_WaterPass = 0;
+        SceneFixture::TearDown();
+    }
+    // Whether the body draw submitted triangles.
+    static int Drawn(CSceneObject* o)
+    {
+        for (int& n : g_Render.triangleCount)
+            n = 0;
+        o->Draw(0);
+        int total = 0;
+        for (int n : g_Render.triangleCount)
+            total += n;
+        return total;
+    }
+};
+
+TEST_F(StaticObjectViewTest, VisibleByViewDistanceAndFrustum)
+{
+    AddBuilding("House", 5, 10, false);
+    AddProp("Crate", 0.5f, 0.0f);
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    struct Case {
+        const char* what;
+        const char* name;
+        float x, z, distance;
+        int visible;
+    };
+    const Case cases[] = {
+        {"building ahead", "House", 0, 50, 40, 1},     {"building behind", "House", 0, -50, 40, 0},
+        {"building too far", "House", 0, 50, 401, 0},  {"building's corner in view", "House", 54, 50, 40, 1},
+        {"prop ahead", "Crate", 0, 20, 15, 1},         {"prop behind", "Crate", 0, -20, 15, 0},
+        {"prop at the view distance", "Crate", 0, 20, 400, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSceneObject* o = Create(c.name, c.x, c.z);
+        ASSERT_NE(o, nullptr);
+        o->cameraDistance = c.distance;
+        o->UpdateVisibility();
+        EXPECT_EQ(o->visible, c.visible);
+        EXPECT_EQ(o->IsVisible(), c.visible);
+    }
+}
+
+TEST_F(StaticObjectViewTest, ObjectsBehindAnOccluderAreCulled)
+{
+    AddBuilding("Tower", 10, 40, true);
+    AddProp("Crate", 0.5f, 0.0f);
+    AddBuilding("House", 3, 6, false);
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* tower = Create("Tower", 0, 50);
+    CSceneObject* behind = Create("Crate", 0, 100);
+    CSceneObject* beside = Create("Crate", 40, 100);
+    CSceneObject* before = Create("Crate", 0, 20);
+    CSceneObject* houseBehind = Create("House", 2, 120);
+    CSceneObject* houseBeside = Create("House", -40, 120);
+    for (CSceneObject* o : {tower, behind, beside, before, houseBehind, houseBeside})
+        ASSERT_NE(o, nullptr);
+    // Listed in this order, the tower before what it hides.
+    CSceneObjectManager& m = g_SceneObjectManager;
+    m.UpdateVisibility();
+    for (std::uint32_t i = 0; i < m.count; ++i)
+        ASSERT_EQ(m.objects[i]->visible, 1) << i;
+    m.CullOccluded();
+    EXPECT_EQ(tower->visible, 1);
+    EXPECT_EQ(behind->visible, 0);
+    EXPECT_EQ(beside->visible, 1);
+    EXPECT_EQ(before->visible, 1);
+    EXPECT_EQ(houseBehind->visible, 0);
+    EXPECT_EQ(houseBeside->visible, 1);
+
+    // The same planes for boxes of the landscape.
+    ASSERT_EQ(tower->BuildOccluderPlanes(), 1);
+    EXPECT_EQ(g_Occluder.planeCount, 5) << "four silhouette edges of the front face and the far plane";
+    D3DXVECTOR3 corners[8];
+    const D3DXVECTOR3 lo(-2, 0, 150), size(4, 4, 4);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    TransformBoxCorners(corners, &lo, &size, &identity);
+    EXPECT_EQ(IsBoxOccluded(corners), 1);
+    const D3DXVECTOR3 aside(60, 0, 150);
+    TransformBoxCorners(corners, &aside, &size, &identity);
+    EXPECT_EQ(IsBoxOccluded(corners), 0);
+    EXPECT_EQ(IsBoxOccluded(nullptr), 0);
+}
+
+TEST_F(StaticObjectViewTest, OccluderEdgeCases)
+{
+    AddBuilding("Tower", 10, 40, true);
+    AddBuilding("House", 5, 10, false);
+    Mount();
+    CSceneObject* tower = Create("Tower", 0, 50);
+    CSceneObject* house = Create("House", 30, 50);
+    ASSERT_NE(tower, nullptr);
+    ASSERT_NE(house, nullptr);
+
+    LookFrom({0, 20, 50}, {0, 20, 100}); // inside: every face turns away
+    EXPECT_EQ(tower->BuildOccluderPlanes(), 0);
+    EXPECT_EQ(g_Occluder.planeCount, 0);
+    EXPECT_EQ(house->BuildOccluderPlanes(), 0) << "no group 10";
+
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    ASSERT_EQ(tower->BuildOccluderPlanes(), 1);
+    CSceneObject sphere;
+    sphere.boundRadius = 1.0f;
+    sphere.centre[2] = 100.0f;
+    sphere.centre[1] = 5.0f;
+    EXPECT_EQ(sphere.IsOccluded(), 1);
+    sphere.centre[0] = 23.0f; // the side plane runs through x = 25 there
+    EXPECT_EQ(sphere.IsOccluded(), 1);
+    sphere.centre[0] = 24.5f; // touches it
+    EXPECT_EQ(sphere.IsOccluded(), 0);
+    sphere.centre[0] = 0.0f;
+    sphere.centre[2] = 30.0f; // nearer than the occluder's centre
+    EXPECT_EQ(sphere.IsOccluded(), 0);
+
+    LookFrom({0, 100, 50.0f}, {0, 0, 50.01f}); // straight above the centre: no horizontal far plane
+    EXPECT_EQ(tower->BuildOccluderPlanes(), 1);
+    for (int p = 0; p < g_Occluder.planeCount; ++p) {
+        const D3DXPLANE& plane = g_Occluder.planes[p];
+        EXPECT_FALSE(std::isnan(plane.a) || std::isnan(plane.b) || std::isnan(plane.c) || std::isnan(plane.d));
+    }
+}
+
+TEST_F(StaticObjectViewTest, FadeByDistance)
+{
+    AddBuilding("Tower", 10, 40, false);
+    AddBuilding("House", 5, 30, false);
+    AddProp("Crate", 0.5f, 0.0f);
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* tower = Create("Tower", 0, 50);
+    CSceneObject* house = Create("House", 0, 50);
+    CSceneObject* crate = Create("Crate", 0, 20);
+    struct Case {
+        CSceneObject* object;
+        float distance;
+        float fade; // 0: not drawn
+    };
+    const Case cases[] = {
+        {tower, 275, 1.0f},  {tower, 300, 0.5f}, {tower, 325, 0.0f}, {tower, 326, 0.0f},
+        {house, 390, 1.0f},  {crate, 64, 1.0f},  {crate, 72, 0.5f},  {crate, 80, 0.0f},
+        {crate, 81, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.object->modelPath << " at " << c.distance);
+        c.object->cameraDistance = c.distance;
+        c.object->visible = 1;
+        const int triangles = Drawn(c.object);
+        EXPECT_NEAR(c.object->material.Diffuse.a, c.fade, 1e-5f);
+        EXPECT_EQ(triangles > 0, c.fade > 0.0f);
+    }
+
+    // The cube-map pass draws near objects only, and tall buildings there without fading.
+    g_CubeMapPass = 1;
+    tower->cameraDistance = 61.0f;
+    EXPECT_EQ(Drawn(tower), 0);
+    tower->cameraDistance = 59.0f;
+    EXPECT_GT(Drawn(tower), 0);
+    EXPECT_EQ(tower->material.Diffuse.a, 1.0f);
+    g_CubeMapPass = 0;
+
+    // Props reflect in the water only close by.
+    g_WaterPass = 1;
+    crate->cameraDistance = 21.0f;
+    EXPECT_EQ(Drawn(crate), 0);
+    crate->cameraDistance = 19.0f;
+    EXPECT_GT(Drawn(crate), 0);
+    g_WaterPass = 0;
+
+    crate->cameraDistance = 10.0f;
+    crate->visible = 0;
+    EXPECT_EQ(Drawn(crate), 0);
+    crate->visible = 1;
+    crate->enabled = 0;
+    EXPECT_EQ(Drawn(crate), 0);
+}
+
+class PickTest : public StaticObjectViewTest {
+protected:
+    std::unique_ptr<CLandscape> land = std::make_unique<CLandscape>();
+    CLandscapeSector sectors[2];
+
+    void SetUp() override
+    {
+        StaticObjectViewTest::SetUp();
+        LandscapeGrid grid;
+        grid.cellsPerSide = 100;
+        grid.sectorsPerSide = 10;
+        grid.cellsPerSector = 10;
+        grid.cellSize = 4.0f;
+        grid.maxHeight = 10.0f;
+        ASSERT_EQ(land->SetGrid(grid), 1);
+        for (int i = 0; i < kLandscapeGridCells; ++i)
+            land->altitude[i] = 1.0f;
+        PickResult::Reset();
+    }
+};
+
+TEST_F(PickTest, RayFromTheCameraHitsTheNearestBuildingThenTheTerrain)
+{
+    AddBuilding("Near", 5, 10, false);
+    AddBuilding("Far", 5, 10, false);
+    Mount();
+    CSceneObject* farHouse = Create("Far", 0, 80);
+    CSceneObject* nearHouse = Create("Near", 0, 40);
+    ASSERT_NE(farHouse, nullptr);
+    ASSERT_NE(nearHouse, nullptr);
+    // The far house's sector comes first in the active list.
+    sectors[0].objects = {farHouse};
+    sectors[1].objects = {nearHouse};
+    land->activeSectors[0] = &sectors[0];
+    land->activeSectors[1] = &sectors[1];
+    land->activeCount = 2;
+
+    const float from[3] = {0, 5, 0}, to[3] = {0, 5, 200};
+    float hit[3] = {};
+    ASSERT_EQ(land->Pick(from, to, hit, 1), 1);
+    EXPECT_NEAR(hit[2], 35.0f, 1e-3f);
+    EXPECT_EQ(PickResult::object, nearHouse);
+    EXPECT_EQ(PickResult::classCode, GCLASS_STATIC);
+    EXPECT_EQ(PickResult::typeCode, GTYPE_BUILDING);
+
+    // Nearest without an out point still compares the hits.
+    PickResult::Reset();
+    ASSERT_EQ(land->Pick(from, to, nullptr, 1), 1);
+    EXPECT_EQ(PickResult::object, nearHouse);
+
+    // Without nearest the first sector's hit ends the pick.
+    ASSERT_EQ(land->Pick(from, to, hit, 0), 1);
+    EXPECT_EQ(PickResult::object, farHouse);
+    EXPECT_NEAR(hit[2], 75.0f, 1e-3f);
+
+    // Over the roofs the segment comes down on the terrain behind; the record keeps the last object.
+    const float over[3] = {0, 17, 0}, down[3] = {0, -3, 250};
+    ASSERT_EQ(land->Pick(over, down, hit, 1), 1);
+    EXPECT_GT(hit[2], 85.0f);
+    EXPECT_EQ(hit[1], 1.0f);
+    EXPECT_EQ(PickResult::object, farHouse) << "a miss leaves the record as it was";
+
+    // A ray that misses the box is rejected before the triangles.
+    const float aside[3] = {20, 5, 0}, asideTo[3] = {20, 5, 200};
+    EXPECT_EQ(nearHouse->Pick(aside, asideTo, hit, 1), 0);
+    nearHouse->pickable = 0;
+    EXPECT_EQ(nearHouse->Pick(from, to, hit, 1), 0);
+}
+
+TEST_F(PickTest, ExactRayTestStopsAtTheWall)
+{
+    AddBuilding("House", 5, 10, false);
+    Mount();
+    CSceneObject* house = Create("House", 0, 40);
+    ASSERT_NE(house, nullptr);
+    const float from[3] = {0, 5, 0}, to[3] = {0, 5, 60};
+    float hit[3] = {};
+    ASSERT_EQ(house->RayTest(from, to, hit, 0), 1);
+    EXPECT_NEAR(hit[2], 35.0f, 1e-3f);
+    const float shortTo[3] = {0, 5, 30};
+    EXPECT_EQ(house->RayTest(from, shortTo, hit, 0), 0);
+    EXPECT_EQ(house->RayTest(from, from, hit, 0), 0) << "no direction";
+}
+
+} // namespace

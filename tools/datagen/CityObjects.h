@@ -1,0 +1,51 @@
+#pragma once
+// Where the sample city's buildings, props and lamp posts stand: a ring of buildings along the edges of every
+// building block with props in the gaps, lamp posts along every sidewalk, benches in the parks, a work shop
+// on the intro's garage lot and a few more shops, each sector's objects in its own StaticObjects.obj list.
+// The footprints here are the ones the sample meshes are built with.
+
+#include <array>
+#include <vector>
+
+// Kept free of the landscape writer's header, whose vertex type clashes with the mesh writer's.
+namespace datagen {
+
+class SampleCity;
+struct CityBlock;
+struct PlacedObject;
+
+// An object's box in its own frame: local +z faces the street.
+struct CityObjectKind {
+    const char* path;
+    float halfWidth;  // x
+    float halfDepth;  // z
+    float height;
+};
+
+inline constexpr CityObjectKind kCityBuildings[] = {
+    {"Data/Static/Buildings/01/Main.obj", 6.5f, 6.5f, 18.6f},
+    {"Data/Static/Buildings/02/Main.obj", 10.0f, 5.0f, 36.0f},
+    {"Data/Static/Buildings/03/Main.obj", 5.0f, 5.0f, 8.0f},
+    {"Data/Static/Buildings/04/Main.obj", 12.0f, 8.0f, 10.0f},
+    {"Data/Static/Buildings/05/Main.obj", 9.0f, 9.0f, 60.0f},
+};
+inline constexpr CityObjectKind kCityWorkShop = {"Data/Static/WorkShops/01/Main.obj", 10.0f, 8.0f, 8.0f};
+inline constexpr CityObjectKind kCityTrader = {"Data/Static/AvtoShops/01/Main.obj", 12.0f, 10.0f, 9.0f};
+// Entrances: point 0 of list 9, in front of the door on the road's first cell; a trader's three display
+// places on its forecourt follow.
+inline constexpr float kShopEntranceAhead = 6.0f; // beyond the front wall
+inline constexpr std::array<float, 3> kTraderDisplayPlaces[3] = {{-6.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 6.0f},
+                                                                 {6.0f, 0.0f, 6.0f}};
+inline constexpr const char* kCityProps[] = {
+    "Data/Static/Props/Bench/Main.obj",  "Data/Static/Props/Crate/Main.obj",   "Data/Static/Props/Barrel/Main.obj",
+    "Data/Static/Garbages/01/Main.obj",  "Data/Static/Cafes/01/Main.obj",
+};
+inline constexpr const char* kCityLampPost = "Data/Static/LampPosts/01/Main.obj";
+inline constexpr const char* kCityBench = "Data/Static/Props/Bench/Main.obj";
+
+// Per sector, index column + row x sectorsPerSide.
+std::vector<std::vector<PlacedObject>> PlaceCityObjects(const SampleCity& city);
+// The same from any list of blocks.
+std::vector<std::vector<PlacedObject>> PlaceBlockObjects(const SampleCity& city, const std::vector<CityBlock>& blocks);
+
+} // namespace datagen

@@ -1,0 +1,25 @@
+#pragma once
+// The current occluder: the planes around the silhouette of one large building as seen from the eye, shared
+// by every object, sector, car and pedestrian tested behind it. Rebuilt for each occluder; nothing clears it
+// between frames.
+
+#include "platform/d3dx9/D3DX9Math.h"
+
+#include <cstdint>
+
+struct OccluderState {
+    // Silhouette edges beyond the list's room are ignored; the far plane always has its place.
+    static constexpr int kMaxPlanes = 100;
+    static constexpr int kMaxEdges = 500;
+
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    D3DXPLANE planes[kMaxPlanes] = {};
+    std::int32_t planeCount = 0; // 0: no occluder is current
+    std::uint16_t edges[kMaxEdges][2] = {};
+    std::int32_t edgeCount = 0;
+};
+
+extern OccluderState g_Occluder;
+
+// 1 when all eight corners are inside every current plane; 0 for null corners or no current plane.
+int IsBoxOccluded(const D3DXVECTOR3* corners);
