@@ -325,6 +325,57 @@ TEST_F(RenderScene, ShadowCasterSetsGrowWithTheShadowSetting)
     }
 }
 
+TEST_F(RenderScene, ShadowCastersDrawFlatIntoTheFirstShadowTargetWithTheSmoothingConstants)
+{
+    struct ShadowGame : RecordingGame {
+        struct Seen {
+            IDirect3DSurface9* target;
+            float vs[4][4];
+            float ps[4];
+            DWORD colorOp, colorArg;
+        };
+        std::vector<Seen> seen;
+        void Sample()
+        {
+            const DeviceState* st = GetNullDeviceState(g_Render.device);
+            Seen s{};
+            g_Render.device->GetRenderTarget(0, &s.target);
+            s.target->Release();
+            std::memcpy(s.vs, st->vsConstantsF[32], sizeof s.vs);
+            std::memcpy(s.ps, st->psConstantsF[0], sizeof s.ps);
+            s.colorOp = st->textureStages[0][D3DTSS_COLOROP];
+            s.colorArg = st->textureStages[0][D3DTSS_COLORARG1];
+            seen.push_back(s);
+        }
+        void DrawLandscapeShadowMap() override { Sample(); }
+        void DrawVehicleShadowCasters() override { Sample(); }
+    } shadow;
+    shadow.InitCameras();
+    g_Sky.lightIntensity = 0.5f;
+    shadow.RenderShadowMap();
+    ASSERT_EQ(shadow.seen.size(), 2u);
+    IDirect3DSurface9* first = nullptr;
+    g_Render.shadowTargets[0]->GetSurfaceLevel(0, &first);
+    first->Release();
+    const float k = 0.5f * 0.7f * 0.3f;
+    for (size_t i = 0; i < shadow.seen.size(); ++i) {
+        const auto& s = shadow.seen[i];
+        EXPECT_EQ(s.target, first) << (i ? "moving" : "static") << " casters draw into shadow target 0";
+        EXPECT_EQ(s.colorOp, static_cast<DWORD>(D3DTOP_SELECTARG1));
+        EXPECT_EQ(s.colorArg, D3DTA_TFACTOR) << "flat texture-factor colour";
+    }
+    // The static casters see the pass's own offsets and weight; the moving ones come after a smoothing.
+    const float offsets[4][4] = {{0, -0.001f, 0, 0}, {-0.001f, 0, 0, 0}, {0.001f, 0, 0, 0}, {0, 0.001f, 0, 0}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(shadow.seen[0].vs[r][c], offsets[r][c]) << "c" << 32 + r;
+    const float weight[4] = {k, k, k, 0.0f};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(shadow.seen[0].ps[c], weight[c]);
+        EXPECT_FLOAT_EQ(shadow.seen[1].ps[c], weight[c]) << "the smoothing weighs by the same k";
+    }
+}
+
 TEST_F(RenderScene, ReflectOffLeavesTheCubeAloneAndFacesCycleWhenOn)
 {
     g_Reflect = 0;
