@@ -52,8 +52,6 @@ void RemovePlayerCar()
     delete car;
     g_PlayerCar = nullptr;
 }
-constexpr int kBridgesAndBuildings = GTYPE_BRIDGE | GTYPE_BUILDING;
-constexpr int kPropsAndLampPosts = GTYPE_DECORS | GTYPE_LAMPPOST;
 } // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
@@ -67,20 +65,7 @@ int CGame::Init()
     g_GameTimer.frameTime = 0.0f;
     g_GameTimer.paused = false;
 
-    const D3DXVECTOR3 startEye(225.0f, 20.0f, -740.0f), startAt(225.0f, 20.0f, -700.0f);
-    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
-    const float desktopAspect = g_Render.desktopMode.Height
-                                    ? static_cast<float>(g_Render.desktopMode.Width) /
-                                          static_cast<float>(g_Render.desktopMode.Height) * 0.85f
-                                    : 0.85f * 4.0f / 3.0f;
-    cameras[kMainCamera].Init(&startEye, &startAt, kHalfPi, desktopAspect, g_CameraNear, g_CameraFar, 0);
-    cameras[kCubeCamera].Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, g_CubeCameraFar, 0);
-    CWorldCamera& shadow = cameras[kShadowCamera];
-    shadow.Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, 2.0f * g_CameraFar, 0);
-    D3DXMatrixOrthoOffCenterLH(&shadow.projection, -kShadowExtent, kShadowExtent, -kShadowExtent, kShadowExtent,
-                               g_CameraNear, 2.0f * g_CameraFar);
-    cameras[kWaterCamera] = cameras[kMainCamera];
-    currentCamera = &cameras[kMainCamera];
+    InitCameras();
 
     if (InitPhysics() != 1)
         return 0;
@@ -97,6 +82,34 @@ int CGame::Init()
     if (PickResult::Reset() != 1)
         return 0;
     return 1;
+}
+
+// The main camera at the start view, the cube and shadow cameras, and the water camera with the main
+// camera's parameters; the main camera becomes current.
+void CGame::InitCameras()
+{
+    const D3DXVECTOR3 startEye(225.0f, 20.0f, -740.0f), startAt(225.0f, 20.0f, -700.0f);
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+    const float desktopAspect = g_Render.desktopMode.Height
+                                    ? static_cast<float>(g_Render.desktopMode.Width) /
+                                          static_cast<float>(g_Render.desktopMode.Height) * 0.85f
+                                    : 0.85f * 4.0f / 3.0f;
+    cameras[kMainCamera].Init(&startEye, &startAt, kHalfPi, desktopAspect, g_CameraNear, g_CameraFar, 0);
+    cameras[kCubeCamera].Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, g_CubeCameraFar, 0);
+    CWorldCamera& shadow = cameras[kShadowCamera];
+    shadow.Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, 2.0f * g_CameraFar, 0);
+    D3DXMatrixOrthoOffCenterLH(&shadow.projection, -kShadowExtent, kShadowExtent, -kShadowExtent, kShadowExtent,
+                               g_CameraNear, 2.0f * g_CameraFar);
+    // The water camera takes the main camera's parameters only; its view is set by the reflection pass.
+    CWorldCamera& water = cameras[kWaterCamera];
+    const CWorldCamera& main = cameras[kMainCamera];
+    water.SetProjection(main.fov, main.aspect, main.nearPlane, main.farPlane);
+    water.projection = main.projection;
+    water.SetEyeAtUp(main.eye, main.at, main.up);
+    water.view = main.view;
+    water.invView = main.invView;
+    water.UpdateFrustumPlanes();
+    currentCamera = &cameras[kMainCamera];
 }
 
 void CGame::NewGame()
@@ -151,20 +164,6 @@ void CGame::RunFrame()
     g_AudioManager.Update();
 }
 
-// The render passes build on this: the main pass opens with the sky and ends with the sun's glare.
-void CGame::RenderScene()
-{
-    g_Sky.Draw();
-    // The main pass's terrain and objects; the other passes join here with the scene passes.
-    g_Landscape.Draw();
-    for (int mask : {kBridgesAndBuildings, kPropsAndLampPosts}) {
-        g_SceneObjectManager.DrawObjects(mask);
-        g_SceneObjectManager.DrawReflections(mask);
-    }
-    g_SceneObjectManager.DrawSections(kBridgesAndBuildings | kPropsAndLampPosts);
-    g_Sky.DrawSunGlare();
-}
-
 void CGame::UpdatePeriodic(int force)
 {
     periodicTimer += g_GameTimer.realFrameTime;
@@ -205,7 +204,7 @@ void CGame::Release()
     g_Landscape.Release();
     g_SceneObjectManager.Release();
     g_Sky.Release();
-    // The water camera shares the main camera's font.
+    // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
     currentCamera = nullptr;

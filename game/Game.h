@@ -12,6 +12,11 @@ class btDefaultVehicleRaycaster;
 
 class CGame {
 public:
+    CGame() = default;
+    virtual ~CGame() = default;
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
     static constexpr int kMainCamera = 0, kWaterCamera = 1, kCubeCamera = 2, kShadowCamera = 3;
     CWorldCamera cameras[4];
     // The camera every draw, cull and projection uses; null before Init and after Release.
@@ -30,9 +35,15 @@ public:
     float periodicTimer = 0.5f; // so the first in-game frame runs the visibility updates
 
     int Init();
+    void InitCameras();
     void NewGame();
     void RunFrame();
     void RenderScene();
+    void RenderWaterReflection();
+    void RenderCubeMap();
+    void RenderShadowMap();
+    // Camera space of the current camera (for an object drawn with `world`) to shadow-map texture space.
+    D3DXMATRIX* GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);
     void UpdatePeriodic(int force);
     void UnloadWorld();
     void Release();
@@ -42,7 +53,53 @@ public:
     void ProcessContacts();
     void ReleasePhysics();
 
+protected:
+    // The draws of the scene passes (game/RenderSceneLinks.cpp): each component's draw is called from here
+    // only; a component fills in its line when it lands, and tests replace them with recorders.
+    virtual void DrawSky();
+    virtual void DrawSunGlare();
+    virtual void DrawLandscape();
+    virtual void DrawLandscapeShadows();
+    virtual void DrawLandscapeShadowMap();
+    virtual void DrawWater();
+    virtual int ClosedWaterCount(); // near sectors holding closed water
+    virtual float MaxTerrainHeight();
+    virtual float ExactAltitude(float x, float z);
+    virtual void DrawObjects(int mask);
+    virtual void DrawReflections(int mask);
+    virtual void DrawSections(int mask);
+    virtual void DrawObjectShadowCasters(int mask);
+    virtual void DrawBlood();
+    virtual void DrawSkidMarks();
+    virtual void DrawWaterCircles();
+    virtual void DrawStones();
+    virtual void DrawTrees();
+    virtual void DrawGrass();
+    virtual void DrawFoliage();
+    virtual void DrawFoliageShadowMap();
+    virtual void DrawVehicleBodies();
+    virtual void DrawVehicleGlass();
+    virtual void DrawVehicleLights();
+    virtual void DrawVehicleShadowCasters();
+    virtual void DrawHumans();
+    virtual void DrawHumanShadowCasters();
+    virtual void EnableSpotLight();
+    virtual void DisableSpotLight();
+    virtual void DrawParticles();
+    virtual void BeginBatches();
+    virtual void EndBatches();
+    virtual void DrawGroundLights();
+    virtual void DrawLightSprites();
+    virtual void DrawGlow();
+    virtual void DrawMotionBlur();
+    // The player car's position; false when there is none.
+    virtual bool PlayerCarPosition(D3DXVECTOR3* out);
+
 private:
+    // Off-screen passes: redirect drawing to a target (false when it cannot be set) and come back.
+    bool EnterTarget(IDirect3DSurface9* target, IDirect3DSurface9* depth);
+    void LeaveTarget();
+
     int substepCount = 0; // substeps of the last physics step: contacts no older are new
     void RunVisibilityList();
     void DeleteCollisionObjects(int withMotionStates);

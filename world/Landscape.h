@@ -149,6 +149,11 @@ public:
     void DrawShadows();
     void DrawRouteMarkers();
     void ReleaseTerrainBuffers();
+    // Water drawing (world/LandscapeWater.cpp): the water of every active sector (main pass), one sector's
+    // water (near from its cell list, far from its patch), and the frame counter of the animated frames.
+    void DrawWater();
+    void DrawWaterPatch(CLandscapeSector* sector, int effectPath);
+    int AdvanceWaterFrame(float seconds);
     // The level a sector at that distance draws at; coarsest in the reflection and cube-map passes.
     static int LodLevel(float distance, int reducedPass);
 
@@ -160,5 +165,5 @@ private:
 
 extern CLandscape g_Landscape;
 
-// The shadow map's texture matrix for a world matrix (world/LandscapeLinks.cpp; the passes join later).
+// The shadow map's texture matrix for a world matrix (CGame::GetShadowTextureMatrix).
 void GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);

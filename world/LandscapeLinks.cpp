@@ -1,6 +1,8 @@
-// The landscape's calls into its neighbours: the nature manager's fields and the shadow pass, which join
-// later (each reports that nothing is there until it lands), and the scene objects' switch and kind.
+// The landscape's calls into its neighbours: the nature manager's fields, which join later (each reports
+// that nothing is there until it lands), the scene objects' switch and kind, and the shadow pass's texture
+// matrix.
 
+#include "game/Game.h"
 #include "world/Landscape.h"
 #include "world/LandscapeSector.h"
 #include "world/SceneObject.h"
@@ -21,4 +23,4 @@ CSectorLinks g_DefaultSectorLinks;
 }
 CSectorLinks* g_SectorLinks = &g_DefaultSectorLinks;
 
-void GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX*) { D3DXMatrixIdentity(out); } // CGame::GetShadowTextureMatrix
+void GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world) { g_Game.GetShadowTextureMatrix(out, world); }

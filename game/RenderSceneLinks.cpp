@@ -1,0 +1,51 @@
+// The components the scene passes draw. Each is called from here only; a component fills in its line when
+// it lands (the empty ones have not yet).
+
+#include "engine/D3DRender.h"
+#include "engine/LightManager.h"
+#include "game/Game.h"
+#include "world/Landscape.h"
+#include "world/SceneObjectManager.h"
+#include "world/Sky.h"
+
+void CGame::DrawSky() { g_Sky.Draw(); }
+void CGame::DrawSunGlare() { g_Sky.DrawSunGlare(); }
+void CGame::DrawLandscape() { g_Landscape.Draw(); }
+void CGame::DrawLandscapeShadows() { g_Landscape.DrawShadows(); }
+void CGame::DrawLandscapeShadowMap() { g_Landscape.DrawShadowMapPass(); }
+void CGame::DrawWater() { g_Landscape.DrawWater(); }
+int CGame::ClosedWaterCount() { return g_Landscape.closedWaterPartCount; }
+float CGame::MaxTerrainHeight() { return g_Landscape.maxHeight; }
+float CGame::ExactAltitude(float x, float z)
+{
+    const float point[3] = {x, 0.0f, z};
+    return g_Landscape.GetExactAltitude(point);
+}
+void CGame::DrawObjects(int mask) { g_SceneObjectManager.DrawObjects(mask); }
+void CGame::DrawReflections(int mask) { g_SceneObjectManager.DrawReflections(mask); }
+void CGame::DrawSections(int mask) { g_SceneObjectManager.DrawSections(mask); }
+void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowCasters(mask); }
+void CGame::DrawBlood() {}                       // CBloodManager::Draw
+void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
+void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles
+void CGame::DrawStones() {}                      // CNatureManager::DrawStones
+void CGame::DrawTrees() {}                       // CNatureManager::DrawTrees
+void CGame::DrawGrass() {}                       // CNatureManager::DrawGrass
+void CGame::DrawFoliage() {}                     // CNatureManager::DrawFoliage
+void CGame::DrawFoliageShadowMap() {}            // CNatureManager::DrawFoliageShadowMapPass
+void CGame::DrawVehicleBodies() {}               // CVehicleManager::DrawBodies
+void CGame::DrawVehicleGlass() {}                // CVehicleManager::DrawGlass
+void CGame::DrawVehicleLights() {}               // CVehicleManager::DrawLights
+void CGame::DrawVehicleShadowCasters() {}        // CVehicleManager::DrawShadowCasters
+void CGame::DrawHumans() {}                      // CHumanManager::Draw
+void CGame::DrawHumanShadowCasters() {}          // CHumanManager::DrawShadowCasters
+void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }
+void CGame::DisableSpotLight() { g_LightManager.DisableSpotLight(); }
+void CGame::DrawParticles() {}                   // CParticleManager::Draw
+void CGame::BeginBatches() { g_Render.BeginBatches(); }
+void CGame::EndBatches() { g_Render.EndBatches(); }
+void CGame::DrawGroundLights() { g_Render.DrawGroundLights(); }
+void CGame::DrawLightSprites() { g_Render.DrawLightSprites(); }
+void CGame::DrawGlow() { g_Render.DrawGlow(); }
+void CGame::DrawMotionBlur() { g_Render.DrawMotionBlur(); }
+bool CGame::PlayerCarPosition(D3DXVECTOR3*) { return false; } // g_PlayerCar's position

@@ -1,0 +1,464 @@
+// The scene passes on the GL device with the real renderer and landscape: the water shows the sky mirrored,
+// a building's shadow darkens the ground beside it, and the cube map's faces are the right way round. The
+// pictures are left in <build>/screenshots.
+
+#include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/FileManager.h"
+#include "engine/PassFlags.h"
+#include "game/Game.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/win32/Win32.h"
+#include "tests/TestSupport.h"
+#include "tools/datagen/ImageWriter.h"
+#include "world/Landscape.h"
+#include "world/LandscapeSector.h"
+#include "world/Sky.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    int Sum() const { return r + g + b; }
+};
+
+struct ColorVertex {
+    float x, y, z;
+    D3DCOLOR color;
+};
+
+// Flat-coloured world-space triangles; in the shadow pass the caster's texture factor colours them instead.
+void DrawColored(const std::vector<ColorVertex>& triangles, bool depth)
+{
+    IDirect3DDevice9* device = g_Render.device;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    g_Render.SetFogEnable(0);
+    g_Render.SetLighting(0);
+    g_Render.SetAlphaBlend(0);
+    g_Render.SetZEnable(depth ? 1 : 0);
+    g_Render.SetZWrite(depth ? 1 : 0);
+    g_Render.BindTexture(-1, 0, 0, 0);
+    g_Render.SetCullMode(D3DCULL_NONE);
+    if (!g_ShadowPass)
+        g_Render.SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(triangles.size() / 3), triangles.data(),
+                            sizeof(ColorVertex));
+    if (!g_ShadowPass)
+        g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+    g_Render.RestoreCullMode();
+}
+
+// A quad from its centre and its half axes.
+void AddQuad(std::vector<ColorVertex>* out, const D3DXVECTOR3& c, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+             D3DCOLOR color)
+{
+    const D3DXVECTOR3 p[4] = {c - a - b, c + a - b, c + a + b, c - a + b};
+    for (int i : {0, 1, 2, 0, 2, 3})
+        out->push_back({p[i].x, p[i].y, p[i].z, color});
+}
+
+void AddBox(std::vector<ColorVertex>* out, const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, D3DCOLOR color)
+{
+    const D3DXVECTOR3 c = (lo + hi) * 0.5f, h = (hi - lo) * 0.5f;
+    const D3DXVECTOR3 x(h.x, 0, 0), y(0, h.y, 0), z(0, 0, h.z);
+    AddQuad(out, c + x, y, z, color);
+    AddQuad(out, c - x, y, z, color);
+    AddQuad(out, c + y, x, z, color);
+    AddQuad(out, c - y, x, z, color);
+    AddQuad(out, c + z, x, y, color);
+    AddQuad(out, c - z, x, y, color);
+}
+
+// The directions of the cube faces with the screen's right and up on each, as Direct3D lays them out.
+struct FaceAxes {
+    D3DXVECTOR3 forward, right, up;
+    D3DCOLOR color;
+};
+const FaceAxes kFaces[6] = {
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, 0xFFFF0000u},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0xFF00FF00u},
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}, 0xFF0000FFu},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 0xFFFFFF00u},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 0xFF00FFFFu},   {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, 0xFFFF00FFu},
+};
+constexpr D3DCOLOR kUpMarker = 0xFFFFFFFFu, kRightMarker = 0xFF808080u;
+
+// The game with its landscape and sky stood in by simple coloured geometry where a test needs it.
+class SceneGame : public CGame {
+public:
+    float waterLevel = 8.0f;
+    float groundHeight = 20.0f;
+    bool ground = false, building = false, cubeMarkers = false;
+    D3DXVECTOR3 buildingLo, buildingHi;
+
+protected:
+    // Black, with a ceiling above the water: red far (z > -30), green near.
+    void DrawSky() override
+    {
+        g_Render.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        if (cubeMarkers)
+            return;
+        std::vector<ColorVertex> ceiling;
+        const float y = waterLevel + 100.0f;
+        AddQuad(&ceiling, {0, y, 1000}, {2000, 0, 0}, {0, 0, 1030}, 0xFFFF0000u);
+        AddQuad(&ceiling, {0, y, -1030}, {2000, 0, 0}, {0, 0, 1000}, 0xFF00FF00u);
+        DrawColored(ceiling, false);
+    }
+    void DrawSunGlare() override {}
+    void EnableSpotLight() override {}
+    void DisableSpotLight() override {}
+    void DrawLandscape() override
+    {
+        if (!ground || g_WaterPass || g_CubeMapPass)
+            return;
+        std::vector<ColorVertex> quad;
+        AddQuad(&quad, {0, groundHeight, 0}, {120, 0, 0}, {0, 0, 120}, 0xFFE0E0E0u);
+        DrawColored(quad, true);
+    }
+    void DrawObjectShadowCasters(int mask) override
+    {
+        if (!building || mask != 0x100)
+            return;
+        std::vector<ColorVertex> box;
+        AddBox(&box, buildingLo, buildingHi, 0xFFFFFFFFu);
+        DrawColored(box, true);
+    }
+    void DrawObjects(int mask) override
+    {
+        if (!cubeMarkers || !g_CubeMapPass || mask != 0x580)
+            return;
+        std::vector<ColorVertex> markers;
+        for (const FaceAxes& f : kFaces)
+            AddQuad(&markers, 10.0f * f.forward, 5.0f * f.right, 5.0f * f.up, f.color);
+        for (const FaceAxes& f : kFaces) {
+            AddQuad(&markers, 9.0f * f.forward + 3.6f * f.up, 1.2f * f.right, 1.2f * f.up, kUpMarker);
+            AddQuad(&markers, 9.0f * f.forward + 3.6f * f.right, 1.2f * f.right, 1.2f * f.up, kRightMarker);
+        }
+        DrawColored(markers, false);
+    }
+    // The landscape's own draws read the game root's cameras and shadow focus: hand them this game's.
+    void ShareWithGameRoot()
+    {
+        g_Game.currentCamera = currentCamera;
+        g_Game.cameras[kShadowCamera].view = cameras[kShadowCamera].view;
+        g_Game.cameras[kShadowCamera].projection = cameras[kShadowCamera].projection;
+        std::copy(std::begin(shadowFocus), std::end(shadowFocus), std::begin(g_Game.shadowFocus));
+    }
+    void DrawLandscapeShadowMap() override
+    {
+        ShareWithGameRoot();
+        CGame::DrawLandscapeShadowMap();
+    }
+    void DrawLandscapeShadows() override
+    {
+        ShareWithGameRoot();
+        CGame::DrawLandscapeShadows();
+    }
+    void DrawWater() override
+    {
+        ShareWithGameRoot();
+        CGame::DrawWater();
+    }
+    int ClosedWaterCount() override { return 2; }
+    float MaxTerrainHeight() override { return waterLevel / 0.08f; }
+    float ExactAltitude(float, float) override { return groundHeight; }
+    bool PlayerCarPosition(D3DXVECTOR3* out) override
+    {
+        *out = D3DXVECTOR3(0, 0, 0);
+        return true;
+    }
+};
+
+class ScenePassesGl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory_symlink(std::string(CORVANTA_BUILD_DIR) + "/game/Data", "Data");
+        LoadConfig("Game.ini");
+        g_Water = 2;
+        g_Reflect = 1;
+        g_Shadows = 3;
+        g_Glow = g_Blur = 0;
+        g_Distance = 400;
+        g_EditorMode = 0;
+        g_FileManager = 1;
+        g_Files.Init();
+        ASSERT_EQ(g_Render.CreateD3D(1), 0);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "ScenePassesTest";
+        RegisterClassA(&wc);
+        width_ = g_Render.ModeWidth();
+        height_ = g_Render.ModeHeight();
+        window_ = CreateWindowExA(0, "ScenePassesTest", "test", 0, 0, 0, width_, height_, nullptr, nullptr,
+                                  nullptr, nullptr);
+        ASSERT_EQ(g_Render.CreateDevice(window_, 1), 0);
+        ASSERT_NE(g_Render.reflectionTarget, nullptr);
+
+        g_Sky.lightDirection = D3DXVECTOR3(0.6f, 0.8f, 0.0f);
+        g_Sky.lightIntensity = 1.0f;
+        g_Sky.sunColor = D3DXCOLOR(1, 1, 1, 1);
+        g_Sky.sunFactor = 0.0f;
+        game.InitCameras();
+    }
+    void TearDown() override
+    {
+        g_Landscape.activeCount = 0;
+        sectors_.clear();
+        g_Landscape.ReleaseTerrainBuffers();
+        g_Landscape.Reset();
+        g_Game.currentCamera = nullptr;
+        g_Render.FreeD3DRender();
+        g_Files.Shutdown();
+    }
+
+    // A 240 m landscape of 2 x 2 sectors, all at one height, every sector active, near and visible.
+    void MakeLandscape(float height)
+    {
+        g_Landscape.Reset();
+        LandscapeGrid grid;
+        grid.cellsPerSide = 60;
+        grid.sectorsPerSide = 2;
+        grid.cellsPerSector = 30;
+        grid.cellSize = 4.0f;
+        grid.maxHeight = game.waterLevel / 0.08f;
+        ASSERT_EQ(g_Landscape.SetGrid(grid), 1);
+        for (int i = 0; i < kLandscapeGridCells; ++i)
+            g_Landscape.altitude[i] = height;
+        g_Landscape.BuildTerrainMesh();
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) {
+                sectors_.push_back(std::make_unique<CLandscapeSector>());
+                CLandscapeSector* s = sectors_.back().get();
+                s->column = column;
+                s->row = row;
+                s->firstVertex = (row * 61 + column) * 30;
+                s->ComputeBounds();
+                s->visible = 1;
+                s->distance = 0.0f;
+                s->BuildWaterIndexList();
+                g_Landscape.activeSectors[g_Landscape.activeCount++] = s;
+            }
+    }
+    void LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at)
+    {
+        CWorldCamera& main = game.cameras[CGame::kMainCamera];
+        main.SetEyeAtUp(eye, at, D3DXVECTOR3(0, 1, 0));
+        main.ApplyView();
+    }
+    void Frame()
+    {
+        ASSERT_TRUE(g_Render.BeginScene());
+        game.RenderScene();
+        g_Render.EndScene();
+    }
+    std::vector<Rgb> ReadBack() const
+    {
+        std::vector<Rgb> pixels;
+        IDirect3DDevice9* device = g_Render.device;
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK)
+            return pixels;
+        if (device->CreateOffscreenPlainSurface(width_, height_, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                nullptr) == D3D_OK &&
+            device->GetRenderTargetData(back, copy) == D3D_OK) {
+            D3DLOCKED_RECT lr{};
+            if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+                pixels.resize(static_cast<size_t>(width_) * height_);
+                for (int y = 0; y < height_; ++y)
+                    for (int x = 0; x < width_; ++x) {
+                        const auto* p = static_cast<const unsigned char*>(lr.pBits) + y * lr.Pitch + x * 4;
+                        pixels[static_cast<size_t>(y) * width_ + x] = {p[2], p[1], p[0]};
+                    }
+                copy->UnlockRect();
+            }
+        }
+        if (copy)
+            copy->Release();
+        back->Release();
+        return pixels;
+    }
+    // Mean over a 9 x 9 block.
+    Rgb At(const std::vector<Rgb>& pixels, int x, int y) const
+    {
+        Rgb m;
+        int n = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int px = std::clamp(x + dx, 0, width_ - 1), py = std::clamp(y + dy, 0, height_ - 1);
+                const Rgb& p = pixels[static_cast<size_t>(py) * width_ + px];
+                m.r += p.r;
+                m.g += p.g;
+                m.b += p.b;
+                ++n;
+            }
+        return {m.r / n, m.g / n, m.b / n};
+    }
+    // Where a world point lands on the screen of the main camera.
+    void ScreenOf(const D3DXVECTOR3& p, int* x, int* y) const
+    {
+        const CWorldCamera& main = game.cameras[CGame::kMainCamera];
+        D3DXVECTOR4 clip;
+        const D3DXMATRIX vp = main.view * main.projection;
+        D3DXVec3Transform(&clip, &p, &vp);
+        *x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width_));
+        *y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(height_));
+    }
+    void Save(const std::vector<Rgb>& pixels, const std::string& name) const
+    {
+        datagen::Picture picture(static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            picture.texels[i] = 0xFF000000u | static_cast<std::uint32_t>(pixels[i].r) << 16 |
+                                static_cast<std::uint32_t>(pixels[i].g) << 8 | static_cast<std::uint32_t>(pixels[i].b);
+        const std::string folder = std::string(CORVANTA_BUILD_DIR) + "/screenshots";
+        std::filesystem::create_directories(folder);
+        const std::vector<std::uint8_t> bytes = datagen::WriteBmp(picture);
+        std::ofstream(folder + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    ScopedTempDir dir_;
+    int width_ = 800, height_ = 600;
+    HWND window_ = nullptr;
+    SceneGame game;
+    std::vector<std::unique_ptr<CLandscapeSector>> sectors_;
+};
+
+TEST_F(ScenePassesGl, WaterShowsTheSkyMirrored)
+{
+    // Deep water everywhere; the eye 20 above it looks down at 45 degrees towards +z. A ray reflected at
+    // the water reaches the ceiling (100 above) six times as far on as the water lies ahead of the eye:
+    // beyond z = -30 the ceiling is red, nearer green.
+    MakeLandscape(-20.0f);
+    LookFrom({0, 28, -100}, {0, 8, -80});
+    for (int water : {2, 1}) {
+        g_Water = water;
+        Frame();
+        const std::vector<Rgb> pixels = ReadBack();
+        ASSERT_FALSE(pixels.empty());
+        Save(pixels, water == 2 ? "water_reflection_effect.bmp" : "water_reflection_fixed.bmp");
+        // The water ahead (about 17 m on: the ceiling at z -1) and below the eye (about 1.5 m on: z -91).
+        const Rgb far = At(pixels, width_ / 2, height_ * 55 / 100);
+        const Rgb near = At(pixels, width_ / 2, height_ * 93 / 100);
+        EXPECT_GT(far.r, far.g + 20) << "Water " << water << ": far water shows the red of the far ceiling";
+        EXPECT_GT(near.g, near.r + 20) << "Water " << water << ": near water shows the green above it";
+    }
+}
+
+TEST_F(ScenePassesGl, ABuildingsShadowDarkensTheGroundBesideIt)
+{
+    // Dry ground at 20; the light from +x and above, so the shadow falls on the -x side of the building.
+    MakeLandscape(20.0f);
+    game.ground = true;
+    game.building = true;
+    game.buildingLo = D3DXVECTOR3(-5, 20, -33);
+    game.buildingHi = D3DXVECTOR3(5, 40, -23);
+    LookFrom({0, 50, -60}, {0, 20, -20});
+    int sx, sy, lx, ly;
+    ScreenOf({-9, 20, -28}, &sx, &sy);
+    ScreenOf({12, 20, -28}, &lx, &ly);
+
+    const struct {
+        int shadows;
+        bool darker;
+    } cases[] = {{2, true}, {1, false}};
+    for (const auto& c : cases) {
+        g_Shadows = c.shadows;
+        Frame();
+        const std::vector<Rgb> pixels = ReadBack();
+        ASSERT_FALSE(pixels.empty());
+        const Rgb shade = At(pixels, sx, sy), lit = At(pixels, lx, ly);
+        if (c.darker) {
+            Save(pixels, "building_shadow.bmp");
+            EXPECT_LT(shade.Sum(), lit.Sum() * 8 / 10) << "the shadow side is darker";
+            EXPECT_GT(shade.Sum(), 0) << "but not black";
+        } else {
+            EXPECT_NEAR(shade.Sum(), lit.Sum(), 24) << "Shadows 1: buildings cast nothing";
+        }
+        EXPECT_GT(lit.Sum(), 3 * 150) << "Shadows " << c.shadows << ": the lit ground stays bright";
+    }
+}
+
+TEST_F(ScenePassesGl, CubeFacesAreTheRightWayRound)
+{
+    game.cubeMarkers = true;
+    for (int face = 0; face < 6; ++face) {
+        ASSERT_TRUE(g_Render.BeginScene());
+        game.RenderCubeMap();
+        g_Render.EndScene();
+    }
+    EXPECT_EQ(game.cubeFace, 0);
+
+    // The cube unfolded as a cross, each face looked up through its directions (camera-space normals of
+    // quads in clip space): right grows to the right, up goes up.
+    IDirect3DDevice9* device = g_Render.device;
+    ASSERT_TRUE(g_Render.BeginScene());
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020u, 1.0f, 0);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetTransform(D3DTS_PROJECTION, &identity);
+    g_Render.SetLighting(0);
+    g_Render.SetZEnable(0);
+    g_Render.SetAlphaBlend(0);
+    g_Render.SetFogEnable(0);
+    g_Render.SetCullMode(D3DCULL_NONE);
+    device->SetTexture(0, g_Render.cubeTarget);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    g_Render.SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+    struct NormalVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const int cell = 128;
+    const int cross[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}}; // column, row of each face
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    for (int f = 0; f < 6; ++f) {
+        const FaceAxes& a = kFaces[f];
+        const float x0 = static_cast<float>(cross[f][0] * cell), y0 = static_cast<float>(cross[f][1] * cell);
+        const auto vertex = [&](float px, float py, float sr, float su) {
+            const D3DXVECTOR3 n = a.forward + sr * a.right + su * a.up;
+            return NormalVertex{px / static_cast<float>(width_) * 2.0f - 1.0f,
+                                1.0f - py / static_cast<float>(height_) * 2.0f, 0.5f, n.x, n.y, n.z};
+        };
+        const NormalVertex quad[4] = {vertex(x0, y0, -1, 1), vertex(x0 + cell, y0, 1, 1),
+                                      vertex(x0, y0 + cell, -1, -1), vertex(x0 + cell, y0 + cell, 1, -1)};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex));
+    }
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetTexture(0, nullptr);
+    g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+    g_Render.RestoreCullMode();
+    g_Render.EndScene();
+    const std::vector<Rgb> pixels = ReadBack();
+    ASSERT_FALSE(pixels.empty());
+    Save(pixels, "cube_faces.bmp");
+
+    const auto expect = [&](int x, int y, D3DCOLOR colour, const char* what, int f) {
+        const Rgb p = At(pixels, x, y);
+        EXPECT_NEAR(p.r, static_cast<int>(colour >> 16 & 0xFF), 24) << what << " of face " << f;
+        EXPECT_NEAR(p.g, static_cast<int>(colour >> 8 & 0xFF), 24) << what << " of face " << f;
+        EXPECT_NEAR(p.b, static_cast<int>(colour & 0xFF), 24) << what << " of face " << f;
+    };
+    for (int f = 0; f < 6; ++f) {
+        const int cx = cross[f][0] * cell + cell / 2, cy = cross[f][1] * cell + cell / 2;
+        const int offset = static_cast<int>(0.4f * cell / 2);
+        expect(cx, cy, kFaces[f].color, "centre", f);
+        expect(cx, cy - offset, kUpMarker, "up marker", f);
+        expect(cx + offset, cy, kRightMarker, "right marker", f);
+        expect(cx - offset, cy + offset, kFaces[f].color, "lower left", f);
+    }
+}
+
+} // namespace
