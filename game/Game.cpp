@@ -116,8 +116,13 @@ void CGame::NewGame()
 {
     UnloadWorld();
     g_Landscape.CreateSectors();
-    if (g_EditorMode == 0 && g_GameMenu == 0)
+    if (g_EditorMode == 0 && g_GameMenu == 0) {
         SpawnDefaultPlayerCar();
+        // The new-game intro ends with the car in the player's hands and the chase view; until the director
+        // runs the intro, the new game does that itself.
+        if (g_PlayerCar && currentCamera)
+            currentCamera->SetMode(CWorldCamera::kModeFarChase, g_PlayerCar);
+    }
 }
 
 void CGame::RunFrame()
