@@ -2,12 +2,49 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace datagen {
 
 namespace {
 
 int Channel(int v) { return std::clamp(v, 0, 255); }
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The first integer conversion of a light-map name filled with number; the name as it is without one.
+std::string NumberedName(std::string_view name, int number)
+{
+    const std::size_t mark = name.find('%');
+    if (mark == std::string_view::npos)
+        return std::string(name);
+    std::size_t end = mark + 1;
+    while (end < name.size() && std::string_view("0123456789-+ ").find(name[end]) != std::string_view::npos)
+        ++end;
+    if (end >= name.size() || (name[end] != 'd' && name[end] != 'i' && name[end] != 'u'))
+        return std::string(name);
+    const std::string format = std::string(name.substr(mark, end - mark)) + "d";
+    char digits[48];
+    std::snprintf(digits, sizeof digits, format.c_str(), number);
+    return std::string(name.substr(0, mark)) + digits + std::string(name.substr(end + 1));
+}
+
+// "%n" with n in 1..9 stands for the two digits "01".."0n".
+std::vector<std::string> Variants(std::string_view name)
+{
+    const std::size_t mark = name.find('%');
+    if (mark == std::string_view::npos || mark + 1 >= name.size() || name[mark + 1] < '1' || name[mark + 1] > '9')
+        return {std::string(name)};
+    std::vector<std::string> names;
+    for (char d = '1'; d <= name[mark + 1]; ++d)
+        names.push_back(std::string(name.substr(0, mark)) + '0' + d + std::string(name.substr(mark + 2)));
+    return names;
+}
 
 } // namespace
 
@@ -164,6 +201,36 @@ std::string DescriptionFileWriter::Text(std::string_view lineEnd) const
         text += lineEnd;
     }
     return text;
+}
+
+std::vector<std::string> DescriptionTextureNames(std::string_view text)
+{
+    std::vector<std::string> names;
+    const auto add = [&](const std::string& name) {
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    int lightMapCount = 0; // from the "Count:" line just before
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = Trimmed(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const std::string_view label = Trimmed(line.substr(0, std::min(line.size(), kDescriptionLabelWidth)));
+        const std::string_view value =
+            line.size() > kDescriptionLabelWidth ? line.substr(kDescriptionLabelWidth) : std::string_view();
+        const int count = lightMapCount;
+        lightMapCount = label == "Count:" ? std::atoi(std::string(value).c_str()) : 0;
+        if (label == "Skin:") {
+            add(std::string(value));
+        } else if (label == "Texture:" && count > 1) {
+            for (int i = 1; i <= count; ++i)
+                add(NumberedName(value, i));
+        } else if (label == "Texture:") {
+            for (const std::string& name : Variants(value))
+                add(name);
+        }
+    }
+    return names;
 }
 
 } // namespace datagen

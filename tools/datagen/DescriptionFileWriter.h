@@ -66,4 +66,9 @@ private:
 // A float as the files write it: up to four decimals, trailing zeros dropped.
 std::string FormatDescriptionNumber(float value);
 
+// Every texture file a description's text can make the game load, each once, in order of appearance: the
+// values of its "Texture:" and "Skin:" lines, a variant mark ("Wall%3.dds") giving every variant and a
+// light-map name after a "Count:" line of n > 1 giving its n numbered names.
+std::vector<std::string> DescriptionTextureNames(std::string_view text);
+
 } // namespace datagen

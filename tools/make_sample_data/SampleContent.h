@@ -40,6 +40,10 @@ bool AddFonts(datagen::DataDirectoryWriter& out);
 // A few props in the mesh format: a crate, a barrel, a ball and a kiosk.
 bool AddMeshes(datagen::DataDirectoryWriter& out);
 
+// Every texture the object descriptions added so far name that no step has written yet, painted by
+// material; runs after every step that adds descriptions.
+bool AddObjectTextures(datagen::DataDirectoryWriter& out);
+
 // The cars: eight models and two police versions, each with its wheels and deformation file.
 bool AddVehicles(datagen::DataDirectoryWriter& out);
 inline constexpr const char* kSampleVehicles[] = {
@@ -61,6 +65,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"meshes", &AddMeshes},
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
+    {"object textures", &AddObjectTextures},
 };
 
 } // namespace sample
