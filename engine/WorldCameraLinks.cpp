@@ -5,6 +5,7 @@
 #include "engine/WorldCamera.h"
 
 #include "actors/Vehicle.h"
+#include "engine/LightManager.h"
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
@@ -56,4 +57,11 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
     out->innerLand = g_Landscape.activeCount;
     out->visibleLand = g_Landscape.visiblePartCount;
     out->closedWater = g_Landscape.closedWaterPartCount;
-} // nature, lights, cars, pedestrians
+    out->lights = g_LightManager.pointCount;
+    if (const CVehicle* car = g_PlayerCar) {
+        out->wheelsInContact = car->wheelsOnGround;
+        out->engineForce = static_cast<int>(car->engineForce);
+        out->brakingForce = static_cast<int>(car->brake);
+        out->carSpeed = static_cast<int>(car->speedKmh);
+    }
+} // nature, the vehicle manager's cars, pedestrians
