@@ -50,6 +50,9 @@ float Unit(std::uint32_t a, std::uint32_t b, std::uint32_t seed)
 // Fine grain in -0.5..0.5, for surfaces that should not look flat.
 float Grain(std::uint32_t x, std::uint32_t y, std::uint32_t seed) { return Unit(x, y, seed) - 0.5f; }
 
+// 0 at whole numbers, 1 halfway between: a diagonal sheen without a seam where it repeats.
+float Triangle(float t) { return 1.0f - std::abs(2.0f * (t - std::floor(t)) - 1.0f); }
+
 Rgb Lerp(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 // Courses of bricks, every other course shifted by half a brick, in grey mortar.
@@ -131,7 +134,7 @@ Picture Glass(std::uint32_t seed)
     for (std::uint32_t y = 0; y < kSize; ++y)
         for (std::uint32_t x = 0; x < kSize; ++x) {
             const bool mullion = x % kPane < 2 || y % kPane < 2;
-            const float sheen = 0.15f * static_cast<float>((x + y) % kSize) / kSize;
+            const float sheen = 0.15f * Triangle(static_cast<float>(x + y) / kSize);
             const bool lit = Unit(x / kPane, y / kPane, seed) < 0.15f;
             p.At(x, y) = mullion ? Texel({0.18f, 0.2f, 0.22f})
                          : lit   ? Texel({0.95f, 0.88f, 0.65f}, 0.9f)
@@ -266,7 +269,7 @@ Picture Showroom(std::uint32_t seed)
     for (std::uint32_t y = 0; y < kSize; ++y)
         for (std::uint32_t x = 0; x < kSize; ++x) {
             const bool fascia = y < 24, frame = x % kPane < 3 || y % 52 < 2;
-            const float reflection = 0.2f * static_cast<float>((2 * x + kSize - y) % kSize) / kSize;
+            const float reflection = 0.2f * Triangle(static_cast<float>(2 * x + kSize - y) / kSize);
             p.At(x, y) = fascia  ? Texel({0.14f, 0.18f, 0.3f}, 1.0f + 0.05f * Grain(x, y, seed))
                          : frame ? Texel({0.75f, 0.76f, 0.78f})
                                  : Texel({0.62f + reflection, 0.72f + reflection, 0.8f + reflection});
