@@ -2,7 +2,7 @@
 // GetRenderTargetData as the game would.
 
 #include "platform/d3d9/D3D9.h"
-#include "platform/win32/Win32.h"
+#include "tests/gl/GlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +11,13 @@
 
 namespace {
 
-LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr UINT kWidth = 64, kHeight = 48;
 
     static void SetUpTestSuite()
     {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = TestWindowProc;
-        wc.lpszClassName = "GlDeviceTest";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "GlDeviceTest", "GlDeviceTest", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
-                                 nullptr, nullptr, nullptr);
+        window = CreateTestWindow("GlDeviceTest", kWidth, kHeight, WS_POPUP);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
     }
     static void TearDownTestSuite()
@@ -41,19 +31,7 @@ protected:
     {
         ASSERT_NE(window, nullptr);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kWidth;
-        p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
+        ASSERT_EQ(CreateTestDevice(d3d, window, kWidth, kHeight, &device), D3D_OK);
     }
     void TearDown() override
     {

@@ -6,7 +6,7 @@
 #include "platform/d3d9/gl/GlFixedFunctionCache.h"
 #include "platform/d3d9/gl/GlResources.h"
 #include "platform/d3dx9/Effect.h"
-#include "platform/win32/Win32.h"
+#include "tests/gl/GlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,34 +29,14 @@ DWORD Bits(float f)
     return d;
 }
 
-struct Rgba {
-    int r, g, b, a;
-};
-
 class FixedFunctionGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "FixedFunctionTest";
-        RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, "FixedFunctionTest", "test", 0, 0, 0, kSize, kSize, nullptr, nullptr, nullptr, nullptr);
+        window_ = CreateTestWindow("FixedFunctionTest", kSize, kSize);
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = window_;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_),
-                  D3D_OK);
+        ASSERT_EQ(CreateTestDevice(d3d_, window_, kSize, kSize, &device_), D3D_OK);
         ASSERT_TRUE(IsGlDevice(device_));
     }
 
@@ -100,33 +80,15 @@ protected:
     }
 
     // Pixel (x, y) of the back buffer, y from the top.
-    static Rgba Pixel(int x, int y)
+    static Rgb Pixel(int x, int y)
     {
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        Rgba out{-1, -1, -1, -1};
-        if (device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK)
-            return out;
-        if (device_->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
-                D3D_OK &&
-            device_->GetRenderTargetData(back, copy) == D3D_OK) {
-            D3DLOCKED_RECT lr{};
-            if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-                const auto* row = static_cast<const unsigned char*>(lr.pBits) + y * lr.Pitch;
-                const unsigned char* p = row + x * 4;
-                out = {p[2], p[1], p[0], p[3]};
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
-        back->Release();
-        return out;
+        const BackBufferPixels frame = ReadBackBuffer(device_);
+        return frame.pixels.empty() ? Rgb{-1, -1, -1} : frame.At(x, y);
     }
 
     static void ExpectColor(int x, int y, float r, float g, float b, int tolerance = 3)
     {
-        const Rgba p = Pixel(x, y);
+        const Rgb p = Pixel(x, y);
         EXPECT_NEAR(p.r, r * 255.0f, tolerance) << "red at " << x << "," << y;
         EXPECT_NEAR(p.g, g * 255.0f, tolerance) << "green at " << x << "," << y;
         EXPECT_NEAR(p.b, b * 255.0f, tolerance) << "blue at " << x << "," << y;
@@ -651,7 +613,7 @@ TEST_P(TechniqueGl, EveryTechniqueCompilesAndDraws)
         }
         effect->EndPass();
         effect->End();
-        const Rgba p = Pixel(32, 32);
+        const Rgb p = Pixel(32, 32);
         const bool fixed = std::string(GetParam()) == "RenderTechniques_00.dat";
         if (!fixed) {
             EXPECT_GT(p.r + p.g + p.b, 0) << "nothing drawn";

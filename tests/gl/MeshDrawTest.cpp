@@ -7,8 +7,8 @@
 #include "engine/FileManager.h"
 #include "engine/MeshObject.h"
 #include "engine/WorldCamera.h"
-#include "platform/win32/Win32.h"
 #include "tests/TestSupport.h"
+#include "tests/gl/GlTestSupport.h"
 #include "tools/datagen/ArchiveWriter.h"
 #include "tools/datagen/MeshWriter.h"
 
@@ -19,10 +19,6 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
 class MeshDrawGl : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,16 +27,9 @@ protected:
         LoadConfig("Game.ini");
         g_FileManager = 0; // loose files: the mesh below and the sample data beside it
         g_Files.Init();
-        ASSERT_EQ(g_Render.CreateD3D(1), 0);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "MeshDrawTest";
-        RegisterClassA(&wc);
+        ASSERT_EQ(StartTestRenderer(&g_Render, "MeshDrawTest", &window_), 1);
         width_ = g_Render.ModeWidth();
         height_ = g_Render.ModeHeight();
-        window_ = CreateWindowExA(0, "MeshDrawTest", "test", 0, 0, 0, width_, height_, nullptr, nullptr, nullptr,
-                                  nullptr);
-        ASSERT_EQ(g_Render.CreateDevice(window_, 1), 0);
 
         datagen::MeshFile file;
         datagen::MeshPart box;
@@ -100,34 +89,7 @@ protected:
         return pixels;
     }
 
-    std::vector<Rgb> ReadBack() const
-    {
-        std::vector<Rgb> pixels;
-        IDirect3DDevice9* device = g_Render.device;
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK)
-            return pixels;
-        D3DSURFACE_DESC desc;
-        back->GetDesc(&desc);
-        if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                nullptr) == D3D_OK &&
-            device->GetRenderTargetData(back, copy) == D3D_OK) {
-            D3DLOCKED_RECT lr{};
-            if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-                for (UINT y = 0; y < desc.Height; ++y)
-                    for (UINT x = 0; x < desc.Width; ++x) {
-                        const auto* p = static_cast<const unsigned char*>(lr.pBits) + y * lr.Pitch + x * 4;
-                        pixels.push_back({p[2], p[1], p[0]});
-                    }
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<Rgb> ReadBack() const { return ReadBackBuffer(g_Render.device).pixels; }
     // A pixel at fractions of the back buffer's width and height.
     Rgb At(const std::vector<Rgb>& pixels, float fx, float fy) const
     {

@@ -5,8 +5,8 @@
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
 #include "platform/d3dx9/Effect.h"
-#include "platform/win32/Win32.h"
 #include "tests/TestSupport.h"
+#include "tests/gl/GlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,8 @@ protected:
         g_Reflect = 0;
         g_EditorMode = 0;
         g_VideoMode = 0;
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "RendererGl";
-        RegisterClassA(&wc);
         render_ = std::make_unique<CD3DRender>();
-        ASSERT_EQ(render_->CreateD3D(1), 0);
-        window_ = CreateWindowExA(0, "RendererGl", "RendererGl", WS_POPUP, 0, 0, render_->ModeWidth(),
-                                  render_->ModeHeight(), nullptr, nullptr, nullptr, nullptr);
-        ASSERT_EQ(render_->CreateDevice(window_, 1), 0);
+        ASSERT_EQ(StartTestRenderer(render_.get(), "RendererGl", &window_, WS_POPUP), 1);
     }
     void TearDown() override
     {
@@ -57,28 +50,8 @@ protected:
     // Centre pixel of the back buffer, red channel.
     int CentreRed()
     {
-        IDirect3DDevice9* d = render_->device;
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        int red = -1;
-        d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DSURFACE_DESC desc{};
-        back->GetDesc(&desc);
-        if (SUCCEEDED(d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                     nullptr)) &&
-            SUCCEEDED(d->GetRenderTargetData(back, copy))) {
-            D3DLOCKED_RECT lr{};
-            if (SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-                const auto* p = static_cast<const unsigned char*>(lr.pBits) + (desc.Height / 2) * lr.Pitch +
-                                (desc.Width / 2) * 4;
-                red = p[2];
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
-        back->Release();
-        return red;
+        const BackBufferPixels frame = ReadBackBuffer(render_->device);
+        return frame.pixels.empty() ? -1 : frame.At(frame.width / 2, frame.height / 2).r;
     }
 
     ScopedTempDir dir_;

@@ -1,5 +1,5 @@
 // The start view of the sample city on the GL device: the buildings of the sectors around the start camera
-// stand in front of the sky. The picture is saved to the build folder for a person to look at.
+// stand in front of the sky. The picture is left in <build>/screenshots for a person to look at.
 
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -9,9 +9,8 @@
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "platform/d3d9/D3D9.h"
-#include "platform/d3d9/gl/GlResources.h"
-#include "platform/win32/Win32.h"
+#include "tests/SampleData.h"
+#include "tests/gl/GlTestSupport.h"
 #include "tools/datagen/SampleCity.h"
 #include "world/LandscapeData.h"
 #include "world/LandscapeSector.h"
@@ -22,9 +21,6 @@
 
 #include <cmath>
 #include <deque>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -36,41 +32,12 @@ class SceneObjectsGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(std::string(CORVANTA_BUILD_DIR) + "/game");
-        g_FileManager = 1;
         g_BmpToJpg = 0;
         g_Glow = 0;
         g_EditorMode = 0;
         g_Distance = 400;
         g_DrawStaticObjects = 1;
-        g_Files.Init();
-
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "SceneObjectsGlTest";
-        RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, "SceneObjectsGlTest", "scene", 0, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                                  nullptr, nullptr);
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = window_;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_),
-                  D3D_OK);
-        ASSERT_TRUE(IsGlDevice(device_));
-        g_Render.device = device_;
-        g_Render.fillMode = D3DFILL_SOLID;
-        g_Render.SetDefaultStates();
+        ASSERT_EQ(gl_.Init("SceneObjectsGlTest", kWidth, kHeight), 1);
 
         const D3DXVECTOR3 eye(225.0f, 20.0f, -740.0f), at(225.0f, 20.0f, -700.0f);
         CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
@@ -97,14 +64,7 @@ protected:
         g_Sky.Release();
         g_LightManager.Release();
         g_MeshContainer.Release();
-        g_Render.ReleaseAllTextures();
-        g_Render.device = nullptr;
-        if (device_)
-            device_->Release();
-        if (d3d_)
-            d3d_->Release();
-        g_Files.Shutdown();
-        std::filesystem::current_path(previous_);
+        gl_.Release();
     }
 
     // The sectors within the view distance of the eye, loaded and listed as streaming would list them.
@@ -124,47 +84,20 @@ protected:
             }
     }
 
-    std::vector<std::uint8_t> Frame(bool withObjects)
+    BackBufferPixels Frame(bool withObjects)
     {
-        device_->BeginScene();
+        gl_.device()->BeginScene();
         g_Sky.Draw();
         if (withObjects) {
             g_SceneObjectManager.DrawObjects(GTYPE_BRIDGE | GTYPE_BUILDING);
             g_SceneObjectManager.DrawObjects(GTYPE_DECORS | GTYPE_LAMPPOST);
         }
-        device_->EndScene();
-
-        std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        if (back && device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                         nullptr) == D3D_OK &&
-            device_->GetRenderTargetData(back, copy) == D3D_OK) {
-            D3DLOCKED_RECT lr{};
-            if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-                for (UINT y = 0; y < kHeight; ++y)
-                    for (UINT x = 0; x < kWidth; ++x) {
-                        const auto* p = static_cast<const unsigned char*>(lr.pBits) + y * lr.Pitch + x * 4;
-                        std::uint8_t* q = &rgb[(y * kWidth + x) * 3];
-                        q[0] = p[2];
-                        q[1] = p[1];
-                        q[2] = p[0];
-                    }
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
-        if (back)
-            back->Release();
-        return rgb;
+        gl_.device()->EndScene();
+        return ReadBackBuffer(gl_.device());
     }
 
-    std::filesystem::path previous_;
-    HWND window_ = nullptr;
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
+    ScopedSampleData data_;
+    GlTestDevice gl_;
     std::deque<CLandscapeSector> sectors_; // sectors own device buffers: they stay where they are made
 };
 
@@ -183,11 +116,11 @@ TEST_F(SceneObjectsGl, StartViewShowsBuildings)
                             g_SceneObjectManager.objects[i]->typeCode == GTYPE_BUILDING;
     EXPECT_GT(visibleBuildings, 5);
 
-    const std::vector<std::uint8_t> sky = Frame(false);
-    const std::vector<std::uint8_t> scene = Frame(true);
-    const std::vector<std::uint8_t> bmp = datagen::Bmp24Bytes(kWidth, kHeight, scene);
-    std::ofstream(std::string(CORVANTA_BUILD_DIR) + "/SceneObjectsStartView.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    const BackBufferPixels sky = Frame(false);
+    const BackBufferPixels scene = Frame(true);
+    ASSERT_EQ(scene.pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
+    ASSERT_EQ(sky.pixels.size(), scene.pixels.size());
+    SaveScreenshot(scene, "SceneObjectsStartView.bmp");
 
     // Until the terrain is drawn the buildings stand against the sky: between the top and the horizon they
     // fill the street's two sides and leave the sky above the street.
@@ -195,10 +128,9 @@ TEST_F(SceneObjectsGl, StartViewShowsBuildings)
         int n = 0;
         for (UINT y = y0; y < y1; ++y)
             for (UINT x = x0; x < x1; ++x) {
-                const std::size_t i = (y * kWidth + x) * 3;
-                n += std::abs(scene[i] - sky[i]) + std::abs(scene[i + 1] - sky[i + 1]) +
-                         std::abs(scene[i + 2] - sky[i + 2]) >
-                     30;
+                const Rgb& a = scene.At(static_cast<int>(x), static_cast<int>(y));
+                const Rgb& b = sky.At(static_cast<int>(x), static_cast<int>(y));
+                n += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
             }
         return static_cast<double>(n) / ((x1 - x0) * (y1 - y0));
     };

@@ -8,9 +8,8 @@
 #include "engine/PassFlags.h"
 #include "game/Game.h"
 #include "platform/d3d9/D3D9.h"
-#include "platform/win32/Win32.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tests/gl/GlTestSupport.h"
 #include "world/Landscape.h"
 #include "world/LandscapeSector.h"
 #include "world/Sky.h"
@@ -19,17 +18,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    int Sum() const { return r + g + b; }
-};
 
 struct ColorVertex {
     float x, y, z;
@@ -193,16 +186,9 @@ protected:
         g_EditorMode = 0;
         g_FileManager = 1;
         g_Files.Init();
-        ASSERT_EQ(g_Render.CreateD3D(1), 0);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "ScenePassesTest";
-        RegisterClassA(&wc);
+        ASSERT_EQ(StartTestRenderer(&g_Render, "ScenePassesTest", &window_), 1);
         width_ = g_Render.ModeWidth();
         height_ = g_Render.ModeHeight();
-        window_ = CreateWindowExA(0, "ScenePassesTest", "test", 0, 0, 0, width_, height_, nullptr, nullptr,
-                                  nullptr, nullptr);
-        ASSERT_EQ(g_Render.CreateDevice(window_, 1), 0);
         ASSERT_NE(g_Render.reflectionTarget, nullptr);
 
         g_Sky.lightDirection = D3DXVECTOR3(0.6f, 0.8f, 0.0f);
@@ -262,33 +248,7 @@ protected:
         game.RenderScene();
         g_Render.EndScene();
     }
-    std::vector<Rgb> ReadBack() const
-    {
-        std::vector<Rgb> pixels;
-        IDirect3DDevice9* device = g_Render.device;
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK)
-            return pixels;
-        if (device->CreateOffscreenPlainSurface(width_, height_, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                nullptr) == D3D_OK &&
-            device->GetRenderTargetData(back, copy) == D3D_OK) {
-            D3DLOCKED_RECT lr{};
-            if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-                pixels.resize(static_cast<size_t>(width_) * height_);
-                for (int y = 0; y < height_; ++y)
-                    for (int x = 0; x < width_; ++x) {
-                        const auto* p = static_cast<const unsigned char*>(lr.pBits) + y * lr.Pitch + x * 4;
-                        pixels[static_cast<size_t>(y) * width_ + x] = {p[2], p[1], p[0]};
-                    }
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<Rgb> ReadBack() const { return ReadBackBuffer(g_Render.device).pixels; }
     // Mean over a 9 x 9 block.
     Rgb At(const std::vector<Rgb>& pixels, int x, int y) const
     {
@@ -317,15 +277,7 @@ protected:
     }
     void Save(const std::vector<Rgb>& pixels, const std::string& name) const
     {
-        datagen::Picture picture(static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_));
-        for (size_t i = 0; i < pixels.size(); ++i)
-            picture.texels[i] = 0xFF000000u | static_cast<std::uint32_t>(pixels[i].r) << 16 |
-                                static_cast<std::uint32_t>(pixels[i].g) << 8 | static_cast<std::uint32_t>(pixels[i].b);
-        const std::string folder = std::string(CORVANTA_BUILD_DIR) + "/screenshots";
-        std::filesystem::create_directories(folder);
-        const std::vector<std::uint8_t> bytes = datagen::WriteBmp(picture);
-        std::ofstream(folder + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        SaveScreenshot({width_, height_, pixels}, name);
     }
 
     ScopedTempDir dir_;

@@ -7,8 +7,8 @@
 #include "engine/Font.h"
 #include "engine/Primitives2D.h"
 #include "platform/d3dx9/D3DX9Texture.h"
-#include "platform/win32/Win32.h"
 #include "tests/TestSupport.h"
+#include "tests/gl/GlTestSupport.h"
 #include "tools/datagen/ImageWriter.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,6 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
 class TextAndShapesGl : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,16 +28,9 @@ protected:
         LoadConfig("Game.ini");
         g_FileManager = 1;
         g_Files.Init();
-        ASSERT_EQ(g_Render.CreateD3D(1), 0);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "TextAndShapesTest";
-        RegisterClassA(&wc);
+        ASSERT_EQ(StartTestRenderer(&g_Render, "TextAndShapesTest", &window_), 1);
         width_ = g_Render.ModeWidth();
         height_ = g_Render.ModeHeight();
-        window_ = CreateWindowExA(0, "TextAndShapesTest", "test", 0, 0, 0, width_, height_, nullptr, nullptr,
-                                  nullptr, nullptr);
-        ASSERT_EQ(g_Render.CreateDevice(window_, 1), 0);
     }
     void TearDown() override
     {
@@ -50,34 +39,7 @@ protected:
     }
 
     // The back buffer, top row first.
-    std::vector<Rgb> ReadBack() const
-    {
-        std::vector<Rgb> pixels;
-        IDirect3DDevice9* device = g_Render.device;
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK)
-            return pixels;
-        D3DSURFACE_DESC desc;
-        back->GetDesc(&desc);
-        if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                nullptr) == D3D_OK &&
-            device->GetRenderTargetData(back, copy) == D3D_OK) {
-            D3DLOCKED_RECT lr{};
-            if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-                for (UINT y = 0; y < desc.Height; ++y)
-                    for (UINT x = 0; x < desc.Width; ++x) {
-                        const auto* p = static_cast<const unsigned char*>(lr.pBits) + y * lr.Pitch + x * 4;
-                        pixels.push_back({p[2], p[1], p[0]});
-                    }
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<Rgb> ReadBack() const { return ReadBackBuffer(g_Render.device).pixels; }
     Rgb At(const std::vector<Rgb>& pixels, float vx, float vy) const
     {
         const int x = static_cast<int>(vx * g_Render.scaleX), y = static_cast<int>(vy * g_Render.scaleY);
