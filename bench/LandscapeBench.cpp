@@ -6,8 +6,7 @@
 #include "engine/FileManager.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "platform/d3d9/D3D9.h"
-#include "platform/d3d9/null/NullD3D9.h"
+#include "tests/SampleData.h"
 #include "tools/datagen/CityObjects.h"
 #include "tools/datagen/LandscapeWriter.h"
 #include "tools/datagen/SampleCity.h"
@@ -16,8 +15,6 @@
 #include "world/LandscapeSector.h"
 
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -48,21 +45,7 @@ class CityWorld {
 public:
     CityWorld()
     {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(CORVANTA_BUILD_DIR) / "game");
-        g_FileManager = 1;
         g_Distance = 600;
-        g_Files.Init();
-        ResetNullD3D9();
-        d3d_ = CreateNullDirect3D();
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 800;
-        p.BackBufferHeight = 600;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.Windowed = TRUE;
-        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_);
-        g_Render.device = device_;
         g_Game.InitPhysics();
         camera_.eye = D3DXVECTOR3(225.0f, 20.0f, -740.0f);
         g_Game.currentCamera = &camera_;
@@ -75,21 +58,12 @@ public:
         g_Game.currentCamera = nullptr;
         g_Game.ReleasePhysics();
         g_Render.ReleaseAllTextures();
-        g_Render.device = nullptr;
-        if (device_)
-            device_->Release();
-        if (d3d_)
-            d3d_->Release();
-        g_Files.Shutdown();
-        std::filesystem::current_path(previous_);
     }
     bool Ok() const { return ok_ && g_Landscape.sectors[0]; }
     CWorldCamera camera_;
 
 private:
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    std::filesystem::path previous_;
+    ScopedSampleDataOnNullDevice sample_;
     bool ok_ = false;
 };
 

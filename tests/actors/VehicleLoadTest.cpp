@@ -7,6 +7,7 @@
 #include "engine/FileManager.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "tests/SampleData.h"
 #include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
 #include "tools/datagen/DataDirectoryWriter.h"
@@ -303,13 +304,7 @@ TEST_F(VehicleLoadTest, RefusedFilesAndPaths)
 // four wheels.
 TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
 {
-    namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    fs::current_path(fs::path(CORVANTA_BUILD_DIR) / "game");
-    ScopedNullDevice device;
-    g_Render.device = device.get();
-    g_FileManager = 1;
-    g_Files.Init();
+    ScopedSampleDataOnNullDevice sample;
     ASSERT_EQ(g_Game.InitPhysics(), 1);
     CStaticObject groundOwner;
     groundOwner.typeCode = GTYPE_BUILDING;
@@ -357,9 +352,6 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         delete car;
     }
     g_Game.ReleasePhysics();
-    g_Files.Shutdown();
-    g_Render.device = nullptr;
-    fs::current_path(previous);
 }
 
 } // namespace

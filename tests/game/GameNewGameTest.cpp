@@ -8,26 +8,18 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "world/Landscape.h"
-#include "tests/TestDevice.h"
+#include "tests/SampleData.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
 TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
 {
-    namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    fs::current_path(fs::path(CORVANTA_BUILD_DIR) / "game");
-    ScopedNullDevice device;
-    g_Render.device = device.get();
-    g_FileManager = 1;
+    ScopedSampleDataOnNullDevice sample;
     g_GameMenu = 0;
     g_EditorMode = 0;
-    g_Files.Init();
     ASSERT_EQ(g_Game.InitPhysics(), 1);
     ASSERT_EQ(g_Landscape.Init(), 1);
     g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
@@ -71,9 +63,6 @@ TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
     EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
     g_Landscape.Release();
     g_Game.ReleasePhysics();
-    g_Files.Shutdown();
-    g_Render.device = nullptr;
-    fs::current_path(previous);
 }
 
 } // namespace

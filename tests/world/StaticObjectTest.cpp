@@ -5,6 +5,7 @@
 #include "engine/MathHelpers.h"
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
+#include "tests/SampleData.h"
 #include "tests/TestDevice.h"
 #include "tests/world/DescriptionFixture.h"
 #include "tools/datagen/MeshWriter.h"
@@ -565,13 +566,7 @@ namespace {
 
 TEST(SampleObjects, LoadFromTheObjectsArchiveAndStandInTheWorld)
 {
-    namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    fs::current_path(fs::path(CORVANTA_BUILD_DIR) / "game");
-    ScopedNullDevice device;
-    g_Render.device = device.get();
-    g_FileManager = 1;
-    g_Files.Init();
+    ScopedSampleDataOnNullDevice sample;
     ASSERT_EQ(g_Game.InitPhysics(), 1);
 
     struct Expected {
@@ -622,9 +617,6 @@ TEST(SampleObjects, LoadFromTheObjectsArchiveAndStandInTheWorld)
         o.Release();
     g_Game.ReleasePhysics();
     g_MeshContainer.Release();
-    g_Files.Shutdown();
-    g_Render.device = nullptr;
-    fs::current_path(previous);
 }
 
 } // namespace
