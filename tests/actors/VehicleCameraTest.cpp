@@ -1,5 +1,5 @@
-// The world camera's driver and chase views on a driven car, through the car's side of the camera's links
-// (what engine/WorldCameraLinks.cpp is to read of a CVehicle), and the view switch and look-back keys.
+// The world camera's driver and chase views on a driven car, read through the camera's own links to the car,
+// and the view switch and look-back keys.
 
 #include "engine/MathHelpers.h"
 #include "engine/WorldCamera.h"
@@ -7,22 +7,9 @@
 
 namespace {
 
+// The camera with the overlay font left unloaded.
 class CarCamera : public CWorldCamera {
 protected:
-    CVehicle* PlayerCar() override { return g_PlayerCar; }
-    bool ReadCar(CVehicle* car, CarView* out) override
-    {
-        if (!car)
-            return false;
-        out->world = car->world;
-        out->radius = car->boundRadius;
-        out->speed = car->speedKmh;
-        out->velocity = D3DXVECTOR3(car->linearVelocity);
-        out->objectPosition = D3DXVECTOR3(car->world._41, car->world._42, car->world._43);
-        out->mesh = car->mesh;
-        out->playerControlled = car->controller == CONTROL_PLAYER;
-        return true;
-    }
     void LoadOverlayFont() override {}
     void ReleaseOverlayFont() override {}
 };
