@@ -6,7 +6,7 @@
 #include "engine/FileManager.h"
 #include "engine/MeshContainer.h"
 #include "engine/WorldCamera.h"
-#include "platform/d3d9/null/NullD3D9.h"
+#include "tests/TestDevice.h"
 #include "tools/datagen/ArchiveWriter.h"
 #include "tools/datagen/MeshWriter.h"
 
@@ -23,23 +23,17 @@ namespace {
 
 // A null device as the renderer's and a sphere mesh file in a private directory, for the whole run.
 struct MeshBenchWorld {
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
+    ScopedNullDevice device;
     std::string file;
 
+    ~MeshBenchWorld()
+    {
+        g_MeshContainer.Release();
+        g_Render.device = nullptr;
+    }
     MeshBenchWorld()
     {
-        setenv("CORVANTA_VIDEO", "null", 0);
-        d3d = CreateNullDirect3D();
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 800;
-        params.BackBufferHeight = 600;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device);
-        g_Render.device = device;
+        g_Render.device = device.get();
         g_FileManager = 0;
         g_Files.Init();
 

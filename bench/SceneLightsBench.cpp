@@ -4,45 +4,20 @@
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
-#include "platform/d3d9/null/NullD3D9.h"
+#include "tests/TestDevice.h"
 #include "world/Sky.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
 class NullSceneDevice {
 public:
-    NullSceneDevice()
-    {
-        setenv("CORVANTA_VIDEO", "null", 0);
-        ResetNullD3D9();
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 800;
-        pp.BackBufferHeight = 600;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        if (d3d_)
-            d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
-        g_Render.device = device_;
-    }
-    ~NullSceneDevice()
-    {
-        g_Render.device = nullptr;
-        if (device_)
-            device_->Release();
-        if (d3d_)
-            d3d_->Release();
-    }
+    NullSceneDevice() { g_Render.device = device_.get(); }
+    ~NullSceneDevice() { g_Render.device = nullptr; }
 
 private:
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
+    ScopedNullDevice device_;
 };
 
 // Five street lamps along a road; objects along it pick up two or three of them.

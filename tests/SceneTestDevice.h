@@ -1,10 +1,10 @@
 #pragma once
-// A null device (and optionally an effect declaring the scene parameters) installed as the renderer's, for
+// A fresh null device (and optionally an effect declaring the scene parameters) installed as the renderer's, for
 // tests of components that light and draw the scene.
 
 #include "engine/D3DRender.h"
-#include "platform/d3d9/null/NullD3D9.h"
 #include "platform/d3dx9/Effect.h"
+#include "tests/TestDevice.h"
 
 #include <cstring>
 
@@ -12,22 +12,9 @@ class SceneTestDevice {
 public:
     explicit SceneTestDevice(bool withEffect = true)
     {
-        ResetNullD3D9();
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 800;
-        pp.BackBufferHeight = 600;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (d3d_)
-            d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                               &device_);
-        g_Render.device = device_;
-        if (withEffect && device_) {
+        IDirect3DDevice9* device = nullDevice_.get();
+        g_Render.device = device;
+        if (withEffect && device) {
             static const char kTechniques[] = "corvanta-techniques 1\n"
                                               "parameter DirLight1_Diff vector\n"
                                               "parameter DirLight1_Spec vector\n"
@@ -46,7 +33,7 @@ public:
                                               "  pass fixed\n"
                                               "  endpass\n"
                                               "endtechnique\n";
-            D3DXCreateEffect(device_, kTechniques, static_cast<UINT>(std::strlen(kTechniques)), nullptr, nullptr, 0,
+            D3DXCreateEffect(device, kTechniques, static_cast<UINT>(std::strlen(kTechniques)), nullptr, nullptr, 0,
                              nullptr, &effect_, nullptr);
         }
         g_Render.effect = effect_;
@@ -58,17 +45,13 @@ public:
         g_Render.device = nullptr;
         if (effect_)
             effect_->Release();
-        if (device_)
-            device_->Release();
-        if (d3d_)
-            d3d_->Release();
     }
     SceneTestDevice(const SceneTestDevice&) = delete;
     SceneTestDevice& operator=(const SceneTestDevice&) = delete;
 
-    IDirect3DDevice9* device() const { return device_; }
+    IDirect3DDevice9* device() const { return nullDevice_.get(); }
     ID3DXEffect* effect() const { return effect_; }
-    const DeviceState& state() const { return *GetNullDeviceState(device_); }
+    const DeviceState& state() const { return nullDevice_.State(); }
     D3DXVECTOR4 Vector(const char* name) const
     {
         D3DXVECTOR4 v(-9, -9, -9, -9);
@@ -78,7 +61,6 @@ public:
     }
 
 private:
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
+    ScopedNullDevice nullDevice_;
     ID3DXEffect* effect_ = nullptr;
 };

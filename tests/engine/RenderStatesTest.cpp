@@ -6,6 +6,7 @@
 #include "engine/FileManager.h"
 #include "platform/d3d9/null/NullD3D9.h"
 #include "platform/d3dx9/Effect.h"
+#include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,23 +51,9 @@ class RenderStates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetNullD3D9();
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 800;
-        params.BackBufferHeight = 600;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        IDirect3DDevice9* device = nullptr;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
-                  D3D_OK);
+        ASSERT_NE(device_.get(), nullptr);
         render_ = std::make_unique<CD3DRender>();
-        render_->device = device;
+        render_->device = device_.get();
         render_->SetDefaultStates();
         NullD3D9().recordStates = true;
         ClearCounts();
@@ -76,17 +63,13 @@ protected:
     {
         if (render_) {
             render_->ReleaseEffect();
-            if (render_->device)
-                render_->device->Release();
             render_->device = nullptr;
         }
-        if (d3d_)
-            d3d_->Release();
         g_FileManager = 1;
         g_Files.Shutdown();
     }
 
-    const DeviceState& State() const { return *GetNullDeviceState(render_->device); }
+    const DeviceState& State() const { return device_.State(); }
 
     // What reached the device since the last ClearCounts.
     static void ClearCounts() { NullD3D9().stateCalls.clear(); }
@@ -111,7 +94,7 @@ protected:
         g_Files.Init();
     }
 
-    IDirect3D9* d3d_ = nullptr;
+    ScopedNullDevice device_;
     std::unique_ptr<CD3DRender> render_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/d3d9/null/NullD3D9.h"
 #include "platform/d3dx9/Effect.h"
 #include "platform/d3dx9/TechniqueFile.h"
+#include "tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -96,17 +97,8 @@ class EffectNull : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetNullD3D9();
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 64;
-        params.BackBufferHeight = 64;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &device_), D3D_OK);
+        device_ = nullDevice_.get();
+        ASSERT_NE(device_, nullptr);
         ASSERT_EQ(D3DXCreateEffect(device_, kSmallFile, static_cast<UINT>(std::strlen(kSmallFile)), nullptr, nullptr, 0,
                                    nullptr, &effect_, nullptr),
                   D3D_OK);
@@ -115,13 +107,9 @@ protected:
     {
         if (effect_)
             effect_->Release();
-        if (device_)
-            device_->Release();
-        if (d3d_)
-            d3d_->Release();
     }
 
-    IDirect3D9* d3d_ = nullptr;
+    ScopedNullDevice nullDevice_;
     IDirect3DDevice9* device_ = nullptr;
     ID3DXEffect* effect_ = nullptr;
 };
