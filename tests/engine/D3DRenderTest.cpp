@@ -5,6 +5,7 @@
 #include "platform/Backend.h"
 #include "platform/d3d9/null/NullD3D9.h"
 #include "platform/timer/Timer.h"
+#include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +29,10 @@ protected:
     {
         SetVideoBackendForTesting(VideoBackend::Null);
         ResetNullD3D9();
-        g_VideoMode = kDesktopVideoMode;
-        g_MaxShadows = 3;
-        g_MaxGlow = g_MaxBlur = 1;
-        g_MaxWater = 2;
-        g_Shadows = 3;
-        g_Glow = g_Blur = 1;
-        g_Water = 2;
-        g_Reflect = 1;
+        SetAllRenderPassesOn();
         g_EditorMode = 0;
         g_Quit = 0;
-        // The device start loads the technique files: the shipped ones, as loose files of the test's directory.
-        const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-        std::filesystem::create_directories("Data/Misc");
-        for (const char* level : {"00", "11", "14", "20"}) {
-            const std::string name = std::string("Data/Misc/RenderTechniques_") + level + ".dat";
-            std::filesystem::copy_file(source / "data" / name.substr(5), name);
-        }
-        g_FileManager = 0;
-        g_Files.Init();
+        MountShippedTechniques();
         render = std::make_unique<CD3DRender>();
     }
     void TearDown() override

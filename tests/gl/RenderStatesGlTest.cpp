@@ -5,31 +5,22 @@
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
 #include "platform/d3dx9/Effect.h"
+#include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/GlTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class RendererGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
-        fs::create_directories("Data/Misc");
-        for (const char* level : {"00", "11", "14", "20"}) {
-            const std::string name = std::string("Misc/RenderTechniques_") + level + ".dat";
-            fs::copy_file(source / "data" / name, fs::path("Data") / name);
-        }
-        g_FileManager = 0;
-        g_Files.Init();
+        MountShippedTechniques();
         g_Glow = g_MaxGlow = 1;
         g_Blur = g_MaxBlur = 1;
         g_Shadows = 0;
