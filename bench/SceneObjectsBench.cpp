@@ -10,7 +10,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "platform/Backend.h"
-#include "platform/d3d9/null/NullD3D9.h"
+#include "tests/TestDevice.h"
 #include "world/Landscape.h"
 #include "world/LandscapeData.h"
 #include "world/LandscapeSector.h"
@@ -30,8 +30,7 @@ constexpr int kHeadings = 8;
 
 struct City {
     bool ready = false;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
+    ScopedNullDevice device;
     std::deque<CLandscapeSector> sectors; // sectors own device buffers: they stay where they are made
     D3DXVECTOR3 eye, at;
     int listed = 0, visible = 0;
@@ -82,19 +81,9 @@ struct City {
         g_Distance = 400;
         g_DrawStaticObjects = 1;
         g_Files.Init();
-        d3d = CreateNullDirect3D();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 800;
-        pp.BackBufferHeight = 600;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) !=
-                        D3D_OK)
+        if (!device.get())
             return false;
-        g_Render.device = device;
+        g_Render.device = device.get();
         g_Game.InitPhysics();
         g_SceneObjectManager.Init();
 

@@ -29,15 +29,7 @@ float FloatOf(DWORD bits)
     return f;
 }
 
-// The source tree: given by the build, or found from this file's own path.
-std::string SourceDir()
-{
-#ifdef CORVANTA_SOURCE_DIR
-    return CORVANTA_SOURCE_DIR;
-#else
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-#endif
-}
+std::string SourceDir() { return CORVANTA_SOURCE_DIR; }
 
 std::string SourceTechniqueFile(const std::string& level)
 {

@@ -506,15 +506,7 @@ TEST_F(FixedFunctionGl, RepeatedDrawsOfOneStateCompileOnce)
 
 // ---- the shipped techniques ----
 
-// The source tree: given by the build, or found from this file's own path.
-std::string SourceDir()
-{
-#ifdef CORVANTA_SOURCE_DIR
-    return CORVANTA_SOURCE_DIR;
-#else
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-#endif
-}
+std::string SourceDir() { return CORVANTA_SOURCE_DIR; }
 
 std::string ReadTechniqueFile(const char* name)
 {
