@@ -33,21 +33,15 @@ class FixedFunctionGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        window_ = CreateTestWindow("FixedFunctionTest", kSize, kSize);
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        ASSERT_EQ(CreateTestDevice(d3d_, window_, kSize, kSize, &device_), D3D_OK);
+        ASSERT_EQ(gl_.Init("FixedFunctionTest", kSize, kSize, false), 1);
+        device_ = gl_.device();
         ASSERT_TRUE(IsGlDevice(device_));
     }
 
     static void TearDownTestSuite()
     {
-        if (device_)
-            device_->Release();
-        if (d3d_)
-            d3d_->Release();
+        gl_.Release();
         device_ = nullptr;
-        d3d_ = nullptr;
     }
 
     void SetUp() override
@@ -126,14 +120,12 @@ protected:
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
     }
 
-    static IDirect3D9* d3d_;
+    static GlTestDevice gl_;
     static IDirect3DDevice9* device_;
-    static HWND window_;
 };
 
-IDirect3D9* FixedFunctionGl::d3d_ = nullptr;
+GlTestDevice FixedFunctionGl::gl_;
 IDirect3DDevice9* FixedFunctionGl::device_ = nullptr;
-HWND FixedFunctionGl::window_ = nullptr;
 
 TEST_F(FixedFunctionGl, DirectionalLightOnAQuadMatchesTheLightingEquation)
 {

@@ -54,26 +54,32 @@ inline HRESULT CreateTestDevice(IDirect3D9* d3d, HWND window, UINT width, UINT h
     return d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, device);
 }
 
-// A GL device of a given size on a window of its own, installed as the global renderer's device without the
-// renderer's own start (no techniques, no targets).
+// A GL device of a given size on a window of its own; unless asked not to, installed as the global renderer's
+// device without the renderer's own start (no techniques, no targets).
 class GlTestDevice {
 public:
-    // Returns 1 when the device is a GL device and installed.
-    int Init(const char* className, UINT width, UINT height)
+    // Returns 1 when the device is a GL device (and installed).
+    int Init(const char* className, UINT width, UINT height, bool asRenderDevice = true)
     {
         window_ = CreateTestWindow(className, static_cast<int>(width), static_cast<int>(height));
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         if (!d3d_ || CreateTestDevice(d3d_, window_, width, height, &device_) != D3D_OK || !IsGlDevice(device_))
             return 0;
-        g_Render.device = device_;
-        g_Render.fillMode = D3DFILL_SOLID;
-        g_Render.SetDefaultStates();
+        if (asRenderDevice) {
+            installed_ = true;
+            g_Render.device = device_;
+            g_Render.fillMode = D3DFILL_SOLID;
+            g_Render.SetDefaultStates();
+        }
         return 1;
     }
     void Release()
     {
-        g_Render.ReleaseAllTextures();
-        g_Render.device = nullptr;
+        if (installed_) {
+            g_Render.ReleaseAllTextures();
+            g_Render.device = nullptr;
+            installed_ = false;
+        }
         if (device_)
             device_->Release();
         if (d3d_)
@@ -88,6 +94,7 @@ private:
     HWND window_ = nullptr;
     IDirect3D9* d3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;
+    bool installed_ = false;
 };
 
 // The renderer's own start (CreateD3D, then CreateDevice) on a window of the mode's size. Returns 1 on success.
