@@ -2,9 +2,9 @@
 
 namespace sample {
 
-// A window, archives on, straight into play; everything else keeps the game's defaults.
+// A desktop-sized window, archives on, straight into play; everything else keeps the game's defaults.
 constexpr const char* kGameIni = "[Video]\n"
-                                 "Mode=0\n"
+                                 "Mode=100\n"
                                  "Windowed=1\n"
                                  "[Audio]\n"
                                  "Audio=1\n"
