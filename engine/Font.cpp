@@ -81,7 +81,8 @@ void CFont::Load(const char* folderPath)
         ShowMessageBox(kNoCharacters, kFontCaption, 0);
         return;
     }
-    std::memcpy(characters, bytes.data(), bytes.size() < kMaxCharacters ? bytes.size() : kMaxCharacters);
+    if (!bytes.empty()) // an empty list gives no characters; memcpy must not see its null data
+        std::memcpy(characters, bytes.data(), bytes.size() < kMaxCharacters ? bytes.size() : kMaxCharacters);
     characterCount = static_cast<std::uint32_t>(std::strlen(characters));
 
     std::snprintf(path, sizeof path, "%s/Main.dds", folder);
