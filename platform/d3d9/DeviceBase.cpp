@@ -358,3 +358,30 @@ HRESULT DeviceBase::GetDepthStencilSurface(IDirect3DSurface9** surface)
     depth_->AddRef();
     return D3D_OK;
 }
+
+HRESULT DeviceBase::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
+{
+    if (!surface || swapChain != 0 || index != 0)
+        return D3DERR_INVALIDCALL;
+    *surface = backBuffer_;
+    if (!backBuffer_)
+        return D3DERR_NOTAVAILABLE;
+    backBuffer_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::BeginScene()
+{
+    if (inScene_)
+        return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::EndScene()
+{
+    if (!inScene_)
+        return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+}

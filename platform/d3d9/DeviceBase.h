@@ -80,6 +80,9 @@ public:
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
@@ -101,6 +104,8 @@ protected:
 
     std::shared_ptr<DeviceLink> link_;
     DeviceState state_{};
+    Surface* backBuffer_ = nullptr;       // referenced
+    bool inScene_ = false;
     IDirect3DSurface9* target_ = nullptr; // referenced
     IDirect3DSurface9* depth_ = nullptr;  // referenced
     StreamBinding stream_;

@@ -192,31 +192,6 @@ HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps)
     return D3D_OK;
 }
 
-HRESULT GlDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
-{
-    if (!surface || swapChain != 0 || index != 0)
-        return D3DERR_INVALIDCALL;
-    *surface = backBuffer_;
-    backBuffer_->AddRef();
-    return D3D_OK;
-}
-
-HRESULT GlDevice::BeginScene()
-{
-    if (inScene_)
-        return D3DERR_INVALIDCALL;
-    inScene_ = true;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::EndScene()
-{
-    if (!inScene_)
-        return D3DERR_INVALIDCALL;
-    inScene_ = false;
-    return D3D_OK;
-}
-
 HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     if ((count && !rects) || ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_))

@@ -18,9 +18,6 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
     HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirty) override;
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
-    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -70,8 +67,6 @@ private:
     std::unique_ptr<GlDrawPath> drawPath_;
     unsigned framebuffer_ = 0, readFramebuffer_ = 0, drawFramebuffer_ = 0;
     bool targetDirty_ = true;
-    Surface* backBuffer_ = nullptr;
     Surface* autoDepth_ = nullptr;
-    bool inScene_ = false;
     unsigned effectProgram_ = 0;
 };

@@ -122,31 +122,16 @@ HRESULT NullDevice::GetDeviceCaps(D3DCAPS9* caps)
     return D3D_OK;
 }
 
-HRESULT NullDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
-{
-    if (!surface || swapChain != 0 || index != 0)
-        return D3DERR_INVALIDCALL;
-    *surface = backBuffer_;
-    backBuffer_->AddRef();
-    return D3D_OK;
-}
-
 HRESULT NullDevice::BeginScene()
 {
     Record("BeginScene");
-    if (inScene_)
-        return D3DERR_INVALIDCALL;
-    inScene_ = true;
-    return D3D_OK;
+    return DeviceBase::BeginScene();
 }
 
 HRESULT NullDevice::EndScene()
 {
     Record("EndScene");
-    if (!inScene_)
-        return D3DERR_INVALIDCALL;
-    inScene_ = false;
-    return D3D_OK;
+    return DeviceBase::EndScene();
 }
 
 HRESULT NullDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR, float, DWORD)

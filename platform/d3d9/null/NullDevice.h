@@ -13,7 +13,6 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
     HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirty) override;
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
-    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
@@ -66,7 +65,5 @@ private:
     bool Fails(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage);
 
     D3DPRESENT_PARAMETERS params_;
-    Surface* backBuffer_ = nullptr;
     Surface* autoDepth_ = nullptr;
-    bool inScene_ = false;
 };
