@@ -48,6 +48,18 @@ bool LeafHoldsTriangle(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf
     return true;
 }
 
+// Where the tree's quantization flag lies in the stored class: a byte other than 0 or 1 there is no bool,
+// and reading it as one is undefined.
+struct BvhLayout : btQuantizedBvh {
+    static std::size_t QuantizationFlagOffset()
+    {
+        static const btQuantizedBvh probe;
+        const bool btQuantizedBvh::*flag = &BvhLayout::m_useQuantization;
+        return static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(&(probe.*flag)) -
+                                        reinterpret_cast<const std::uint8_t*>(&probe));
+    }
+};
+
 } // namespace
 
 bool CSectorCollisionMesh::IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockSize, const float* vertices,
@@ -73,7 +85,8 @@ bool CSectorCollisionMesh::IsValidTree(btQuantizedBvh* bvh, std::uint64_t blockS
                 return false;
             if (!LeafHoldsTriangle(*bvh, node, vertices, indices))
                 return false;
-        } else if (node.m_escapeIndexOrTriangleIndex == INT32_MIN || i + node.getEscapeIndex() > nodeCount) {
+        } else if (node.m_escapeIndexOrTriangleIndex == INT32_MIN ||
+                   static_cast<std::int64_t>(i) + node.getEscapeIndex() > nodeCount) {
             return false;
         }
     }
@@ -134,7 +147,7 @@ int CSectorCollisionMesh::Load(const char* sectorFolder)
 
     // The stored tree holds a copy of the class as one Bullet build laid it out; the in-place reader is
     // only given a block that can hold that header at all.
-    if (treeSize >= sizeof(btQuantizedBvh)) {
+    if (treeSize >= sizeof(btQuantizedBvh) && storedTree[BvhLayout::QuantizationFlagOffset()] <= 1) {
         storedBvh = btQuantizedBvh::deSerializeInPlace(storedTree, treeSize + kTreeSlack, false);
         if (storedBvh && !IsValidTree(storedBvh, treeSize, vertices, indices, triangleCount)) {
             storedBvh->~btQuantizedBvh();
