@@ -11,6 +11,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -243,8 +245,19 @@ bool EnsureSdlVideo()
     if (!sys.sdlVideoTried) {
         sys.sdlVideoTried = true;
         sys.sdlVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        if (!sys.sdlVideo)
+        if (!sys.sdlVideo) {
             std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+        } else if (!std::getenv("SDL_VIDEODRIVER")) {
+            // Without a display SDL falls back to drivers that show nothing; a player would see a game that
+            // runs but never appears. Only someone who asks for such a driver gets it.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                           std::strcmp(driver, "evdev") == 0)) {
+                std::fprintf(stderr, "SDL video: no display (only the \"%s\" driver)\n", driver);
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                sys.sdlVideo = false;
+            }
+        }
     }
     return sys.sdlVideo;
 }
