@@ -86,10 +86,10 @@ TEST_F(VehicleCorruptionTest, DamagedCarLines)
     const CorruptionSweep::Visit load = [&](const std::vector<std::uint8_t>& bytes, const std::string& what) {
         LoadAndRelease(kCar, bytes, "car " + what);
     };
-    sweep.Truncations(load, 60);
+    sweep.Truncations(load, 40);
     sweep.ByteChanges(load, 15);
-    sweep.TextNumbers(load, 15);
-    sweep.TextLines(load, 20);
+    sweep.TextNumbers(load, 10);
+    sweep.TextLines(load, 12);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct ArchiveCase {
     int kind;
     int loadData;
 };
+void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.what; }
 
 const ArchiveCase kArchives[] = {
     {"Objects, data loaded", datagen::Archive::Objects, kFileKindObjects, 1},

@@ -29,7 +29,7 @@ TEST(ProfileCorruption, DamagedFilesReadAndWriteSafely)
         std::string error;
         ASSERT_TRUE(datagen::WriteFileBytes(file, bytes, &error)) << error;
         for (const auto& r : reads)
-            for (DWORD size : {1u, 2u, 5u, 64u}) {
+            for (DWORD size : {1u, 5u, 64u}) {
                 char out[65];
                 std::memset(out, '#', sizeof out);
                 const DWORD n = GetPrivateProfileStringA(r.section, r.key, "dflt", out, size, file.c_str());

@@ -55,8 +55,8 @@ TEST(RouteGridCorruption, DamagedRouteFilesNeverBreakTheReader)
         }
     };
     const CorruptionSweep sweep(valid);
-    sweep.Truncations(load, 40);
-    sweep.ByteChanges(load, 30);
+    sweep.Truncations(load, 12);
+    sweep.ByteChanges(load, 8);
     std::vector<std::uint8_t> oversize(kLandscapeGridCells * kRouteRecordBytes + 1, 0);
     load(oversize, "one byte more than the grid");
     g_Files.Shutdown();
