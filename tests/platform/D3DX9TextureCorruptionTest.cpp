@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,26 @@ TEST(D3DX9TextureCorruption, DamagedFilesNeverBreakTheLoaders)
         {"bmp", datagen::WriteBmp(Gradient(5, 3)), bmpFields},
         {"jpg", datagen::WriteJpg(p), {}},
     };
+    // The BMP header's other shapes over 24-bit rows: every bit count and compression the reader admits, and
+    // the other info-header sizes. stb reads palettes, bit fields and RLE out of what is there.
+    std::vector<Bytes> bmpShapes;
+    const Bytes bmp = datagen::WriteBmp(Gradient(5, 3));
+    for (std::uint16_t bits : {1, 4, 8, 16, 32})
+        for (std::uint32_t compression : {0u, 1u, 2u, 3u}) {
+            Bytes b = bmp;
+            std::memcpy(&b[28], &bits, 2);
+            std::memcpy(&b[30], &compression, 4);
+            bmpShapes.push_back(b);
+        }
+    for (std::uint32_t infoSize : {12u, 56u, 64u, 108u, 124u}) {
+        Bytes b = bmp;
+        std::memcpy(&b[14], &infoSize, 4);
+        bmpShapes.push_back(b);
+    }
+
     for (const TextureCase& c : cases) {
         int accepted = 0;
-        CorruptionSweep(c.file).Binary(c.fields, [&](const Bytes& bytes, const std::string& change) {
+        const auto load = [&](const Bytes& bytes, const std::string& change) {
             const std::string what = std::string(c.what) + ", " + change;
             for (D3DFORMAT format : {D3DFMT_UNKNOWN, D3DFMT_A8R8G8B8}) {
                 IDirect3DTexture9* t = nullptr;
@@ -98,8 +116,12 @@ TEST(D3DX9TextureCorruption, DamagedFilesNeverBreakTheLoaders)
                 ASSERT_NE(cube, nullptr) << what;
                 cube->Release();
             }
-        });
+        };
+        CorruptionSweep(c.file).Binary(c.fields, load);
         EXPECT_GT(accepted, 0) << c.what << ": changed texels still load";
+        if (std::string(c.what) == "bmp")
+            for (const Bytes& shape : bmpShapes)
+                CorruptionSweep(shape).Truncations(load, 20);
     }
     EXPECT_EQ(CountNullLiveResources(), 0);
 }
