@@ -112,9 +112,14 @@ TEST(TechniqueFileCorruption, DamagedFilesNeverBreakTheReaderOrTheEffect)
     ASSERT_FALSE(shipped.empty());
     for (const auto* valid : {&small, &shipped}) {
         const std::string name = valid == &small ? "small" : "shipped";
-        CorruptionSweep(*valid).Text([&](const std::vector<std::uint8_t>& bytes, const std::string& what) {
+        const CorruptionSweep sweep(*valid);
+        const CorruptionSweep::Visit use = [&](const std::vector<std::uint8_t>& bytes, const std::string& what) {
             UseEffect(device.get(), bytes, name + ", " + what);
-        }, 250, 80);
+        };
+        sweep.Truncations(use, 120);
+        sweep.ByteChanges(use, 40);
+        sweep.TextNumbers(use, 20);
+        sweep.TextLines(use, 25);
     }
 }
 
