@@ -71,3 +71,16 @@ UINT FullMipCount(UINT width, UINT height)
     }
     return levels;
 }
+
+bool IsValidTextureRequest(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+{
+    const bool target = usage & D3DUSAGE_RENDERTARGET;
+    return width && height && IsTextureFormat(format) &&
+           !(target && (pool != D3DPOOL_DEFAULT || IsBlockCompressed(format)));
+}
+
+UINT RequestedLevelCount(UINT width, UINT height, UINT levels)
+{
+    const UINT full = FullMipCount(width, height);
+    return levels == 0 || levels > full ? full : levels;
+}

@@ -15,3 +15,8 @@ UINT FormatPitch(D3DFORMAT format, UINT width);
 UINT FormatRows(D3DFORMAT format, UINT height);
 // Levels of a full chain down to 1 x 1.
 UINT FullMipCount(UINT width, UINT height);
+// A texture request the device accepts: a size, a texture format, and render targets only in the default pool
+// and not block-compressed.
+bool IsValidTextureRequest(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+// The levels a request gets: 0, or more than the full chain, means the full chain.
+UINT RequestedLevelCount(UINT width, UINT height, UINT levels);

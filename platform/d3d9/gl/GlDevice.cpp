@@ -255,14 +255,11 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    const bool target = usage & D3DUSAGE_RENDERTARGET;
-    if (!width || !height || !IsTextureFormat(format) || (target && (pool != D3DPOOL_DEFAULT ||
-                                                                     IsBlockCompressed(format))))
+    if (!IsValidTextureRequest(width, height, usage, format, pool))
         return D3DERR_INVALIDCALL;
     context_->MakeCurrent();
-    const UINT full = FullMipCount(width, height);
-    const UINT n = levels == 0 || levels > full ? full : levels;
-    TextureImages images(width, height, 1, n, format, usage, pool, !target);
+    const bool target = usage & D3DUSAGE_RENDERTARGET;
+    TextureImages images(width, height, 1, RequestedLevelCount(width, height, levels), format, usage, pool, !target);
     auto gpu = std::make_unique<GlTextureGpu>(context_, false, images);
     if (!gpu->Valid())
         return D3DERR_NOTAVAILABLE;
@@ -276,13 +273,11 @@ HRESULT GlDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORM
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    const bool target = usage & D3DUSAGE_RENDERTARGET;
-    if (!edge || !IsTextureFormat(format) || (target && (pool != D3DPOOL_DEFAULT || IsBlockCompressed(format))))
+    if (!IsValidTextureRequest(edge, edge, usage, format, pool))
         return D3DERR_INVALIDCALL;
     context_->MakeCurrent();
-    const UINT full = FullMipCount(edge, edge);
-    const UINT n = levels == 0 || levels > full ? full : levels;
-    TextureImages images(edge, edge, 6, n, format, usage, pool, !target);
+    const bool target = usage & D3DUSAGE_RENDERTARGET;
+    TextureImages images(edge, edge, 6, RequestedLevelCount(edge, edge, levels), format, usage, pool, !target);
     auto gpu = std::make_unique<GlTextureGpu>(context_, true, images);
     if (!gpu->Valid())
         return D3DERR_NOTAVAILABLE;

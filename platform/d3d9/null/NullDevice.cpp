@@ -149,13 +149,11 @@ HRESULT NullDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (!width || !height || !IsTextureFormat(format) ||
-        ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
+    if (!IsValidTextureRequest(width, height, usage, format, pool))
         return D3DERR_INVALIDCALL;
     if (Fails(D3DRTYPE_TEXTURE, width, height, usage))
         return D3DERR_OUTOFVIDEOMEMORY;
-    const UINT full = FullMipCount(width, height);
-    const UINT n = levels == 0 || levels > full ? full : levels;
+    const UINT n = RequestedLevelCount(width, height, levels);
     *texture = new Texture(link_, TextureImages(width, height, 1, n, format, usage, pool, true), nullptr);
     return D3D_OK;
 }
@@ -167,12 +165,11 @@ HRESULT NullDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (!edge || !IsTextureFormat(format) || ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
+    if (!IsValidTextureRequest(edge, edge, usage, format, pool))
         return D3DERR_INVALIDCALL;
     if (Fails(D3DRTYPE_CUBETEXTURE, edge, edge, usage))
         return D3DERR_OUTOFVIDEOMEMORY;
-    const UINT full = FullMipCount(edge, edge);
-    const UINT n = levels == 0 || levels > full ? full : levels;
+    const UINT n = RequestedLevelCount(edge, edge, levels);
     *texture = new CubeTexture(link_, TextureImages(edge, edge, 6, n, format, usage, pool, true), nullptr);
     return D3D_OK;
 }
