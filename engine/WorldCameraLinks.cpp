@@ -4,7 +4,7 @@
 
 #include "engine/WorldCamera.h"
 
-#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
@@ -58,10 +58,13 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
     out->visibleLand = g_Landscape.visiblePartCount;
     out->closedWater = g_Landscape.closedWaterPartCount;
     out->lights = g_LightManager.pointCount;
+    out->vehiclesTotal = g_VehicleManager.carCount;
+    for (int i = 0; i < g_VehicleManager.carCount; ++i)
+        out->vehicles += g_VehicleManager.cars[i]->visible ? 1 : 0;
     if (const CVehicle* car = g_PlayerCar) {
         out->wheelsInContact = car->wheelsOnGround;
         out->engineForce = static_cast<int>(car->engineForce);
         out->brakingForce = static_cast<int>(car->brake);
         out->carSpeed = static_cast<int>(car->speedKmh);
     }
-} // nature, the vehicle manager's cars, pedestrians
+} // nature, pedestrians

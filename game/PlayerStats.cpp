@@ -1,0 +1,3 @@
+#include "game/PlayerStats.h"
+
+PlayerStats g_PlayerStats{};
