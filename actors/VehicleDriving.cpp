@@ -7,6 +7,7 @@
 #include "actors/VehicleSurroundings.h"
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "engine/LightManager.h"
 #include "engine/MathHelpers.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
@@ -92,6 +93,8 @@ void CVehicle::Update()
     UpdatePhysicsSwitch();
     SyncTransform();
     UpdateWheels();
+    const D3DXVECTOR3 lit(centre);
+    g_LightManager.GetNearbyLights(&lit, boundRadius, &lightSet);
 
     if (this == g_PlayerCar) {
         const D3DXVECTOR3 now(centre);

@@ -6,7 +6,10 @@
 #include "game/Game.h"
 #include "game/PlayerStats.h"
 #include "world/Landscape.h"
+#include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
+
+#include <algorithm>
 
 namespace {
 CVehicleSurroundings g_DefaultSurroundings;
@@ -21,7 +24,7 @@ float CVehicleSurroundings::GetExactAltitude(float x, float z) const
     const float point[3] = {x, 0.0f, z};
     return g_Landscape.GetExactAltitude(point); // 0 while the world is empty
 }
-float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3&) const { return 1.0f; } // CRouteGrid::GetRoadFactor
+float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3& point) const { return CRouteGrid::GetRoadFactor(point); }
 float CVehicleSurroundings::GetTrafficDensity(const D3DXVECTOR3& point) const
 {
     return g_VehicleManager.GetTrafficDensity(point);
@@ -31,12 +34,25 @@ float CVehicleSurroundings::GetWaterLevel() const
     return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
 }
 
-int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3&, int, D3DXVECTOR3*, D3DXVECTOR3*, int,
-                                              int* linkCount) const
+int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
+                                              D3DXVECTOR3* links, int linkCapacity, int* linkCount) const
 {
     if (linkCount)
         *linkCount = 0;
-    return 0; // CRouteGrid::FindNearestCell
+    const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteLane, point, rings);
+    if (!cell)
+        return 0;
+    *waypoint = D3DXVECTOR3(cell->waypoint);
+    const RouteCell* cells = g_Landscape.routeCells.get();
+    int n = 0;
+    for (int k = 0; k < cell->linkCount && k < kMaxRouteLinks && links && n < linkCapacity; ++k) {
+        const std::int32_t index = cell->links[k];
+        if (index >= 0 && index < static_cast<std::int32_t>(kLandscapeGridCells))
+            links[n++] = D3DXVECTOR3(cells[index].waypoint);
+    }
+    if (linkCount)
+        *linkCount = n;
+    return 1;
 }
 
 int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const
@@ -59,22 +75,42 @@ int CVehicleSurroundings::IsChasedNear(const CVehicle& car, float radius) const
            g_VehicleManager.FindChasingPolice(D3DXVECTOR3(car.centre), radius) != nullptr;
 }
 
-int CVehicleSurroundings::MakeRouteAround(const D3DXVECTOR3&, float, D3DXVECTOR3*, int, int* count) const
+// The route operations keep at least their own capacity of points.
+int CVehicleSurroundings::MakeRouteAround(const D3DXVECTOR3& centre, float radius, D3DXVECTOR3* out, int capacity,
+                                          int* count) const
+{
+    std::uint32_t n = 0;
+    const int made = capacity >= kRoutePointCapacity &&
+                     CRouteGrid::MakeRouteAround(out, n, centre, radius, kRouteLane, kRouteLane, 100);
+    *count = made ? static_cast<int>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(capacity))) : 0;
+    return made && *count > 0;
+}
+int CVehicleSurroundings::MakeCarRoute(const D3DXVECTOR3& start, const D3DXVECTOR3& toward, D3DXVECTOR3* out,
+                                       int capacity, int* count) const
+{
+    std::uint32_t n = 0;
+    const int made = capacity >= kRoutePointCapacity &&
+                     CRouteGrid::MakeCarRoute(out, n, start, toward, kRouteLane, kRouteLane, 20);
+    *count = made ? static_cast<int>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(capacity))) : 0;
+    return made && *count > 0;
+}
+int CVehicleSurroundings::FindChasePath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DXVECTOR3* out,
+                                        int capacity, int* count) const
 {
     *count = 0;
-    return 0; // CRouteGrid::FindNearestCell, MakeRouteAround
+    if (capacity < kRoutePointCapacity)
+        return 0;
+    D3DXVECTOR3 a, b;
+    if (!CRouteGrid::FindNearestWaypoint(to, from, &a, kRoutePassable, kRouteSidewalk, 20) ||
+        !CRouteGrid::FindNearestWaypoint(from, to, &b, kRoutePassable, kRouteSidewalk, 20))
+        return 0;
+    std::uint32_t n = 0;
+    if (!CRouteGrid::FindPath(out, n, a, b, kRoutePassable, kRouteSidewalk, 0, 0, 2, 0.0f, kRouteCellCapacity))
+        return 0;
+    *count = static_cast<int>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(capacity)));
+    return *count > 0;
 }
-int CVehicleSurroundings::MakeCarRoute(const D3DXVECTOR3&, const D3DXVECTOR3&, D3DXVECTOR3*, int, int* count) const
-{
-    *count = 0;
-    return 0; // CRouteGrid::MakeCarRoute
-}
-int CVehicleSurroundings::FindChasePath(const D3DXVECTOR3&, const D3DXVECTOR3&, D3DXVECTOR3*, int, int* count) const
-{
-    *count = 0;
-    return 0; // CRouteGrid::FindNearestWaypoint, FindPath
-}
-float CVehicleSurroundings::GetLaneWidth(const D3DXVECTOR3&) const { return 6.0f; } // CRouteGrid::GetLaneWidth
+float CVehicleSurroundings::GetLaneWidth(const D3DXVECTOR3& point) const { return CRouteGrid::GetLaneWidth(point); }
 int CVehicleSurroundings::IsBridgeNear(const D3DXVECTOR3& point, float radius) const
 {
     const float p[3] = {point.x, point.y, point.z};
