@@ -121,7 +121,7 @@ bool AddTexture(datagen::DataDirectoryWriter& out, std::set<std::string>* writte
     return out.Add(datagen::Archive::Textures, name, datagen::WriteDds({picture}, datagen::DdsFormat::A8R8G8B8, 0));
 }
 
-// Body, trim, glass and wheel textures of the folder, and the model's skins (stripes of a few colours).
+// Body, trim, glass and wheel textures of the folder, and the model's skins (stripes of the second colour).
 bool AddCarTextures(datagen::DataDirectoryWriter& out, std::set<std::string>* written,
                     const datagen::VehicleModelSpec& s)
 {
@@ -130,9 +130,10 @@ bool AddCarTextures(datagen::DataDirectoryWriter& out, std::set<std::string>* wr
         !AddTexture(out, written, s.folder + "Glass.dds", Banded(0x80304050u, 0x80506070u, 5)) ||
         !AddTexture(out, written, s.folder + "Wheel.dds", Banded(0xFF202020u, 0xFF808080u, 4)))
         return false;
-    const std::uint32_t stripes[] = {0xFFFFFFFFu, 0xFF202020u, 0xFFB03020u, 0xFF2040A0u};
+    // Dark shows the first paint colour, bright the second: a body colour with stripes of the second.
+    const std::uint32_t stripes[] = {0xFFFFFFFFu, 0xFFC0C0C0u, 0xFFFFFFFFu, 0xFF808080u};
     for (std::size_t i = 0; i < s.skins.size(); ++i)
-        if (!AddTexture(out, written, s.skins[i], Banded(0xFFFFFFFFu, stripes[i % 4], 6 + static_cast<std::uint32_t>(i))))
+        if (!AddTexture(out, written, s.skins[i], Banded(0xFF000000u, stripes[i % 4], 6 + static_cast<std::uint32_t>(i))))
             return false;
     return true;
 }
