@@ -175,4 +175,34 @@ TEST_F(VehicleBodyGl, ADentedScratchedCornerLooksDifferentAndTheRestStaysTheSame
     EXPECT_LT(Difference(clean, repaired, cx, cy, 12), 25 * 25 * 2) << "a full repair makes it look new";
 }
 
+// The crashed car a new game may start with (twenty random hard hits), seen from where the chase camera
+// follows it: a good share of the car's pixels change.
+TEST_F(VehicleBodyGl, ACrashedCarLooksCrashedFromTheChaseCamera)
+{
+    const D3DXVECTOR3 eye(0.0f, 2.6f, -6.5f), at(0.0f, 0.6f, 1.0f);
+    CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
+    camera.Init(&eye, &at, 1.0f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
+    const BackBufferPixels clean = Frame();
+    std::srand(11);
+    car_->AddRandomDamage(20, 1.0f);
+    const BackBufferPixels crashed = Frame();
+    SaveScreenshot(crashed, "vehicle_crashed_chase.bmp");
+
+    const Rgb sky{0x40, 0x60, 0xA0};
+    int carPixels = 0, changed = 0;
+    for (int y = 0; y < clean.height; ++y)
+        for (int x = 0; x < clean.width; ++x) {
+            const Rgb& a = clean.At(x, y);
+            const Rgb& b = crashed.At(x, y);
+            const bool isSky = std::abs(a.r - sky.r) + std::abs(a.g - sky.g) + std::abs(a.b - sky.b) < 6;
+            if (isSky)
+                continue;
+            ++carPixels;
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30)
+                ++changed;
+        }
+    ASSERT_GT(carPixels, 2000) << "the car fills part of the view";
+    EXPECT_GT(changed, carPixels / 6) << changed << " of " << carPixels;
+}
+
 } // namespace

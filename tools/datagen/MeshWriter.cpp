@@ -176,41 +176,6 @@ void MeshPart::AddBox(const float min[3], const float max[3])
         }
 }
 
-void MeshPart::AddPanelledBox(const float min[3], const float max[3], float cell)
-{
-    int cells[3];
-    for (int k = 0; k < 3; ++k)
-        cells[k] = std::max(1, static_cast<int>(std::ceil((max[k] - min[k]) / std::max(cell, 0.01f))));
-    // Every face computes a coordinate from the same count, so shared edges agree to the bit.
-    const auto at = [&](int axis, int i) {
-        return i == cells[axis] ? max[axis] : min[axis] + (max[axis] - min[axis]) * static_cast<float>(i) / static_cast<float>(cells[axis]);
-    };
-    for (int axis = 0; axis < 3; ++axis)
-        for (int side = 0; side < 2; ++side) {
-            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
-            float normal[3] = {0, 0, 0};
-            normal[axis] = side ? 1.0f : -1.0f;
-            const std::uint16_t first = static_cast<std::uint16_t>(vertices.size());
-            const int nu = cells[u], nw = cells[w];
-            for (int j = 0; j <= nw; ++j)
-                for (int i = 0; i <= nu; ++i) {
-                    float p[3];
-                    p[axis] = side ? max[axis] : min[axis];
-                    p[u] = at(u, i);
-                    p[w] = at(w, j);
-                    AddVertex(this, p[0], p[1], p[2], normal[0], normal[1], normal[2],
-                              static_cast<float>(i) / static_cast<float>(nu), 1.0f - static_cast<float>(j) / static_cast<float>(nw));
-                }
-            const Vec out{normal[0], normal[1], normal[2]};
-            for (int j = 0; j < nw; ++j)
-                for (int i = 0; i < nu; ++i) {
-                    const auto index = [&](int a, int b) { return static_cast<std::uint16_t>(first + b * (nu + 1) + a); };
-                    AddTriangle(this, index(i, j), index(i + 1, j), index(i + 1, j + 1), out);
-                    AddTriangle(this, index(i, j), index(i + 1, j + 1), index(i, j + 1), out);
-                }
-        }
-}
-
 void MeshPart::AddCylinder(const float base[3], float radius, float height, int segments)
 {
     segments = std::max(segments, 3);

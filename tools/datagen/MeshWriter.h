@@ -60,9 +60,6 @@ struct MeshPart {
 
     // Axis-aligned box, 24 vertices with face normals.
     void AddBox(const float min[3], const float max[3]);
-    // The same box with every face cut into a grid of cells at most `cell` wide, so it can bend; the
-    // faces' edge vertices lie at the same places as their neighbours'.
-    void AddPanelledBox(const float min[3], const float max[3], float cell);
     // Upright cylinder (y axis) standing on base, with caps.
     void AddCylinder(const float base[3], float radius, float height, int segments);
     void AddSphere(const float centre[3], float radius, int rings, int segments);

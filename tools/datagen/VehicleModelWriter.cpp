@@ -21,7 +21,7 @@ constexpr int kPointsBrakeLamps = 2;
 constexpr int kPointsThirdLamps = 3;
 constexpr int kPointsEngine = 4;
 constexpr int kPointsWheels = 8;
-constexpr float kDentPanel = 0.25f; // panel size of the deformable body
+constexpr float kDentPanel = 0.3f; // longest edge aimed at in the deformable body
 constexpr float kDentShare = 0.25f; // a fully dented vertex moves this share of the way to the car's middle
 
 // The car's frame: x right, y up, z forward, origin near mid-height; the wheels' centres one radius above
@@ -67,37 +67,23 @@ void Paint(MeshPart* part, std::uint32_t colour)
 
 std::array<float, 3> P(float x, float y, float z) { return {x, y, z}; }
 
-// cell 0: plain boxes; else every face in panels of at most that size, so the deformable body can dent.
-void AddShape(MeshPart* part, float cell, float x0, float y0, float z0, float x1, float y1, float z1)
+MeshPart BodyPart(const Layout& l)
 {
-    const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
-    if (cell > 0.0f)
-        part->AddPanelledBox(lo, hi, cell);
-    else
-        part->AddBox(lo, hi);
-}
-
-MeshPart BodyPart(const Layout& l, float cell = 0.0f)
-{
-    MeshPart body;
-    AddShape(&body, cell, -l.halfWidth, l.bottom, -l.halfLength, l.halfWidth, l.beltLine, l.halfLength);
-    AddShape(&body, cell, -l.halfWidth + 0.1f, l.beltLine, -l.halfLength * 0.6f, l.halfWidth - 0.1f, l.top, l.halfLength * 0.3f);
+    MeshPart body = Box(-l.halfWidth, l.bottom, -l.halfLength, l.halfWidth, l.beltLine, l.halfLength);
+    AddBox(&body, -l.halfWidth + 0.1f, l.beltLine, -l.halfLength * 0.6f, l.halfWidth - 0.1f, l.top, l.halfLength * 0.3f);
     return body;
 }
 
-MeshPart GlassPart(const Layout& l, float cell = 0.0f)
+MeshPart GlassPart(const Layout& l)
 {
-    MeshPart glass;
-    AddShape(&glass, cell, -l.halfWidth + 0.09f, l.beltLine + 0.05f, -l.halfLength * 0.6f - 0.01f, l.halfWidth - 0.09f,
-             l.top - 0.05f, l.halfLength * 0.3f + 0.01f);
-    return glass;
+    return Box(-l.halfWidth + 0.09f, l.beltLine + 0.05f, -l.halfLength * 0.6f - 0.01f, l.halfWidth - 0.09f, l.top - 0.05f,
+               l.halfLength * 0.3f + 0.01f);
 }
 
-MeshPart BumperPart(const Layout& l, float cell = 0.0f)
+MeshPart BumperPart(const Layout& l)
 {
-    MeshPart bumpers;
-    AddShape(&bumpers, cell, -l.halfWidth, l.bottom + 0.05f, l.halfLength, l.halfWidth, l.bottom + 0.2f, l.halfLength + 0.06f);
-    AddShape(&bumpers, cell, -l.halfWidth, l.bottom + 0.05f, -l.halfLength - 0.06f, l.halfWidth, l.bottom + 0.2f, -l.halfLength);
+    MeshPart bumpers = Box(-l.halfWidth, l.bottom + 0.05f, l.halfLength, l.halfWidth, l.bottom + 0.2f, l.halfLength + 0.06f);
+    AddBox(&bumpers, -l.halfWidth, l.bottom + 0.05f, -l.halfLength - 0.06f, l.halfWidth, l.bottom + 0.2f, -l.halfLength);
     return bumpers;
 }
 
@@ -176,11 +162,11 @@ DeformFile BuildVehicleDeformFile(const VehicleModelSpec& s)
 {
     const Layout l = MakeLayout(s);
     MeshPart groups[kDamageGroups];
-    groups[0] = BodyPart(l, kDentPanel);
+    groups[0] = BodyPart(l);
     groups[1] = Box(-l.halfWidth + 0.05f, l.bottom - 0.02f, -l.halfLength + 0.1f, l.halfWidth - 0.05f, l.bottom,
                     l.halfLength - 0.1f);
-    groups[2] = BumperPart(l, kDentPanel);
-    groups[3] = GlassPart(l, kDentPanel);
+    groups[2] = BumperPart(l);
+    groups[3] = GlassPart(l);
     groups[4] = LampPart(l);
     // The vertex alpha of an undamaged car: no scratches, whole trim, no cracks, lit lamps; the unpainted
     // parts keep their own dark colour.
@@ -189,6 +175,8 @@ DeformFile BuildVehicleDeformFile(const VehicleModelSpec& s)
     Paint(&groups[2], 0xFFFFFFFF);
     Paint(&groups[3], 0x00FFFFFF);
     Paint(&groups[4], 0xFFFFFFFF);
+    // The painted body, trim and glass in small triangles, so that a hit bends them where it lands.
+    SubdivideForDents(groups, kDentPanel);
     const float centre[3] = {0.0f, (l.bottom + l.top) * 0.5f, 0.0f};
     return BuildDeformFile(groups, centre, kDentShare);
 }
