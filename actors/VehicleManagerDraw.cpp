@@ -58,6 +58,14 @@ void DisableStagesFrom(DWORD first)
 
 void BeginCarPass(IDirect3DDevice9* device)
 {
+    // Every stage reads the car's one coordinate set unless the pass generates its own.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (DWORD s = 0; s < kStageCount; ++s) {
+        device->SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, 0);
+        device->SetTextureStageState(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+        device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + s), &identity);
+    }
     device->SetFVF(kDeformVertexFVF);
     g_Render.SetZEnable(1);
     g_Render.SetZWrite(1);
@@ -94,7 +102,7 @@ void CVehicleManager::DrawBodies()
     g_LightManager.EnableSpotLight();
     device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
     SetReflectionStage(device, 2);
-    g_Render.BindTexture(scratchesTexture, 0, 3, 0);
+    g_Render.BindTexture(scratchesTexture, 0, 3, 1);
     device->SetTextureStageState(3, D3DTSS_TEXCOORDINDEX, 0);
     SetShadowStage(device, 5);
     // Paint and skin into temp, the second colour where the skin is bright, the finish's reflection,
@@ -119,7 +127,7 @@ void CVehicleManager::DrawBodies()
     EndCarPass(device);
     g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_CURRENT);
     g_Render.SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_CURRENT);
-    g_Render.BindTexture(elementsTexture, 0, 0, 0);
+    g_Render.BindTexture(elementsTexture, 0, 0, 1);
     for (int i = 0; i < carCount; ++i)
         if (!Skips(cars[i]))
             DrawCarPlainParts(*cars[i]);
@@ -149,7 +157,7 @@ void CVehicleManager::DrawGlass()
         if (!Skips(cars[i]))
             DrawCarTrim(*cars[i]);
 
-    g_Render.BindTexture(brokenGlassTexture, 0, 1, 0);
+    g_Render.BindTexture(brokenGlassTexture, 0, 1, 1);
     device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
     SetShadowStage(device, 3);
     g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_CURRENT);
@@ -172,6 +180,7 @@ void CVehicleManager::DrawGlass()
             DrawCarWheelChrome(*cars[i]);
     EndCarPass(device);
     g_LightManager.DisableSpotLight();
+    g_Render.SetFogEnable(0); // the next frame's body pass must not inherit it
     g_LightManager.RestoreFogColor();
 }
 
@@ -183,7 +192,7 @@ void CVehicleManager::DrawLights()
     BeginCarPass(device);
     g_Render.SetFogEnable(1);
     g_Render.SetAlphaBlend(1);
-    g_Render.BindTexture(elementsTexture, 1, 0, 0);
+    g_Render.BindTexture(elementsTexture, 1, 0, 1);
     g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_CURRENT);
     g_Render.SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTA_CURRENT);
     g_Render.SetColorStage(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, D3DTA_CURRENT,
@@ -203,6 +212,7 @@ void CVehicleManager::DrawLights()
             car->DrawLightBar();
     }
     EndCarPass(device);
+    g_Render.SetFogEnable(0);
     g_LightManager.RestoreFogColor();
 }
 

@@ -17,6 +17,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -338,9 +339,23 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         EXPECT_GE(m.partCount[3], 1) << "the cabin's glass";
         const float wheelBottom = m.points[8][0][1] - car->wheelRadius;
         EXPECT_LT(wheelBottom, m.boxes[0][0][1] - 0.15f) << "the wheels reach below the body";
-        if (police)
+        if (police) {
             for (int k = 1; k < 3; ++k)
                 EXPECT_GT(m.points[4][static_cast<std::size_t>(k)][1], m.boundMax[1] - 0.1f) << "the bar on the roof";
+        }
+        // The damage groups follow one another and cover the whole deformable body, so the saved state
+        // holds every vertex.
+        std::uint32_t vertex = 0, triangle = 0;
+        for (int k = 0; k < kDamageGroupCount; ++k) {
+            EXPECT_EQ(car->groupVertexStart[k], vertex) << "group " << k;
+            EXPECT_EQ(car->groupFirstTriangle[k], triangle) << "group " << k;
+            EXPECT_GT(car->groupTriangleCount[k], 0u) << "group " << k;
+            vertex += car->groupVertexCount[k];
+            triangle += car->groupTriangleCount[k];
+        }
+        EXPECT_EQ(vertex, car->deformVertexCount);
+        EXPECT_EQ(triangle, car->deformTriangleCount);
+        EXPECT_EQ(car->GetDamageRecordCount(), car->deformVertexCount);
         D3DXVECTOR3 p(x, 1.5f, 0.0f), t(x, 1.5f, 10.0f), up(0, 1, 0);
         car->Spawn(&p, &t, &up, CONTROL_NONE, std::strstr(path, "Police") ? ROLE_POLICE : ROLE_PLAYER, 1);
         EXPECT_NE(car->skinTexture, -1) << "the skin textures are in the sample data";
@@ -413,9 +428,44 @@ TEST_F(VehicleLoadTest, ZeroOrTinyMassAndEngineForceAreRefused)
         CVehicle car;
         const std::string path = std::string(c.folder) + "Main.obj";
         EXPECT_EQ(car.Load(path.c_str()), c.message ? 0 : 1) << path;
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(ReadLog().find(c.message), std::string::npos) << path;
+        }
         car.Release();
+    }
+}
+
+// The textures the car passes blend in by damage show something: a clear contrast across their texels.
+TEST(SampleVehicles, DamageTexturesHaveVisibleContent)
+{
+    ScopedSampleDataOnNullDevice sample;
+    for (const char* name : {"Data/Vehicles/Scratches.bmp", "Data/Vehicles/BrokenGlass.bmp", "Data/Vehicles/Elements.dds"}) {
+        SCOPED_TRACE(name);
+        const int id = g_Render.LoadTexture(name, 0, D3DPOOL_MANAGED);
+        ASSERT_NE(id, -1);
+        IDirect3DTexture9* texture = g_Render.GetTexture(id);
+        ASSERT_NE(texture, nullptr);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        D3DLOCKED_RECT rect{};
+        ASSERT_EQ(texture->LockRect(0, &rect, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int darkest = 255 * 3, brightest = 0;
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                const auto* row = static_cast<const std::uint8_t*>(rect.pBits) + y * rect.Pitch;
+                int sum;
+                if (desc.Format == D3DFMT_R5G6B5) { // the game loads ".bmp" names as 16-bit
+                    const int t = row[2 * x] | row[2 * x + 1] << 8;
+                    sum = ((t >> 11) & 31) * 255 / 31 + ((t >> 5) & 63) * 255 / 63 + (t & 31) * 255 / 31;
+                } else {
+                    sum = row[4 * x] + row[4 * x + 1] + row[4 * x + 2];
+                }
+                darkest = std::min(darkest, sum);
+                brightest = std::max(brightest, sum);
+            }
+        texture->UnlockRect(0);
+        EXPECT_GT(brightest - darkest, 3 * 60);
+        g_Render.ReleaseTexture(id);
     }
 }
 

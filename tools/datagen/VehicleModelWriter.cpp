@@ -22,6 +22,8 @@ constexpr int kPointsBrakeLamps = 2;
 constexpr int kPointsThirdLamps = 3;
 constexpr int kPointsEngine = 4;
 constexpr int kPointsWheels = 8;
+constexpr float kDentPanel = 0.3f; // longest edge aimed at in the deformable body
+constexpr float kDentShare = 0.25f; // a fully dented vertex moves this share of the way to the car's middle
 
 // The car's frame: x right, y up, z forward, origin near mid-height; the wheels' centres one radius above
 // the nominal ground at y = -2r. The body's sills stand a little below the wheel centres, so the lower half
@@ -106,10 +108,10 @@ MeshPart BodyPart(const Layout& l)
     AddSideProfile(&body, {{l.cabinFront + 0.05f, sill}, {l.halfLength, sill}, {l.halfLength, l.bonnetY - 0.12f},
                            {l.halfLength - 0.28f, l.bonnetY}, {l.cabinFront + 0.05f, l.beltLine}},
                    -w, w);
-    // Middle: under the cabin, at the belt line.
-    AddSideProfile(&body, {{l.cabinRear - 0.05f, sill}, {l.cabinFront + 0.05f, sill},
-                           {l.cabinFront + 0.05f, l.beltLine}, {l.cabinRear - 0.05f, l.beltLine}},
-                   -w, w);
+    // Middle: under the cabin, at the belt line. It reaches a hair into the nose and the tail, so no corner
+    // of it shares a place with theirs (the dent links join at most a few vertices per place).
+    const float rear = l.cabinRear - 0.052f, front = l.cabinFront + 0.052f;
+    AddSideProfile(&body, {{rear, sill}, {front, sill}, {front, l.beltLine}, {rear, l.beltLine}}, -w, w);
     // Tail: the boot deck, lower than the belt line on a pickup's bed.
     AddSideProfile(&body, {{-l.halfLength, sill}, {l.cabinRear - 0.05f, sill}, {l.cabinRear - 0.05f, l.bootY},
                            {-l.halfLength + 0.15f, l.bootY}, {-l.halfLength, l.bootY - 0.1f}},
@@ -216,9 +218,12 @@ MeshFile BuildVehicleMesh(const VehicleModelSpec& s)
 {
     const Layout l = MakeLayout(s);
     MeshFile mesh;
+    // The mesh body is closed: the cabin block stands in its glass's place (the car's passes draw the
+    // deformable groups, with the glass on its own).
     MeshPart body = BodyPart(l);
     Append(&body, RoofPart(l));
     Append(&body, UnderPart(l));
+    Append(&body, GlassPart(l));
     SetGroupPart(&mesh, kGroupBody, body);
     const MeshPart outline = Box(-l.halfWidth, l.bottom, -l.halfLength, l.halfWidth, l.top, l.halfLength);
     SetGroupPart(&mesh, kGroupLowDetail, outline);
@@ -248,24 +253,27 @@ MeshFile BuildVehicleMesh(const VehicleModelSpec& s)
     return mesh;
 }
 
-// Vertex alpha is the damage tint: none on the paint and the windows, full on the trim and the lamps.
 DeformFile BuildVehicleDeformFile(const VehicleModelSpec& s)
 {
     const Layout l = MakeLayout(s);
     MeshPart groups[kDamageGroups];
     groups[0] = BodyPart(l);
     Append(&groups[0], RoofPart(l));
-    Paint(&groups[0], 0x00FFFFFF);
     groups[1] = UnderPart(l);
-    Paint(&groups[1], 0xFF303030);
     groups[2] = BumperPart(l);
-    Paint(&groups[2], 0xFFB0B4BC);
     groups[3] = GlassPart(l);
-    Paint(&groups[3], 0x00FFFFFF);
     groups[4] = LampPart(l, s.lightBar);
+    // The vertex alpha of an undamaged car: no scratches, whole trim, no cracks, lit lamps; the unpainted
+    // parts keep their own dark colour.
+    Paint(&groups[0], 0x00FFFFFF);
+    Paint(&groups[1], 0xFF202020);
+    Paint(&groups[2], 0xFFFFFFFF);
+    Paint(&groups[3], 0x00FFFFFF);
     Paint(&groups[4], 0xFFFFFFFF);
+    // The painted body, trim and glass in small triangles, so that a hit bends them where it lands.
+    SubdivideForDents(groups, kDentPanel);
     const float centre[3] = {0.0f, (l.bottom + l.top) * 0.5f, 0.0f};
-    return BuildDeformFile(groups, centre, 0.15f);
+    return BuildDeformFile(groups, centre, kDentShare);
 }
 
 std::string BuildVehicleDescription(const VehicleModelSpec& s)
@@ -321,8 +329,8 @@ bool AddVehicleModel(DataDirectoryWriter& out, const VehicleModelSpec& s)
         if (f.name == s.folder + "Wheel1.obj")
             return true;
     MeshFile wheel;
+    // Only the spinning wheel: a wheel's group 1 would be drawn steered but not spinning.
     SetGroupPart(&wheel, kGroupBody, WheelPart(s.wheelRadius, s.wheelWidth));
-    SetGroupPart(&wheel, kGroupLowDetail, WheelPart(s.wheelRadius, s.wheelWidth));
     if (!AddMeshFile(out, s.folder + "Wheel.msh", wheel))
         return false;
     for (const char* side : {"1", "2"}) {
