@@ -8,6 +8,7 @@
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 
 #include <algorithm>
@@ -58,10 +59,14 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
     out->visibleLand = g_Landscape.visiblePartCount;
     out->closedWater = g_Landscape.closedWaterPartCount;
     out->lights = g_LightManager.pointCount;
+    out->innerGrass = g_NatureManager.grassFieldCount[0];
+    out->visibleGrass = g_NatureManager.drawnGrassFields;
+    out->innerTrees = g_NatureManager.treeFieldCount[0];
+    out->visibleTrees = g_NatureManager.drawnTreeFields;
     if (const CVehicle* car = g_PlayerCar) {
         out->wheelsInContact = car->wheelsOnGround;
         out->engineForce = static_cast<int>(car->engineForce);
         out->brakingForce = static_cast<int>(car->brake);
         out->carSpeed = static_cast<int>(car->speedKmh);
     }
-} // nature, the vehicle manager's cars, pedestrians
+} // the vehicle manager's cars, pedestrians
