@@ -27,12 +27,15 @@ protected:
         g_Render.SetDefaultStates();
         g_Sky.nightFactor = 1.0f;
         savedCellSize_ = g_Landscape.cellSize;
+        savedWorldSize_ = g_Landscape.worldSize;
+        g_Landscape.worldSize = 0.0f; // flat ground at 0 under the patches
     }
     void TearDown() override
     {
         g_WaterPass = g_CubeMapPass = g_ShadowPass = 0;
         g_Sky.nightFactor = 0.0f;
         g_Landscape.cellSize = savedCellSize_;
+        g_Landscape.worldSize = savedWorldSize_;
         g_Render.EndBatches();
         g_Render.ReleaseBaseResources();
         g_Render.ReleaseAllTextures();
@@ -101,7 +104,7 @@ protected:
     }
     static const LightVertex* Sprites() { return static_cast<const LightVertex*>(g_Render.lightSpriteBatch.lockedVertices); }
 
-    float savedCellSize_ = 0.0f;
+    float savedCellSize_ = 0.0f, savedWorldSize_ = 0.0f;
 };
 
 TEST_F(EffectSectionDrawTest, EachPassDrawsTheSectionsItShould)

@@ -217,7 +217,7 @@ bool AddBoxBuilding(datagen::DataDirectoryWriter& out, const datagen::CityObject
     DescriptionFileWriter w;
     w.Head(title, className, "GTYPE_BUILDING").Mesh(folder + "Main.msh").Texture(folder + texture);
     if (showroom)
-        w.Chrome(folder + "Rim.dds").Glass(folder + "Glass.dds");
+        w.Chrome(folder + "Rim.dds").Glass(folder + "Glass.dds").Spots({200, 190, 150});
     w.Section("GEFFECT_SHADOW").End();
     SceneObjectLines(w, false, 0.0f);
     return out.AddText(datagen::Archive::Objects, path, w.Text());
@@ -254,6 +254,11 @@ bool AddShops(datagen::DataDirectoryWriter& out)
     // The showroom's front windows and their steel frame.
     datagen::SetGroupPart(&traderMesh, kGroupGlass, Box(-w + 1.0f, 0.6f, 2.0f, w - 1.0f, h - 1.2f, 2.08f));
     datagen::SetGroupPart(&traderMesh, kGroupChrome, Box(-w + 0.8f, h - 1.2f, 2.0f, w - 0.8f, h - 0.9f, 2.14f));
+    // Two floodlights over the windows light cones onto the forecourt: lamp, then the cone's foot.
+    for (float x : {-0.5f * w, 0.5f * w}) {
+        traderMesh.points[kPointsLampLight].push_back({x, h - 0.8f, 2.4f});
+        traderMesh.points[kPointsLampLight].push_back({x, 0.05f, 6.0f});
+    }
     traderMesh.points[kPointsShop].push_back({0.0f, 0.0f, d + datagen::kShopEntranceAhead});
     for (const auto& place : datagen::kTraderDisplayPlaces)
         traderMesh.points[kPointsShop].push_back(place);
@@ -276,13 +281,12 @@ bool AddLampPost(datagen::DataDirectoryWriter& out)
     datagen::SetGroupPart(&mesh, kGroupCollision, Cylinder(0.15f, 6.0f, 6));
     datagen::SetGroupPart(&mesh, kGroupCylinders, Cylinder(0.15f, 6.0f, 6));
     mesh.points[kPointsLamps] = {{0.0f, 5.55f, 1.6f}};
-    // The light's position, then the foot of its cone on the ground.
-    mesh.points[kPointsLampLight] = {{0.0f, 5.5f, 1.6f}, {0.0f, 0.05f, 1.6f}};
+    mesh.points[kPointsLampLight] = {{0.0f, 5.5f, 1.6f}};
     if (!AddMesh(out, folder + "Main.msh", mesh))
         return false;
     DescriptionFileWriter w;
     w.Head("lamp post", "GCLASS_STATIC", "GTYPE_LAMPPOST").Mesh(folder + "Main.msh").Texture(folder + "Metal.dds");
-    w.Lights(0.6f, {255, 220, 160}, 14.0f, 0.05f, 0.01f).Spots({0, 0, 0}).End();
+    w.Lights(0.6f, {255, 220, 160}, 14.0f, 0.05f, 0.01f).End();
     SceneObjectLines(w, true, 80.0f);
     return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
 }
