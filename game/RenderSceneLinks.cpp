@@ -85,6 +85,7 @@ void CGame::DrawVehicleLights()
     if (!car || g_CubeMapPass)
         return;
     car->DrawSections();
+    g_LightManager.RestoreFogColor(); // a light map fogs in black
     if (car->directLights)
         car->directLights->DrawBeams();
 }

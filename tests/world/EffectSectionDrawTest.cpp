@@ -3,6 +3,7 @@
 
 #include "tests/world/SceneFixture.h"
 
+#include "actors/Vehicle.h"
 #include "engine/PassFlags.h"
 #include "world/EffectSections.h"
 #include "world/Landscape.h"
@@ -304,6 +305,42 @@ TEST_F(EffectSectionDrawTest, BeamSlicesAndConeFromKnownInputs)
         EXPECT_EQ(v[c].diffuse, D3DCOLOR_ARGB(255, 255, 200, 100)) << c;
     EXPECT_EQ(v[0].axis[1], 1.0f);
     g_Render.EndBatches();
+}
+
+TEST_F(EffectSectionDrawTest, FullBrakeDoublesTheBrakeLampsAndSaturatesTheirRed)
+{
+    AddShowcase();
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CVehicle car;
+    ASSERT_NE(car.CStaticObject::Load("Showcase.obj", 1, 1, 1), -1);
+    car.classCode = GCLASS_VEHICLE;
+    car.typeCode = GTYPE_VEHICLE;
+    D3DXMatrixTranslation(&car.world, 0, 0, 30);
+    car.cameraDistance = 5; // near enough for sprites at their own size
+    car.visible = 1;
+    car.material.Diffuse.a = 1.0f;
+    ASSERT_NE(car.directLights, nullptr);
+    g_Sky.nightFactor = 0.5f; // dusk: the brake and other lamps at full colour, no night lamps or glare yet
+    struct Case {
+        float brake;
+        float halfSize;
+        int red;
+    } const cases[] = {{0, 0.3f, 200}, {50, 0.3f, 200}, {100, 0.6f, 255}, {20, 0.3f, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brake);
+        car.brake = c.brake;
+        g_Render.BeginBatches();
+        car.directLights->Draw();
+        // Two brake lamps, then the other lamps (list 3: the cone's two points).
+        ASSERT_EQ(g_Render.lightSpriteBatch.vertexCount, 16);
+        const LightVertex* v = Sprites();
+        EXPECT_NEAR(v[0].position[0], c.halfSize, 1e-5f);
+        EXPECT_EQ((v[0].diffuse >> 16) & 0xFF, static_cast<std::uint32_t>(c.red));
+        EXPECT_EQ(v[0].diffuse & 0xFFFF, 0u) << "green and blue stay as the file gives them";
+        g_Render.EndBatches();
+    }
+    car.Release();
 }
 
 TEST_F(EffectSectionDrawTest, SectionsAskingForMoreThanTheMeshHoldsDrawNothing)
