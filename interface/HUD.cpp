@@ -286,6 +286,9 @@ void CHUD::Render()
         g_Render.device->SetTransform(D3DTS_WORLD, &identity);
     }
 
+    // The map arrows are mirrored quads; no HUD quad may be culled.
+    g_Render.SaveCullMode();
+    g_Render.SetCullMode(D3DCULL_NONE);
     if (!questionBarVisible) {
         DrawSpeedPanel();
         DrawDriverInfo();
@@ -298,6 +301,7 @@ void CHUD::Render()
         DrawAvtoShop();
     }
     DrawQuestionBar();
+    g_Render.RestoreCullMode();
     RenderInfoScreens();
 }
 

@@ -5,6 +5,8 @@
 
 #include "interface/HUD.h"
 
+#include "engine/D3DRender.h"
+
 bool CHUD::ReadRace(RaceView*) { return false; }                // g_RaceInfo, CVehicleManager raceRoute / raceRunning
 int CHUD::RaceParticipants(CVehicle**, int) { return 0; }       // CVehicleManager participants
 void CHUD::FinishRace() {}                                      // CVehicleManager::FinishRace
@@ -21,4 +23,8 @@ void CHUD::DeclinePassenger() {}                                // g_TaxiJob.pas
 float CHUD::BodyDeformation(CVehicle*) { return 0.0f; }         // CVehicle body deformation
 float CHUD::OverallDamage(CVehicle*) { return 0.0f; }           // CVehicle::GetDamage
 void CHUD::RenderInfoScreens() {}                               // CInfoScreenManager::Render
-int CHUD::BackHiderTexture() { return -1; }                     // the menu's BackHider.dds
+// The menu loads the hider picture; until it does the bar darkens the screen untextured.
+int CHUD::BackHiderTexture()
+{
+    return g_Render.textures.FindTexture("Data/Interface/GameMenu/Backgrounds/BackHider.dds");
+}
