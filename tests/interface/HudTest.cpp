@@ -3,6 +3,7 @@
 
 #include "tests/interface/HudFixture.h"
 #include "tests/TestSupport.h"
+#include "world/SceneObject.h"
 #include "tools/datagen/DataDirectoryWriter.h"
 
 #include <cstring>
@@ -10,6 +11,21 @@
 #include <vector>
 
 namespace {
+
+TEST_F(HudTest, EveryPictureOfTheSampleDataLoads)
+{
+    const std::int32_t ids[] = {hud->speedBarTexture, hud->speedArrowTexture, hud->worldMapTexture,
+                                hud->mapFrameTexture, hud->iconTexture,       hud->spriteTexture,
+                                hud->systemsTexture,  hud->offerTextures[0],  hud->offerTextures[1],
+                                hud->resultsTexture,  hud->ratingTexture,     hud->balanceTexture,
+                                hud->requestTexture,  hud->infoTexture,       hud->workShopTexture,
+                                hud->avtoShopTexture, hud->cursor.texture};
+    for (std::int32_t id : ids)
+        EXPECT_NE(id, -1);
+    ASSERT_NE(hud->directArrow, nullptr);
+    EXPECT_NE(hud->directArrow->textureIds[0], -1);
+    EXPECT_EQ(hud->loadedSounds.size(), 7u);
+}
 
 TEST_F(HudTest, RivalsComeFromTheNameListsWithFallingPoints)
 {

@@ -95,20 +95,32 @@ float PolygonDistance(float x, float y, const std::vector<std::array<float, 2>>&
     return d;
 }
 
-// A five-pointed star as the union of its inner pentagon and five triangles.
+// Any simple polygon: the distance to its nearest edge, negative inside (even-odd rule).
+float OutlineDistance(float x, float y, const std::vector<std::array<float, 2>>& corners)
+{
+    float d = 1e9f;
+    bool inside = false;
+    const std::size_t n = corners.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const auto& a = corners[i];
+        const auto& b = corners[j];
+        d = std::min(d, SegmentDistance(x, y, a[0], a[1], b[0], b[1], 0.0f));
+        if ((a[1] > y) != (b[1] > y) && x < (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]) + a[0])
+            inside = !inside;
+    }
+    return inside ? -d : d;
+}
+
+// A five-pointed star.
 float StarDistance(float x, float y, float cx, float cy, float r)
 {
-    std::vector<std::array<float, 2>> outer(5), inner(5);
-    for (int i = 0; i < 5; ++i) {
-        const float a = -kPi / 2 + static_cast<float>(i) * 2 * kPi / 5;
-        const float b = a + kPi / 5;
-        outer[i] = {cx + r * std::cos(a), cy + r * std::sin(a)};
-        inner[i] = {cx + 0.42f * r * std::cos(b), cy + 0.42f * r * std::sin(b)};
+    std::vector<std::array<float, 2>> outline;
+    for (int i = 0; i < 10; ++i) {
+        const float a = -kPi / 2 + static_cast<float>(i) * kPi / 5;
+        const float radius = i % 2 ? 0.42f * r : r;
+        outline.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
     }
-    float d = PolygonDistance(x, y, inner);
-    for (int i = 0; i < 5; ++i)
-        d = std::min(d, PolygonDistance(x, y, {inner[(i + 4) % 5], outer[i], inner[i]}));
-    return d;
+    return OutlineDistance(x, y, outline);
 }
 
 // A picture drawn for the screen rectangle it is shown in: units are the virtual screen's.
