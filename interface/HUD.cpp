@@ -280,6 +280,11 @@ void CHUD::Render()
     g_Render.SetAlphaBlend(0);
     g_Render.SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ZERO);
     if (g_Render.device) {
+        // The pictures are texture times vertex colour on one stage, whatever the scene passes left.
+        g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+        g_Render.SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT);
+        g_Render.SetColorStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+        g_Render.SetAlphaStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT);
         g_Render.device->SetFVF(kScreenVertexFvf);
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);

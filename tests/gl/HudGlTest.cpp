@@ -120,3 +120,27 @@ TEST_F(HudGl, SpeedDialAndMapSitInTheLowerCorners)
 }
 
 } // namespace
+
+namespace {
+
+// The message box's panel shades the view behind it; its text stands out in front.
+TEST_F(HudGl, MessageBoxShadesTheViewBehindIt)
+{
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const BackBufferPixels plain = Frame(false);
+    hud_->ShowMessage(MSG_CONTROLS_HELP, 10.0f, white, 0.35f);
+    g_GameTimer.realFrameTime = 0.3f;
+    const BackBufferPixels shown = Frame(true);
+    SaveScreenshot(shown, "hud_message_box.bmp");
+    // Inside the box, right of the centred lines: the sky and the buildings lose most of their light.
+    const float sx = kWidth / 800.0f, sy = kHeight / 600.0f;
+    long before = 0, after = 0;
+    for (int y = static_cast<int>(120 * sy); y < static_cast<int>(260 * sy); ++y)
+        for (int x = static_cast<int>(500 * sx); x < static_cast<int>(570 * sx); ++x) {
+            before += plain.At(x, y).Sum();
+            after += shown.At(x, y).Sum();
+        }
+    EXPECT_LT(after, before / 3);
+}
+
+} // namespace
