@@ -184,7 +184,8 @@ public:
     int LoadState(FileHandle file);
     // The history block checked and taken from bytes; 0 (history reset) when it is unusable.
     int TakeHistory(const std::uint8_t* bytes, std::size_t size);
-    // A pedestrian or car leaves the world: the conversation and the passenger offer let go of it.
+    // A pedestrian or car leaves the world: the conversation and the passenger offer let go of it. Whoever
+    // deletes a car or a pedestrian calls this first.
     void ForgetObject(const void* object);
 
     // Messages, conversation and question bar.
