@@ -6,6 +6,7 @@
 #include "engine/D3DRender.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
@@ -141,6 +142,28 @@ TEST_F(HudGl, MessageBoxShadesTheViewBehindIt)
             after += shown.At(x, y).Sum();
         }
     EXPECT_LT(after, before / 3);
+}
+
+} // namespace
+
+namespace {
+
+// With a fare to drive the arrow floats above the middle of the view, in front of everything.
+TEST_F(HudGl, DirectionArrowShowsAboveTheMiddleOfTheView)
+{
+    ASSERT_NE(hud_->directArrow, nullptr);
+    const BackBufferPixels plain = Frame(true);
+    g_TaxiJob = TaxiJob{};
+    g_TaxiJob.active = 1;
+    g_TaxiJob.destination[0] = 300.0f;
+    g_TaxiJob.destination[1] = 18.0f;
+    g_TaxiJob.destination[2] = -600.0f;
+    const BackBufferPixels shown = Frame(true);
+    SaveScreenshot(shown, "hud_direction_arrow.bmp");
+    g_TaxiJob = TaxiJob{};
+    // The camera-space point (0, 0.375, 0.5) with a quarter-turn field of view: 3/4 of the way up.
+    EXPECT_GT(ChangedShare(plain, shown, 370.0f, 50.0f, 430.0f, 100.0f), 0.1f);
+    EXPECT_LT(ChangedShare(plain, shown, 370.0f, 400.0f, 430.0f, 440.0f), 0.01f);
 }
 
 } // namespace
