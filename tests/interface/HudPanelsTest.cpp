@@ -7,6 +7,7 @@
 #include "world/SceneObjectManager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,35 @@ TEST_F(HudTest, StatisticsTextsRefreshEveryHalfSecond)
     hud->UpdatePlayerStats();
     EXPECT_STREQ(g_PlayerStatsTexts.rows[3], "-2147483648$");
     EXPECT_LT(std::strlen(g_PlayerStatsTexts.rows[1]), static_cast<std::size_t>(kStatsTextSize));
+}
+
+TEST_F(HudTest, CarRowsAndBarsWithAndWithoutItsDamage)
+{
+    CVehicle car;
+    std::snprintf(car.info.name, sizeof car.info.name, "%s", "Meridian");
+    car.info.ownedTime = 3720.0f;
+    car.maxEngineForceBase = 3300.0f;
+    car.accelerationBase = 2.75f;
+    car.steeringSpeedBase = 2.0f;
+    car.engineDamage = 0.5f;
+    g_PlayerCar = &car;
+    hud->overallDamage = 0.25f;
+    hud->statsTimer = 1.0f;
+    hud->UpdatePlayerStats();
+    const PlayerStatsTexts& t = g_PlayerStatsTexts;
+    EXPECT_STREQ(t.rows[10], "Meridian");
+    EXPECT_STREQ(t.rows[11], "0d 1h 2m ");
+    EXPECT_STREQ(t.rows[12], "25%");
+    EXPECT_FLOAT_EQ(t.rowColours[12][0], 1.0f);
+    EXPECT_FLOAT_EQ(t.rowColours[12][1], 0.0f);
+    EXPECT_NEAR(t.bars[0], 0.6f, 1e-5f);
+    EXPECT_NEAR(t.bars[1], 0.5f, 1e-5f);
+    EXPECT_NEAR(t.bars[2], 1.5f / 4.5f, 1e-5f);
+    EXPECT_NEAR(t.bars[3], (2475.0f - 750.0f) / 4250.0f, 1e-5f);
+    EXPECT_NEAR(t.bars[4], (2.3375f - 0.5f) / 4.5f, 1e-5f);
+    EXPECT_NEAR(t.bars[5], 1.5f / 4.5f, 1e-5f);
+    EXPECT_NEAR(car.maxEngineForce, 2475.0f, 1e-3f) << "the car is left in its damaged state";
+    g_PlayerCar = nullptr;
 }
 
 TEST_F(HudTest, DriverInfoOpensWithIAndClosesWithEnter)
