@@ -46,6 +46,9 @@ bool AddMeshes(datagen::DataDirectoryWriter& out);
 // material; runs after every step that adds descriptions.
 bool AddObjectTextures(datagen::DataDirectoryWriter& out);
 
+// The HUD's pictures, the cursor, the racers' name table and the direction arrow.
+bool AddHudPictures(datagen::DataDirectoryWriter& out);
+
 // The cars: eight models and two police versions, each with its wheels and deformation file.
 bool AddVehicles(datagen::DataDirectoryWriter& out);
 inline constexpr const char* kSampleVehicles[] = {
@@ -68,6 +71,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
     {"nature", &AddNature},
+    {"interface", &AddHudPictures},
     {"object textures", &AddObjectTextures},
 };
 
