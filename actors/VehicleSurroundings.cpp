@@ -3,6 +3,7 @@
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "world/Landscape.h"
+#include "world/RouteGrid.h"
 
 namespace {
 CVehicleSurroundings g_DefaultSurroundings;
@@ -16,19 +17,34 @@ float CVehicleSurroundings::GetExactAltitude(float x, float z) const
     const float point[3] = {x, 0.0f, z};
     return g_Landscape.GetExactAltitude(point); // 0 while the world is empty
 }
-float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3&) const { return 1.0f; }
+float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3& point) const
+{
+    // Full grip while there is no world to hold roads.
+    return g_Landscape.worldSize == 0.0f ? 1.0f : CRouteGrid::GetRoadFactor(point);
+}
 float CVehicleSurroundings::GetTrafficDensity(const D3DXVECTOR3&) const { return 0.0f; }
 float CVehicleSurroundings::GetWaterLevel() const
 {
     return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
 }
 
-int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3&, int, D3DXVECTOR3*, D3DXVECTOR3*, int,
-                                              int* linkCount) const
+int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
+                                              D3DXVECTOR3* links, int linkCapacity, int* linkCount) const
 {
     if (linkCount)
         *linkCount = 0;
-    return 0;
+    const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteLane, point, rings);
+    if (!cell)
+        return 0;
+    *waypoint = D3DXVECTOR3(cell->waypoint[0], cell->waypoint[1], cell->waypoint[2]);
+    int n = 0;
+    for (int i = 0; i < cell->linkCount && n < linkCapacity; ++i) {
+        const RouteCell& other = g_Landscape.routeCells[cell->links[i]];
+        links[n++] = D3DXVECTOR3(other.waypoint[0], other.waypoint[1], other.waypoint[2]);
+    }
+    if (linkCount)
+        *linkCount = n;
+    return 1;
 }
 
 int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const
