@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,7 @@ bool Linked(RouteCellPos a, RouteCellPos b)
     return std::find(c.links, c.links + c.linkCount, IndexOf(b)) != c.links + c.linkCount;
 }
 bool Same(RouteCellPos a, RouteCellPos b) { return a.column == b.column && a.row == b.row; }
+using Cells = std::vector<std::pair<int, int>>; // (row, column)
 
 class SampleCityRoutes : public testing::Test {
 protected:
@@ -167,6 +170,180 @@ TEST_F(SampleCityRoutes, RoutesFromRandomStarts)
             }
         }
     }
+}
+
+// Queries on small drawn maps.
+
+const auto C = ScopedTextRouteGrid::Centre;
+
+Cells ListedCells()
+{
+    Cells out;
+    for (std::int32_t i = 0; i < g_RouteCellCount; ++i)
+        out.emplace_back(g_RouteCellList[i].row, g_RouteCellList[i].column);
+    return out;
+}
+
+TEST(RouteQueries, SnappingToCells)
+{
+    // A lane along row 300, columns 100 to 110, a sidewalk cell at its east end.
+    ScopedTextRouteGrid grid({"LLLLLLLLLLLs"}, 300, 100);
+    ASSERT_TRUE(grid.loaded());
+    D3DXVECTOR3 out;
+    const D3DXVECTOR3 onLane = C(300, 105) + D3DXVECTOR3(1.0f, 2.0f, -0.5f);
+    EXPECT_EQ(CRouteGrid::FindNearestWaypoint(onLane, C(0, 0), &out, 3, 3, 20), 1);
+    EXPECT_EQ(out, C(300, 105)) << "its own cell, however far nearTo is";
+    const D3DXVECTOR3 north = C(297, 105);
+    EXPECT_EQ(CRouteGrid::FindNearestWaypoint(north, C(300, 140), &out, 3, 3, 20), 1);
+    EXPECT_EQ(out, C(300, 108)) << "the first ring that holds lanes, the cell nearest to nearTo";
+    EXPECT_EQ(CRouteGrid::FindNearestWaypoint(north, C(300, 140), &out, 3, 3, 3), 0);
+    EXPECT_EQ(out, north);
+    EXPECT_EQ(CRouteGrid::FindNearestWaypoint(north, C(300, 140), &out, 3, 4, 20), 1);
+    EXPECT_EQ(out, C(300, 108)) << "the sidewalk lies outside the first ring";
+
+    // The nearest cell is never the point's own; equal distances keep the first in row order.
+    const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteLane, C(300, 105), 5);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->column, 104);
+    cell = CRouteGrid::FindNearestCell(kRouteSidewalk, C(300, 105), 7);
+    ASSERT_NE(cell, nullptr) << "kind 4 only";
+    EXPECT_EQ(cell->column, 111);
+    EXPECT_EQ(CRouteGrid::FindNearestCell(kRouteSidewalk, C(300, 105), 6), nullptr) << "rings 0 to 5";
+    EXPECT_EQ(CRouteGrid::FindNearestCell(kRouteLane, C(300, 105) + D3DXVECTOR3(3000.0f, 0, 0), 200), nullptr)
+        << "outside the grid";
+
+    // A circle of radius 20 round the lane's middle meets the lane at both ends of its diameter.
+    std::srand(3);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(CRouteGrid::RandomPointOnCircle(C(300, 105), &out, 20.0f, 3, 3), 1);
+        EXPECT_EQ(CRouteGrid::GetCellKind(out), kRouteLane);
+        EXPECT_NEAR(std::fabs(out.x - C(300, 105).x), 20.0f, 4.0f);
+    }
+    EXPECT_EQ(CRouteGrid::RandomPointOnCircle(C(200, 105), &out, 20.0f, 3, 3), 0);
+    EXPECT_EQ(out, C(200, 105));
+}
+
+TEST(RouteQueries, RoadFactorAndLaneWidth)
+{
+    ScopedTextRouteGrid wide({"LLLLLLLLLLL"}, 300, 100, 100);
+    ASSERT_TRUE(wide.loaded());
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 point;
+        float factor;
+    } cases[] = {
+        {"on the waypoint", C(300, 105), 1.0f},
+        {"half the reach away", C(300, 105) + D3DXVECTOR3(0, 0, 5.625f), 0.5f},
+        {"just beyond the reach", C(300, 105) + D3DXVECTOR3(0, 0, 12.0f), 0.0f},
+        {"far from any lane", C(250, 105), 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CRouteGrid::GetRoadFactor(c.point), c.factor, 1e-5f) << c.what;
+
+    ScopedTextRouteGrid kinds({"Lrsp."}, 300, 100, 30);
+    ASSERT_TRUE(kinds.loaded());
+    const float widths[] = {8.7f, 8.7f, 15.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(CRouteGrid::GetLaneWidth(C(300, 100 + i)), widths[i], 1e-5f) << i;
+}
+
+TEST(RouteQueries, WalksAlongLinks)
+{
+    // A sidewalk chain, columns 100 to 105 of row 300; a lane ring of 32 cells round a block, its corner
+    // cells plain road; a lone lane cell.
+    ScopedTextRouteGrid grid({"ssssss....rLLLLLLLLr", //
+                              "..........L........L", //
+                              "..........L........L", //
+                              "..........L........L", //
+                              "..........L........L", //
+                              "..........L........L", //
+                              "..........L........L", //
+                              "..........L........L", //
+                              "..........L........L", //
+                              "..........rLLLLLLLLr", //
+                              "....................", //
+                              "L..................."},
+                             300, 100);
+    ASSERT_TRUE(grid.loaded());
+    D3DXVECTOR3 points[kRoutePointCapacity];
+    std::uint32_t count = 99;
+
+    // The walker starts next to the start, heads east and stays at the chain's end once there.
+    ASSERT_EQ(CRouteGrid::MakeWalkRoute(points, count, C(300, 101), C(300, 200), 20, 0.0f), 1);
+    Cells want{{300, 100}, {300, 101}, {300, 102}, {300, 103}, {300, 104}};
+    want.resize(21, {300, 105});
+    EXPECT_EQ(ListedCells(), want);
+    EXPECT_EQ(count, 21u);
+    EXPECT_EQ(points[20], C(300, 105));
+
+    // Round the ring: a car route follows links and never doubles back.
+    ASSERT_EQ(CRouteGrid::MakeCarRoute(points, count, C(300, 112), C(300, 200), 3, 3, 20), 1);
+    const Cells drive = ListedCells();
+    ASSERT_EQ(drive.size(), 20u);
+    for (std::size_t i = 1; i < drive.size(); ++i) {
+        EXPECT_TRUE(Linked({drive[i - 1].second, drive[i - 1].first}, {drive[i].second, drive[i].first})) << i;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(drive[i], drive[j]) << i;
+    }
+    EXPECT_GT(drive[1].second, drive[0].second) << "towards the east";
+
+    // A long route needs 30 cells of walk.
+    EXPECT_EQ(CRouteGrid::MakeLongCarRoute(points, count, C(300, 112), 20), 0);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(CRouteGrid::MakeLongCarRoute(points, count, C(300, 112), 100), 1);
+    EXPECT_GT(count, 30u);
+    for (std::int32_t i = 0; i < g_RouteCellCount; ++i)
+        EXPECT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane) << i;
+
+    // The lone lane cell has no neighbour to start from and no links: every walk refuses it.
+    count = 5;
+    EXPECT_EQ(CRouteGrid::MakeCarRoute(points, count, C(311, 100), C(311, 200), 3, 3, 20), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(CRouteGrid::MakeLongCarRoute(points, count, C(311, 100), 100), 0);
+    EXPECT_EQ(CRouteGrid::MakeWalkRoute(points, count, C(250, 100), C(250, 200), 20, 0.0f), 0)
+        << "no sidewalk within reach";
+}
+
+TEST(RouteQueries, FindPathKeepsTheRouteItCannotReplace)
+{
+    ScopedTextRouteGrid grid({"LLLLLLLLLL....LLL"}, 300, 100);
+    ASSERT_TRUE(grid.loaded());
+    D3DXVECTOR3 points[kRoutePointCapacity];
+    std::uint32_t count = 0;
+    // To a field point north of the lane: the target is the lane waypoint of the first ring round it that
+    // holds lanes (columns 105 to 109 of row 300) nearest to from.
+    const D3DXVECTOR3 field = C(298, 107) + D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+    ASSERT_EQ(CRouteGrid::FindPath(points, count, C(300, 100), field, 3, 3, 0, 0, 0, 0.0f, 2048), 1);
+    EXPECT_EQ(ListedCells(), (Cells{{300, 101}, {300, 102}, {300, 103}, {300, 104}, {300, 105}}));
+    ASSERT_EQ(count, 5u);
+    EXPECT_EQ(points[4], C(300, 105));
+
+    const std::vector<D3DXVECTOR3> kept(points, points + count);
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 from, to;
+    } cases[] = {
+        {"from and to one cell", C(300, 103), C(300, 103) + D3DXVECTOR3(1.0f, 0.0f, 1.0f)},
+        {"across the gap", C(300, 100), C(300, 115)},
+        {"no lane near the target", C(300, 100), C(200, 100)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CRouteGrid::FindPath(points, count, c.from, c.to, 3, 3, 0, 0, 2, -1.0f, 2048), 0) << c.what;
+        ASSERT_EQ(count, kept.size()) << c.what;
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), points)) << c.what;
+    }
+
+    // Halving, smoothing and straightening in that order: the straight lane ends as two points.
+    ASSERT_EQ(CRouteGrid::FindPath(points, count, C(300, 100), C(300, 109), 3, 3, 1, 1, 2, 0.0f, 2048), 1);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(points[1], C(300, 109));
+
+    // Routes around a centre: between two lane points on circles, on lanes only.
+    std::srand(5);
+    ASSERT_EQ(CRouteGrid::MakeRouteAround(points, count, C(302, 104), 12.0f, 3, 3, 100), 1);
+    EXPECT_GT(count, 0u);
+    for (std::int32_t i = 0; i < g_RouteCellCount; ++i)
+        EXPECT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane) << i;
 }
 
 } // namespace
