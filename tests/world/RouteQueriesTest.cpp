@@ -346,4 +346,27 @@ TEST(RouteQueries, FindPathKeepsTheRouteItCannotReplace)
         EXPECT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane) << i;
 }
 
+TEST(RouteQueries, AnEmptyWorldHasNoRoutes)
+{
+    ClearRouteWorld();
+    D3DXVECTOR3 points[kRoutePointCapacity] = {{1, 0, 1}, {5, 0, 5}, {9, 0, 1}};
+    std::uint32_t count = 3;
+    const D3DXVECTOR3 p(10, 0, 10), q(50, 0, 50);
+    EXPECT_EQ(CRouteGrid::FindPath(points, count, p, q, 0, 4, 1, 1, 2, -1.0f, 2048), 0);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(CRouteGrid::MakeCarRoute(points, count, p, q, 3, 3, 20), 0);
+    EXPECT_EQ(CRouteGrid::MakeWalkRoute(points, count, p, q, 20, 0.6f), 0);
+    EXPECT_EQ(CRouteGrid::MakeLongCarRoute(points, count, p, 300), 0);
+    EXPECT_EQ(CRouteGrid::MakeRouteAround(points, count, p, 30.0f, 3, 3, 100), 0);
+    EXPECT_EQ(count, 0u);
+    D3DXVECTOR3 out;
+    EXPECT_EQ(CRouteGrid::RandomPointOnCircle(p, &out, 30.0f, 3, 3), 0);
+    EXPECT_EQ(CRouteGrid::FindNearestWaypoint(p, q, &out, 0, 4, 20), 0);
+    EXPECT_EQ(out, p);
+    EXPECT_EQ(CRouteGrid::FindNearestCell(3, p, 200), nullptr);
+    EXPECT_EQ(CRouteGrid::GetCellKind(p), 0);
+    EXPECT_EQ(CRouteGrid::GetLaneWidth(p), 0.0f);
+    EXPECT_EQ(CRouteGrid::GetRoadFactor(p), 0.0f);
+}
+
 } // namespace
