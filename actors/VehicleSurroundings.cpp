@@ -56,3 +56,4 @@ int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const
 }
 int CVehicleSurroundings::KeepsPhysics(const CVehicle&) const { return 0; }
 int CVehicleSurroundings::IsChasedNear(const CVehicle&, float) const { return 0; }
+int CVehicleSurroundings::RaceRunning() const { return 0; } // the street races' raceRunning
