@@ -56,8 +56,6 @@ template <typename Visit> void ForRing(int column, int row, int r, Visit visit)
     }
 }
 
-float LaneWidthOf(const RouteCell& cell) { return cell.lanePercent * 0.09f + 6.0f; }
-
 // The waypoints of cells, count of them, into points.
 void WritePoints(D3DXVECTOR3* points, std::uint32_t& count, const RouteCellPos* cells, int cellCount)
 {
@@ -216,7 +214,7 @@ float CRouteGrid::GetRoadFactor(const D3DXVECTOR3& point)
     if (!best)
         return 0.0f;
     const float p = best->lanePercent;
-    const float w = LaneWidthOf(*best) * 0.75f;
+    const float w = best->LaneWidth() * 0.75f;
     if (bestDistance > w)
         return 0.0f;
     return (0.95f - std::fmin(bestDistance / w, 0.95f)) * p * 0.01f + 0.05f;
@@ -229,7 +227,7 @@ float CRouteGrid::GetLaneWidth(const D3DXVECTOR3& point)
         return 0.0f;
     const RouteCell& cell = At(column, row);
     if (cell.kind == kRouteRoadLike || cell.kind == kRouteLane)
-        return LaneWidthOf(cell);
+        return cell.LaneWidth();
     return cell.kind == kRouteSidewalk ? 15.0f : 0.0f;
 }
 
