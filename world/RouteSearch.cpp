@@ -7,6 +7,7 @@
 #include "world/Landscape.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 RouteCellPos g_RouteCellList[kRouteCellCapacity];
