@@ -172,6 +172,25 @@ TEST_F(SampleCityRoutes, RoutesFromRandomStarts)
     }
 }
 
+TEST_F(SampleCityRoutes, TheLongestRaceIsCutWhereTheStitchListIsFull)
+{
+    // 4,300 m of walk is more than the 512 cells the first re-planning holds: the route ends where it filled.
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::srand(seed);
+        D3DXVECTOR3 start;
+        const D3DXVECTOR3 middle(0.0f, 15.0f, 0.0f);
+        ASSERT_EQ(CRouteGrid::FindNearestWaypoint(middle, middle, &start, 3, 3, 20), 1);
+        ASSERT_EQ(CRouteGrid::MakeLongCarRoute(points, count, start, 4300 / 4), 1) << seed;
+        EXPECT_LE(g_StitchCellCount, kStitchCellCapacity);
+        EXPECT_GT(g_StitchCellCount, kStitchCellCapacity - 2 * 12) << "filled up to the last search that fit";
+        EXPECT_GT(g_RouteCellCount, 400);
+        for (std::int32_t i = 1; i < g_RouteCellCount; ++i)
+            if (!Same(g_RouteCellList[i - 1], g_RouteCellList[i])) {
+                ASSERT_TRUE(Linked(g_RouteCellList[i - 1], g_RouteCellList[i])) << i;
+            }
+    }
+}
+
 // Queries on small drawn maps.
 
 const auto C = ScopedTextRouteGrid::Centre;
