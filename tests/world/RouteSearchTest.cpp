@@ -62,8 +62,10 @@ TEST(RouteSearch, PassesKindZeroOnlyWhenThereIsNoOtherWay)
                              299, 100);
     ASSERT_TRUE(grid.loaded());
     ASSERT_EQ(Search(300, 100, 300, 104, 0, 4), 1);
-    for (const auto& [row, column] : Found())
-        EXPECT_NE(g_Landscape.routeCells[row * kLandscapeGridStride + column].kind, kRouteNone) << row << ", " << column;
+    for (const auto& [row, column] : Found()) {
+        const RouteCell& cell = g_Landscape.routeCells[row * kLandscapeGridStride + column];
+        EXPECT_NE(cell.kind, kRouteNone) << row << ", " << column;
+    }
     // Without kind 0 admitted and without the detour there is no way.
     ScopedTextRouteGrid cut({"L...L"}, 300, 100);
     ASSERT_TRUE(cut.loaded());
