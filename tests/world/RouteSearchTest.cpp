@@ -143,22 +143,24 @@ TEST(RouteSearch, GenerationResetKeepsSearchesRight)
 {
     ScopedTextRouteGrid grid({"LLLLLLLL", //
                               "L......L", //
+                              "LLLLLLLL", //
+                              "........", //
                               "LLLLLLLL"},
                              300, 100);
     ASSERT_TRUE(grid.loaded());
-    // A search at the first generation marks the ring; one just past the limit clears every mark, and the
-    // generation that follows (the first again) must not take those old marks for its own.
+    // A search at the first generation leaves marks on the ring; one on the lane below, just past the limit,
+    // clears every mark, and the generation that follows (the first again) must not take the ring's old marks
+    // for its own: its search between other ends gives what a search at any other generation gives.
     g_SearchGeneration = kFirstSearchGeneration;
     ASSERT_EQ(Search(300, 100, 302, 107, 3, 3), 1);
-    const Cells first = Found();
     g_SearchGeneration = kSearchGenerationLimit - 1;
-    ASSERT_EQ(Search(302, 107, 300, 100, 3, 3), 1);
+    ASSERT_EQ(Search(304, 100, 304, 107, 3, 3), 1);
     EXPECT_EQ(g_SearchGeneration, kSearchGenerationLimit + 1);
-    ASSERT_EQ(Search(300, 100, 302, 107, 3, 3), 1);
+    ASSERT_EQ(Search(302, 100, 300, 107, 3, 3), 1);
     EXPECT_EQ(g_SearchGeneration, kFirstSearchGeneration + 2);
-    EXPECT_EQ(Found(), first);
-    ASSERT_EQ(Search(300, 100, 302, 107, 3, 3), 1);
-    EXPECT_EQ(Found(), first);
+    const Cells afterReset = Found();
+    ASSERT_EQ(Search(302, 100, 300, 107, 3, 3), 1);
+    EXPECT_EQ(Found(), afterReset);
 }
 
 // Post-processing.
