@@ -23,6 +23,7 @@ constexpr int kLongRouteSecondStride = 7;
 constexpr int kLongRouteSearchLimit = 2048;
 constexpr int kJunctionRestartCells = 4;
 constexpr int kRememberedCells = 4;
+constexpr int kWidestRing = kLandscapeGridStride; // a wider ring holds no cell of the grid
 
 RouteCell& At(int column, int row) { return g_Landscape.routeCells[row * kLandscapeGridStride + column]; }
 RouteCell& AtIndex(std::int32_t index) { return g_Landscape.routeCells[index]; }
@@ -123,7 +124,7 @@ int CRouteGrid::FindNearestWaypoint(const D3DXVECTOR3& around, const D3DXVECTOR3
         *out = Waypoint(own);
         return 1;
     }
-    for (int r = 1; r < rings; ++r) {
+    for (int r = 1; r < rings && r <= kWidestRing; ++r) {
         const RouteCell* best = nullptr;
         float bestDistance = kFarWaypoint;
         ForRing(column, row, r, [&](const RouteCell& cell) {
@@ -150,7 +151,7 @@ RouteCell* CRouteGrid::FindNearestCell(int kind, const D3DXVECTOR3& point, int r
         return nullptr;
     RouteCell* best = nullptr;
     float bestDistance = kFarWaypoint;
-    for (int r = 1; r < rings; ++r)
+    for (int r = 1; r < rings && r <= kWidestRing; ++r)
         ForRing(column, row, r, [&](RouteCell& cell) {
             if (cell.kind != kind)
                 return;

@@ -228,6 +228,9 @@ TEST(RouteQueries, SnappingToCells)
     ASSERT_NE(cell, nullptr) << "kind 4 only";
     EXPECT_EQ(cell->column, 111);
     EXPECT_EQ(CRouteGrid::FindNearestCell(kRouteSidewalk, C(300, 105), 6), nullptr) << "rings 0 to 5";
+    cell = CRouteGrid::FindNearestCell(kRouteSidewalk, C(300, 105), 1 << 30);
+    ASSERT_NE(cell, nullptr) << "rings past the grid's width add nothing";
+    EXPECT_EQ(cell->column, 111);
     EXPECT_EQ(CRouteGrid::FindNearestCell(kRouteLane, C(300, 105) + D3DXVECTOR3(3000.0f, 0, 0), 200), nullptr)
         << "outside the grid";
 
