@@ -3,7 +3,6 @@
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "world/Landscape.h"
-#include "world/RouteGrid.h"
 
 namespace {
 CVehicleSurroundings g_DefaultSurroundings;
@@ -17,16 +16,13 @@ float CVehicleSurroundings::GetExactAltitude(float x, float z) const
     const float point[3] = {x, 0.0f, z};
     return g_Landscape.GetExactAltitude(point); // 0 while the world is empty
 }
-float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3& point) const
-{
-    // Full grip while there is no world to hold roads.
-    return g_Landscape.worldSize == 0.0f ? 1.0f : CRouteGrid::GetRoadFactor(point);
-}
+float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3& point) const { return CRouteGrid::GetRoadFactor(point); }
 float CVehicleSurroundings::GetTrafficDensity(const D3DXVECTOR3&) const { return 0.0f; }
 float CVehicleSurroundings::GetWaterLevel() const
 {
     return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
 }
+int CVehicleSurroundings::RaceRunning() const { return 0; } // the vehicle manager's raceRunning
 
 int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
                                               D3DXVECTOR3* links, int linkCapacity, int* linkCount) const
@@ -36,11 +32,13 @@ int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int ring
     const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteLane, point, rings);
     if (!cell)
         return 0;
-    *waypoint = D3DXVECTOR3(cell->waypoint[0], cell->waypoint[1], cell->waypoint[2]);
+    *waypoint = D3DXVECTOR3(cell->waypoint);
+    const RouteCell* cells = g_Landscape.routeCells.get();
     int n = 0;
-    for (int i = 0; i < cell->linkCount && n < linkCapacity; ++i) {
-        const RouteCell& other = g_Landscape.routeCells[cell->links[i]];
-        links[n++] = D3DXVECTOR3(other.waypoint[0], other.waypoint[1], other.waypoint[2]);
+    for (int k = 0; k < cell->linkCount && k < kMaxRouteLinks && links && n < linkCapacity; ++k) {
+        const std::int32_t index = cell->links[k];
+        if (index >= 0 && index < static_cast<std::int32_t>(kLandscapeGridCells))
+            links[n++] = D3DXVECTOR3(cells[index].waypoint);
     }
     if (linkCount)
         *linkCount = n;
@@ -56,4 +54,3 @@ int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const
 }
 int CVehicleSurroundings::KeepsPhysics(const CVehicle&) const { return 0; }
 int CVehicleSurroundings::IsChasedNear(const CVehicle&, float) const { return 0; }
-int CVehicleSurroundings::RaceRunning() const { return 0; } // the street races' raceRunning
