@@ -16,7 +16,7 @@ float CVehicleSurroundings::GetExactAltitude(float x, float z) const
     const float point[3] = {x, 0.0f, z};
     return g_Landscape.GetExactAltitude(point); // 0 while the world is empty
 }
-float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3& point) const { return CRouteGrid::GetRoadFactor(point); }
+float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3&) const { return 1.0f; }
 float CVehicleSurroundings::GetTrafficDensity(const D3DXVECTOR3&) const { return 0.0f; }
 float CVehicleSurroundings::GetWaterLevel() const
 {

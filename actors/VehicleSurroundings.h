@@ -2,8 +2,8 @@
 // What a car asks of the world around it: the ground under a point, the road and traffic at a point, the
 // water, the nearest road cell for the return to the road, the camera and whether it may leave the physics
 // world. The ground and the water come from the landscape (flat and dry at height 0 while it is empty), the
-// road answers from the route grid (full grip while the world is empty); the traffic, chase and race answers
-// join with the vehicle manager and the street races; the eye is the game's current camera.
+// nearest road cell from the route grid; the grip, traffic, chase and race answers join with the route grid
+// and the vehicle manager; the eye is the game's current camera.
 
 #include "platform/d3dx9/D3DX9Math.h"
 

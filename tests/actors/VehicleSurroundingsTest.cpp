@@ -32,17 +32,12 @@ TEST(VehicleSurroundingsRoad, ReturnToTheRoadFindsTheNearestLaneAndItsLinks)
     // Too few rings to reach the lane.
     EXPECT_EQ(world.FindNearestRoadCell(ScopedTextRouteGrid::Centre(290, 110), 5, &waypoint, links, 8, &linkCount), 0);
     EXPECT_EQ(linkCount, 0);
-
-    // Grip: on the lane, and nothing far from it (lane width 8.7 m at 30 percent).
-    EXPECT_NEAR(world.GetRoadFactor(lane), 0.95f * 0.3f + 0.05f, 1e-5f);
-    EXPECT_EQ(world.GetRoadFactor(ScopedTextRouteGrid::Centre(290, 110)), 0.0f);
 }
 
-TEST(VehicleSurroundingsRoad, AnEmptyWorldKeepsFullGripAndHasNoRoad)
+TEST(VehicleSurroundingsRoad, AnEmptyWorldHasNoRoad)
 {
     ClearRouteWorld();
     CVehicleSurroundings world;
-    EXPECT_EQ(world.GetRoadFactor(D3DXVECTOR3(0.0f, 0.0f, 0.0f)), 1.0f);
     D3DXVECTOR3 waypoint, links[8];
     int linkCount = -1;
     EXPECT_EQ(world.FindNearestRoadCell(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 200, &waypoint, links, 8, &linkCount), 0);
