@@ -11,6 +11,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
+#include "interface/HUD.h"
 #include "world/EffectSections.h"
 #include "world/Landscape.h"
 

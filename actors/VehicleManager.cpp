@@ -1,5 +1,6 @@
 #include "actors/VehicleManager.h"
 
+#include "actors/VehicleManagerLinks.h"
 #include "actors/VehicleSurroundings.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -185,6 +186,7 @@ void CVehicleManager::DeleteCar(CVehicle* car)
         return;
     if (car->shopOwner)
         car->shopOwner->RemoveShopCar(car);
+    ForgetCar(*car);
     EraseAt(index);
     car->Release();
     delete car;

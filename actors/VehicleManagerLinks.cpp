@@ -1,19 +1,14 @@
-// The manager's calls into the car's own drawing and into the street races: each group of the body,
-// the wheels and the effect sections the passes draw, and the shadow caster from the mesh's shadow group
-// until the shadow section draws itself.
+// The manager's calls into the car's own drawing, the interface and the street races: each group of the
+// body, the wheels and the effect sections the passes draw.
 
 #include "actors/VehicleManagerLinks.h"
 
 #include "actors/VehicleManager.h"
-#include "engine/D3DRender.h"
-#include "engine/WorldCamera.h"
-#include "game/Game.h"
+#include "engine/LightManager.h"
+#include "interface/HUD.h"
+#include "world/EffectSections.h"
 
 #include <algorithm>
-
-namespace {
-constexpr int kShadowGroup = 11;
-} // namespace
 
 // A model without a deformation file draws its mesh body instead.
 void DrawCarBody(CVehicle& car)
@@ -29,24 +24,23 @@ void DrawCarTrim(CVehicle& car) { car.DrawTrim(); }
 void DrawCarWindows(CVehicle& car) { car.DrawWindows(); }
 void DrawCarWheelChrome(CVehicle& car) { car.DrawWheelChrome(); }
 void DrawCarLamps(CVehicle& car) { car.DrawLamps(); }
-void DrawCarLightSections(CVehicle&) {} // CDirectLightsSection draw and night beams
+// The lamp sprites and direct lights, then the night beams.
+void DrawCarLightSections(CVehicle& car)
+{
+    car.DrawSections();
+    g_LightManager.RestoreFogColor(); // a light map fogs in black
+    if (car.directLights)
+        car.directLights->DrawBeams();
+}
 
 void DrawCarShadow(CVehicle& car)
 {
-    IDirect3DDevice9* device = g_Render.device;
-    if (!device || !car.enabled || !car.mesh || car.mesh->partCount[kShadowGroup] <= 0 ||
-        car.mesh->meshes[kShadowGroup].empty() || !car.mesh->meshes[kShadowGroup][0])
-        return;
-    const D3DXVECTOR3 c(car.centre);
-    const CWorldCamera& shadowCamera = g_Game.cameras[CGame::kShadowCamera];
-    if (!shadowCamera.IsSphereVisible(&c, car.boundRadius))
-        return;
-    ID3DXMesh* caster = car.mesh->meshes[kShadowGroup][0];
-    device->SetTransform(D3DTS_WORLD, &car.world);
-    device->SetFVF(car.mesh->fvf[kShadowGroup]);
-    caster->DrawSubset(0);
-    g_Render.AddTriangleCount(static_cast<int>(caster->GetNumFaces()));
+    if (car.enabled && car.shadow)
+        car.shadow->Draw();
 }
+
+// A car leaving the world: the interface's conversation and passenger offer let go of it first.
+void ForgetCar(CVehicle& car) { g_HUD.ForgetObject(&car); }
 
 // The street races fill these in; until then there is never a race to clear, step or leave.
 void CVehicleManager::ClearRace()

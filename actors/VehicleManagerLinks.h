@@ -1,5 +1,5 @@
 #pragma once
-// The car draws the manager's passes call, one group of a car at a time, and the races' calls. Each is
+// The car draws the manager's passes call, one group of a car at a time, and the manager's other calls out. Each is
 // called from here only (actors/VehicleManagerLinks.cpp).
 
 class CVehicle;
@@ -13,3 +13,4 @@ void DrawCarWheelChrome(CVehicle& car);
 void DrawCarLamps(CVehicle& car);         // group 4
 void DrawCarLightSections(CVehicle& car); // direct lights and night beams
 void DrawCarShadow(CVehicle& car);        // the shadow section, shadow-map pass
+void ForgetCar(CVehicle& car);            // before the car is deleted

@@ -5,6 +5,7 @@
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "game/PlayerStats.h"
+#include "interface/HUD.h"
 #include "world/Landscape.h"
 #include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
@@ -33,6 +34,7 @@ float CVehicleSurroundings::GetWaterLevel() const
 {
     return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
 }
+int CVehicleSurroundings::RaceRunning() const { return g_VehicleManager.raceRunning; }
 
 int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
                                               D3DXVECTOR3* links, int linkCapacity, int* linkCount) const
@@ -121,7 +123,11 @@ int CVehicleSurroundings::HoldsTraffic() const { return 0; }      // CEventDirec
 int CVehicleSurroundings::IsSequenceRunning() const { return 0; } // CEventDirector: event not 0
 int CVehicleSurroundings::IsIntroDrive() const { return 0; }      // CEventDirector: EVENT_NEW_GAME
 void CVehicleSurroundings::StartArrest(CVehicle&) const {}        // CEventDirector::StartEvent(EVENT_BUSTED)
-void CVehicleSurroundings::ShowMessage(int) const {}              // CHUD::ShowMessage
+void CVehicleSurroundings::ShowMessage(int message) const
+{
+    const float colour[4] = {1.0f, 0.75f, 0.25f, 1.0f};
+    g_HUD.ShowMessage(message, message == MSG_POLICE_CAR_DEACTIVATED ? 5.0f : 20.0f, colour, 0.375f);
+}
 CGameSound* CVehicleSurroundings::PlayHorn(CVehicle&) const { return nullptr; } // CAudioManager::PlayHorn
 void CVehicleSurroundings::PlayPoliceRadio() const {}                           // CAudioManager::PlayVoice(3)
 void CVehicleSurroundings::RaiseSirenPitch(CVehicle&) const {}                  // CGameSound::SetFrequency

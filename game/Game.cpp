@@ -9,9 +9,11 @@
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
+#include "interface/HUD.h"
 #include "platform/timer/Timer.h"
 #include "world/Landscape.h"
 #include "world/PickResult.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -38,6 +40,8 @@ int CGame::Init()
 
     if (InitPhysics() != 1)
         return 0;
+    if (g_HUD.Init() != 1)
+        return 0;
     if (g_Menu.Init() != 1)
         return 0;
     if (g_LightManager.Init() != 1)
@@ -45,6 +49,8 @@ int CGame::Init()
     if (g_Landscape.Init() != 1)
         return 0;
     if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_NatureManager.Init() != 1)
         return 0;
     if (g_VehicleManager.Init() != 1)
         return 0;
@@ -107,6 +113,9 @@ void CGame::RunFrame()
         if (!g_Menu.shown)
             RenderScene();
         g_Menu.Render();
+        if (!g_Menu.shown)
+            g_HUD.Render();
+        g_HUD.cursor.Draw();
         if (currentCamera) {
             currentCamera->UpdateFade();
             currentCamera->DrawDebugInfo();
@@ -124,6 +133,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_NatureManager.Update();
         g_SceneObjectManager.Update();
         g_VehicleManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
@@ -155,6 +165,7 @@ void CGame::RunVisibilityList()
 {
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
+    g_NatureManager.UpdateVisibility();
     g_VehicleManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
@@ -164,6 +175,7 @@ void CGame::RunVisibilityList()
 void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
+    g_NatureManager.RemoveAllFields();
     g_VehicleManager.RemoveAll();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
@@ -176,11 +188,13 @@ void CGame::UnloadWorld()
 // particles, blood, surface marks, sky; the director's state; info screens; camera fonts; physics.
 void CGame::Release()
 {
+    g_HUD.Release();
     g_Menu.Release();
     g_LightManager.Release();
     g_VehicleManager.Release();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
+    g_NatureManager.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

@@ -7,7 +7,9 @@
 #include "engine/WorldCamera.h"
 #include "engine/LightManager.h"
 #include "game/Game.h"
+#include "world/EffectSections.h"
 #include "world/Landscape.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -31,11 +33,11 @@ void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowC
 void CGame::DrawBlood() {}                       // CBloodManager::Draw
 void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
 void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles
-void CGame::DrawStones() {}                      // CNatureManager::DrawStones
-void CGame::DrawTrees() {}                       // CNatureManager::DrawTrees
-void CGame::DrawGrass() {}                       // CNatureManager::DrawGrass
-void CGame::DrawFoliage() {}                     // CNatureManager::DrawFoliage
-void CGame::DrawFoliageShadowMap() {}            // CNatureManager::DrawFoliageShadowMapPass
+void CGame::DrawStones() { g_NatureManager.DrawStones(); }
+void CGame::DrawTrees() { g_NatureManager.DrawTrees(); }
+void CGame::DrawGrass() { g_NatureManager.DrawGrass(); }
+void CGame::DrawFoliage() { g_NatureManager.DrawFoliage(); }
+void CGame::DrawFoliageShadowMap() { g_NatureManager.DrawFoliageShadowMapPass(); }
 void CGame::DrawVehicleBodies() { g_VehicleManager.DrawBodies(); }
 void CGame::DrawVehicleGlass() { g_VehicleManager.DrawGlass(); }
 void CGame::DrawVehicleLights() { g_VehicleManager.DrawLights(); }

@@ -25,6 +25,8 @@ struct RouteCell {
     std::uint8_t lanePercent = 0; // lane width = lanePercent x 0.09 + 6 metres
     std::uint16_t column = 0;
     std::uint16_t row = 0;
+
+    float LaneWidth() const { return lanePercent * 0.09f + 6.0f; }
 };
 
 // A cell of a search result or a link walk.

@@ -23,6 +23,7 @@ constexpr int kLongRouteSecondStride = 7;
 constexpr int kLongRouteSearchLimit = 2048;
 constexpr int kJunctionRestartCells = 4;
 constexpr int kRememberedCells = 4;
+constexpr int kWidestRing = kLandscapeGridStride; // a wider ring holds no cell of the grid
 
 RouteCell& At(int column, int row) { return g_Landscape.routeCells[row * kLandscapeGridStride + column]; }
 RouteCell& AtIndex(std::int32_t index) { return g_Landscape.routeCells[index]; }
@@ -55,8 +56,6 @@ template <typename Visit> void ForRing(int column, int row, int r, Visit visit)
         }
     }
 }
-
-float LaneWidthOf(const RouteCell& cell) { return cell.lanePercent * 0.09f + 6.0f; }
 
 // The waypoints of cells, count of them, into points.
 void WritePoints(D3DXVECTOR3* points, std::uint32_t& count, const RouteCellPos* cells, int cellCount)
@@ -125,7 +124,7 @@ int CRouteGrid::FindNearestWaypoint(const D3DXVECTOR3& around, const D3DXVECTOR3
         *out = Waypoint(own);
         return 1;
     }
-    for (int r = 1; r < rings; ++r) {
+    for (int r = 1; r < rings && r <= kWidestRing; ++r) {
         const RouteCell* best = nullptr;
         float bestDistance = kFarWaypoint;
         ForRing(column, row, r, [&](const RouteCell& cell) {
@@ -152,7 +151,7 @@ RouteCell* CRouteGrid::FindNearestCell(int kind, const D3DXVECTOR3& point, int r
         return nullptr;
     RouteCell* best = nullptr;
     float bestDistance = kFarWaypoint;
-    for (int r = 1; r < rings; ++r)
+    for (int r = 1; r < rings && r <= kWidestRing; ++r)
         ForRing(column, row, r, [&](RouteCell& cell) {
             if (cell.kind != kind)
                 return;
@@ -216,7 +215,7 @@ float CRouteGrid::GetRoadFactor(const D3DXVECTOR3& point)
     if (!best)
         return 0.0f;
     const float p = best->lanePercent;
-    const float w = LaneWidthOf(*best) * 0.75f;
+    const float w = best->LaneWidth() * 0.75f;
     if (bestDistance > w)
         return 0.0f;
     return (0.95f - std::fmin(bestDistance / w, 0.95f)) * p * 0.01f + 0.05f;
@@ -229,7 +228,7 @@ float CRouteGrid::GetLaneWidth(const D3DXVECTOR3& point)
         return 0.0f;
     const RouteCell& cell = At(column, row);
     if (cell.kind == kRouteRoadLike || cell.kind == kRouteLane)
-        return LaneWidthOf(cell);
+        return cell.LaneWidth();
     return cell.kind == kRouteSidewalk ? 15.0f : 0.0f;
 }
 

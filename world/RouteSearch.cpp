@@ -7,6 +7,7 @@
 #include "world/Landscape.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 RouteCellPos g_RouteCellList[kRouteCellCapacity];
@@ -97,8 +98,6 @@ void SiftUp(int position, bool passEqual)
         position = parent;
     }
 }
-
-float LaneWidthOf(const RouteCell& cell) { return cell.lanePercent * 0.09f + 6.0f; }
 
 float Length(const D3DXVECTOR3& v) { return GetVectorLength(&v); }
 
@@ -261,7 +260,7 @@ void CRouteGrid::LateralOffset(D3DXVECTOR3* points, std::uint32_t& count, const 
             D3DXMATRIX look;
             BuildLookMatrix(&look, &points[i], &points[i + 1], &up);
             right = D3DXVECTOR3(look._11, look._12, look._13);
-            amount = offset != -1.0f ? offset : (cell ? LaneWidthOf(*cell) * 0.2f : 0.0f);
+            amount = offset != -1.0f ? offset : (cell ? cell->LaneWidth() * 0.2f : 0.0f);
         }
         // The last point moves with the direction and amount of the one before it.
         if (inRange)
