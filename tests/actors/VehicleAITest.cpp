@@ -20,6 +20,7 @@ namespace {
 class StraightRoads : public FakeSurroundings {
 public:
     int arrests = 0;
+    int chasePaths = 1; // 0: no chase path is found
     int MakeCarRoute(const D3DXVECTOR3& start, const D3DXVECTOR3&, D3DXVECTOR3* out, int capacity,
                      int* count) const override
     {
@@ -31,6 +32,9 @@ public:
     }
     int FindChasePath(const D3DXVECTOR3&, const D3DXVECTOR3& to, D3DXVECTOR3* out, int, int* count) const override
     {
+        *count = 0;
+        if (!chasePaths)
+            return 0;
         out[0] = to;
         *count = 1;
         return 1;
@@ -285,5 +289,50 @@ const PursuitCase kPursuitCases[] = {
     {"a chaser beyond 60 does not count", 0.5f, 61.0f, 0.0f, 4.0f, 0.0f, 0.4f, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PursuitTest, testing::ValuesIn(kPursuitCases));
+
+} // namespace
+
+namespace {
+
+// Route reads never run past either end: a racer on the last point of its route with a car ahead keeps the
+// plain target, and the chase reads no trail point the player has not left yet.
+TEST_F(VehicleAI, RouteEndsAndAnEmptyTrailAreNeverReadPast)
+{
+    MakeCar(CarSpec{}, ROLE_RACER);
+    g_VehicleManager.AppendCar(car);
+    CVehicle* ahead = MakeOther(ROLE_TRAFFIC, 0.0f, 6.0f);
+    car->routeCount = 3;
+    for (int i = 0; i < 3; ++i)
+        car->route[i] = D3DXVECTOR3(0.0f, 0.0f, 2.0f * static_cast<float>(i));
+    for (int i = 3; i < 8; ++i)
+        car->route[i] = D3DXVECTOR3(1000.0f, 0.0f, 1000.0f); // stale points past the end
+    car->routeIndex = 2;
+    car->SetAIMode(AI_RACE);
+    EXPECT_EQ(car->FindNearestRoutePoint(&car->route[0]), -1);
+    EXPECT_EQ(&car->RoutePoint(5), &car->route[2]);
+    EXPECT_EQ(&car->RoutePoint(-1), &car->route[0]);
+    car->DriveRace();
+    EXPECT_LT(std::fabs(car->aiTarget.x), 100.0f) << "no stale point became the target";
+    EXPECT_LT(std::fabs(car->aiTarget.z), 100.0f);
+    (void)ahead;
+
+    // A chase without a path, the player ahead and moving away, but no trail yet.
+    g_VehicleManager.RemoveCar(car);
+    car->Release();
+    delete car;
+    car = nullptr;
+    CVehicle* player = others[0];
+    g_PlayerCar = player;
+    player->controller = CONTROL_PLAYER;
+    player->trailCount = 0;
+    for (D3DXVECTOR3& p : player->trail)
+        p = D3DXVECTOR3(1000.0f, 0.0f, 1000.0f);
+    MakeCar(CarSpec{}, ROLE_POLICE, 0.0f, -40.0f);
+    car->SetAIMode(AI_CHASE);
+    roads.chasePaths = 0;
+    car->DriveChase();
+    EXPECT_LT(std::fabs(car->aiTarget.x), 100.0f);
+    EXPECT_LT(std::fabs(car->aiTarget.z), 100.0f);
+}
 
 } // namespace

@@ -399,3 +399,37 @@ TEST_F(VehicleManagerSample, CarQueries)
 }
 
 } // namespace
+
+namespace {
+
+// Every car that leaves the traffic centre's reach in one frame is deleted in that frame, however they
+// stand next to each other in the list; the player's car is never updated or dropped.
+TEST_F(VehicleManagerSample, UpdateDeletesEveryCarThatLeftAndKeepsTheRest)
+{
+    D3DXVECTOR3 at(0.0f, 0.5f, 0.0f), ahead(0.0f, 0.5f, 10.0f);
+    g_VehicleManager.SpawnPlayerCar(&at, &ahead, GetVehicleModelPath(1));
+    CVehicle* player = g_PlayerCar;
+    ASSERT_NE(player, nullptr);
+    const float xs[] = {200.0f, 210.0f, 5.0f, 220.0f, 230.0f, 8.0f, 240.0f};
+    std::vector<CVehicle*> near;
+    for (float x : xs) {
+        CVehicle* car = g_VehicleManager.AddCar(GetVehicleModelPath(0));
+        ASSERT_NE(car, nullptr);
+        D3DXVECTOR3 p(x, 0.5f, 20.0f), t(x, 0.5f, 30.0f), up(0.0f, 1.0f, 0.0f);
+        car->Spawn(&p, &t, &up, CONTROL_NONE, ROLE_TRAFFIC, 1);
+        if (x < 100.0f)
+            near.push_back(car);
+    }
+    g_Traffic = 0; // the spawner stays below its target: the list is only the cars above
+    std::memset(g_VehicleManager.densityMap, 0, sizeof g_VehicleManager.densityMap);
+    g_VehicleManager.spawnTimer = 100.0f;
+    g_VehicleManager.trafficCentre = D3DXVECTOR3(0.0f, 0.0f, 20.0f);
+    g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
+    g_VehicleManager.Update();
+    ASSERT_EQ(g_VehicleManager.carCount, 3);
+    EXPECT_EQ(g_VehicleManager.cars[0], player);
+    EXPECT_EQ(g_VehicleManager.cars[1], near[0]);
+    EXPECT_EQ(g_VehicleManager.cars[2], near[1]);
+}
+
+} // namespace
