@@ -4,6 +4,7 @@
 // each reports that nothing is there.
 
 #include "actors/VehicleManager.h"
+#include "interface/HUD.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
@@ -26,8 +27,25 @@ bool GetPlayerCarCentre(float* out)
     return true;
 }
 int SpawnTraderCars(CSceneObject*) { return 0; }                  // CVehicle load, Spawn, Park; shopOwner
-void RemoveTraderCar(CVehicle*) {}                                 // CVehicleManager::RemoveCar, release
-void SetTraderCarActive(CVehicle*, int) {}                         // CVehicle::SetPhysics, Append/RemoveCar
+void RemoveTraderCar(CVehicle* car)
+{
+    if (!car)
+        return;
+    g_VehicleManager.RemoveCar(car);
+    g_HUD.ForgetObject(car);
+    car->Release();
+    delete car;
+}
+void SetTraderCarActive(CVehicle* car, int on)
+{
+    if (!car)
+        return;
+    car->SetPhysics(on);
+    if (on)
+        g_VehicleManager.AppendCar(car);
+    else
+        g_VehicleManager.RemoveCar(car);
+}
 
 bool CSceneObjectManager::ReadPlayerCar(ShopCar* out)
 {
