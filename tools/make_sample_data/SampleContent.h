@@ -53,6 +53,10 @@ inline constexpr const char* kSampleVehicles[] = {
     "Data/Vehicles/03/Police.obj",
 };
 
+// Every sound the game plays: the pools, voices and interface sounds in the SD archive, the music and
+// ambient tracks loose, and the ambient track list.
+bool AddSounds(datagen::DataDirectoryWriter& out);
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
@@ -66,6 +70,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
     {"object textures", &AddObjectTextures},
+    {"sounds", &AddSounds},
 };
 
 } // namespace sample
