@@ -46,10 +46,11 @@ int CAudioManager::ReportLoadFailure(const char* name)
     for (int i = 0; i < reportedFailureCount_; ++i)
         if (std::strcmp(reportedFailures_[i], name) == 0)
             return 0;
-    if (reportedFailureCount_ < kMaxReportedFailures) {
-        std::strncpy(reportedFailures_[reportedFailureCount_], name, kSoundNameSize - 1);
-        ++reportedFailureCount_;
-    }
+    // Past the list, later failures go unreported rather than repeating every frame.
+    if (reportedFailureCount_ >= kMaxReportedFailures)
+        return 0;
+    std::strncpy(reportedFailures_[reportedFailureCount_], name, kSoundNameSize - 1);
+    ++reportedFailureCount_;
     return 1;
 }
 

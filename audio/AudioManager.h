@@ -119,7 +119,7 @@ public:
 
 private:
     // Names whose load failed, each reported once.
-    static constexpr int kMaxReportedFailures = 64;
+    static constexpr int kMaxReportedFailures = 256;
     char reportedFailures_[kMaxReportedFailures][kSoundNameSize] = {};
     int reportedFailureCount_ = 0;
     int ReportLoadFailure(const char* name);
