@@ -99,8 +99,9 @@ TEST_F(AudioMusicTest, AmbientDataListsAreReadWithinTheirTables)
         for (int list = 0; list < 2; ++list)
             for (int half = 0; half < 2; ++half)
                 EXPECT_EQ(g_AudioManager.ambientCounts[list][half], c.counts[list][half]) << list << half;
-        if (c.lastQuietNight)
+        if (c.lastQuietNight) {
             EXPECT_STREQ(g_AudioManager.ambientNames[1][1][c.counts[1][1] - 1], c.lastQuietNight);
+        }
     }
     // No file at all.
     g_Files.Shutdown();
