@@ -51,18 +51,30 @@ std::shared_ptr<SoundWave> Decode(SNDFILE* file, const SF_INFO& info)
     if (!file)
         return nullptr;
     std::shared_ptr<SoundWave> wave;
-    if (info.channels >= 1 && info.channels <= 2 && info.samplerate >= 1000 && info.samplerate <= 192000 &&
-        info.frames > 0 && static_cast<std::uint64_t>(info.frames) * info.channels <= kMaxSamples) {
+    if (info.channels >= 1 && info.channels <= 2 && info.samplerate >= 1000 && info.samplerate <= 192000) {
         wave = std::make_shared<SoundWave>();
         wave->channels = info.channels;
         wave->rate = info.samplerate;
-        wave->samples.resize(static_cast<std::size_t>(info.frames) * info.channels);
-        // A truncated file gives the frames that are there.
-        const sf_count_t got = sf_readf_short(file, wave->samples.data(), info.frames);
-        wave->frames = static_cast<std::uint32_t>(std::max<sf_count_t>(got, 0));
-        wave->samples.resize(static_cast<std::size_t>(wave->frames) * info.channels);
-        if (wave->frames == 0)
-            wave = nullptr;
+        // Read in pieces: the frame count in the header is only a claim, and a cut file has fewer.
+        constexpr sf_count_t kChunkFrames = 16384;
+        std::vector<std::int16_t> chunk(static_cast<std::size_t>(kChunkFrames) * info.channels);
+        for (;;) {
+            const sf_count_t got = sf_readf_short(file, chunk.data(), kChunkFrames);
+            if (got <= 0)
+                break;
+            if (wave->samples.size() + static_cast<std::size_t>(got) * info.channels > kMaxSamples) {
+                wave = nullptr;
+                break;
+            }
+            wave->samples.insert(wave->samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
+            if (got < kChunkFrames)
+                break;
+        }
+        if (wave) {
+            wave->frames = static_cast<std::uint32_t>(wave->samples.size() / static_cast<std::size_t>(info.channels));
+            if (wave->frames == 0)
+                wave = nullptr;
+        }
     }
     sf_close(file);
     return wave;

@@ -111,6 +111,13 @@ TEST(SoundNull, BadFilesAreRefused)
     ASSERT_NE(half, nullptr);
     EXPECT_LT(half->wave->frames, static_cast<std::uint32_t>(0.2f * kRate));
     device->ReleaseSegment(half);
+    // A data chunk claiming nearly 4 GB holds what the file holds.
+    for (int i = 0; i < 4; ++i)
+        wav[40 + static_cast<std::size_t>(i)] = i == 0 ? 0xF0 : 0xFF;
+    CSoundSegment* claimed = device->LoadSegmentFromMemory(wav.data(), wav.size());
+    ASSERT_NE(claimed, nullptr);
+    EXPECT_EQ(claimed->wave->frames, (wav.size() - 44) / 2);
+    device->ReleaseSegment(claimed);
     EXPECT_EQ(device->LoadSegmentFromFile("no such file.wav"), nullptr);
 }
 
