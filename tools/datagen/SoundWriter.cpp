@@ -147,10 +147,13 @@ Signal Voiced(float seconds, float ceiling, float tilt, const auto& frequencyAt)
         const float f = frequencyAt(t);
         phase += f * kDt;
         phase -= std::floor(phase);
+        // Harmonics fade out over the last fifth below the ceiling, so a sweep never switches one on at once.
         const int harmonics = std::max(1, static_cast<int>(ceiling / std::max(f, 1.0f)));
         float v = 0.0f;
-        for (int h = 1; h <= harmonics; ++h)
-            v += std::sin(kTwoPi * phase * static_cast<float>(h)) / std::pow(static_cast<float>(h), tilt);
+        for (int h = 1; h <= harmonics; ++h) {
+            const float taper = h == 1 ? 1.0f : std::min(1.0f, (ceiling - f * static_cast<float>(h)) / (0.2f * ceiling));
+            v += taper * std::sin(kTwoPi * phase * static_cast<float>(h)) / std::pow(static_cast<float>(h), tilt);
+        }
         s[i] = v;
     }
     return s;
