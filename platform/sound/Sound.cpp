@@ -115,14 +115,20 @@ DWORD CSoundPath::GetFrequency() const { return frequency == DSBFREQUENCY_ORIGIN
 
 HRESULT CSoundPath::SetFrequency(DWORD hz)
 {
-    frequency = hz == DSBFREQUENCY_ORIGINAL ? hz : std::clamp(hz, DSBFREQUENCY_MIN, DSBFREQUENCY_MAX);
+    const DWORD f = hz == DSBFREQUENCY_ORIGINAL ? hz : std::clamp(hz, DSBFREQUENCY_MIN, DSBFREQUENCY_MAX);
+    if (f == frequency)
+        return S_OK; // the pools set every sound each frame; most stay as they were
+    frequency = f;
     device->ApplyPitch(this);
     return S_OK;
 }
 
 HRESULT CSoundPath::SetVolume(LONG attenuation)
 {
-    volume = std::clamp(attenuation, DSBVOLUME_MIN, DSBVOLUME_MAX);
+    const LONG v = std::clamp(attenuation, DSBVOLUME_MIN, DSBVOLUME_MAX);
+    if (v == volume)
+        return S_OK;
+    volume = v;
     device->ApplyGain(this);
     return S_OK;
 }
@@ -140,6 +146,8 @@ HRESULT CSoundPath::SetPosition(float x, float y, float z, DWORD apply)
 {
     if (!is3D)
         return E_FAIL;
+    if (position.x == x && position.y == y && position.z == z)
+        return S_OK;
     position = {x, y, z};
     return Set3D(apply);
 }
@@ -148,6 +156,8 @@ HRESULT CSoundPath::SetVelocity(float x, float y, float z, DWORD apply)
 {
     if (!is3D)
         return E_FAIL;
+    if (velocity.x == x && velocity.y == y && velocity.z == z)
+        return S_OK;
     velocity = {x, y, z};
     return Set3D(apply);
 }
