@@ -13,6 +13,7 @@
 #include "platform/timer/Timer.h"
 #include "world/Landscape.h"
 #include "world/PickResult.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -80,6 +81,8 @@ int CGame::Init()
     if (g_Landscape.Init() != 1)
         return 0;
     if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_NatureManager.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
         return 0;
@@ -160,6 +163,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_NatureManager.Update();
         g_SceneObjectManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
@@ -190,6 +194,7 @@ void CGame::RunVisibilityList()
 {
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
+    g_NatureManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -198,6 +203,7 @@ void CGame::RunVisibilityList()
 void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
+    g_NatureManager.RemoveAllFields();
     RemovePlayerCar();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
@@ -216,6 +222,7 @@ void CGame::Release()
     RemovePlayerCar();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
+    g_NatureManager.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
