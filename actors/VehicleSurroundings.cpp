@@ -2,6 +2,8 @@
 
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
+#include "audio/AudioManager.h"
+#include "audio/GameSound.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "game/PlayerStats.h"
@@ -128,8 +130,13 @@ void CVehicleSurroundings::ShowMessage(int message) const
     const float colour[4] = {1.0f, 0.75f, 0.25f, 1.0f};
     g_HUD.ShowMessage(message, message == MSG_POLICE_CAR_DEACTIVATED ? 5.0f : 20.0f, colour, 0.375f);
 }
-CGameSound* CVehicleSurroundings::PlayHorn(CVehicle&) const { return nullptr; } // CAudioManager::PlayHorn
-void CVehicleSurroundings::PlayPoliceRadio() const {}                           // CAudioManager::PlayVoice(3)
-void CVehicleSurroundings::RaiseSirenPitch(CVehicle&) const {}                  // CGameSound::SetFrequency
+CGameSound* CVehicleSurroundings::PlayHorn(CVehicle& car) const { return g_AudioManager.PlayHorn(&car); }
+void CVehicleSurroundings::PlayPoliceRadio() const { g_AudioManager.PlayVoice(3, 1); }
+// A deactivated police car's siren winds up to twice its pitch.
+void CVehicleSurroundings::RaiseSirenPitch(CVehicle& car) const
+{
+    if (car.hornSound)
+        car.hornSound->SetFrequency(car.hornSound->baseFrequency * 2);
+}
 void CVehicleSurroundings::AddFlame(const D3DXVECTOR3&, const D3DXVECTOR3&, const float*) const {} // CParticleManager::AddFlame
 void CVehicleSurroundings::RepairCar(CVehicle&, float) const {} // CVehicle::Repair

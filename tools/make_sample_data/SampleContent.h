@@ -58,6 +58,10 @@ inline constexpr const char* kSampleVehicles[] = {
     "Data/Vehicles/03/Police.obj",
 };
 
+// Every sound the game plays: the pools, voices and interface sounds in the SD archive, the music and
+// ambient tracks loose, and the ambient track list.
+bool AddSounds(datagen::DataDirectoryWriter& out);
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
@@ -73,6 +77,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"nature", &AddNature},
     {"interface", &AddHudPictures},
     {"object textures", &AddObjectTextures},
+    {"sounds", &AddSounds},
 };
 
 } // namespace sample
