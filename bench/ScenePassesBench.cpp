@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +24,15 @@
 #include <vector>
 
 namespace {
+
+// CPU time of every thread of the process: on llvmpipe the whole work of a frame, whatever else the machine
+// is busy with.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 // The game started once per process as the program starts it, in the build's game folder.
 bool StartGame()
@@ -86,6 +96,7 @@ void BM_StartViewFrame(benchmark::State& state)
         return;
     }
     std::int32_t counts[CD3DRender::kPassCount] = {};
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         for (std::int32_t& c : g_Render.triangleCount)
             c = 0;
@@ -96,6 +107,7 @@ void BM_StartViewFrame(benchmark::State& state)
         std::copy(std::begin(g_Render.triangleCount), std::end(g_Render.triangleCount), counts);
         g_Render.PresentFrame();
     }
+    state.counters["ms_all_threads"] = (ProcessCpuMs() - cpuStart) / std::max<double>(1.0, static_cast<double>(state.iterations()));
     state.counters["main_tris"] = counts[0];
     state.counters["water_tris"] = counts[1];
     state.counters["cube_tris"] = counts[2];
@@ -109,16 +121,16 @@ BENCHMARK(BM_StartViewFrame)->Unit(benchmark::kMillisecond);
 std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
 {
     std::map<std::string, double> ms;
-    int n256 = 0, n1024 = 0, copies = 0;
+    int n256 = 0, n1024 = 0;
     std::string last;
     for (const GpuSpan& s : spans) {
         std::string name = "other";
         if (s.kind == GpuSpanKind::Present) {
             name = "present";
         } else if (s.kind == GpuSpanKind::Copy) {
-            name = ++copies == 1 ? "glow_copy" : "blur_copy";
+            name = s.width == 1024 ? "shadow_copy" : s.width == 256 ? "glow_copy" : "blur_copy";
         } else if (s.backBuffer) {
-            if (last == "smooth_all")
+            if (last == "smooth_all" || last == "shadow_copy")
                 name = "main";
             else if (last == "glow_smooth")
                 name = "glow_add";
