@@ -7,6 +7,7 @@
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
 #include "game/Game.h"
+#include "world/ParticleManager.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -643,6 +644,9 @@ void CVehicle::Release()
     routeCount = routeIndex = 0;
     trailCount = 0;
     engineSound = skidSound = hornSound = nullptr;
+    for (SkidTrack*& track : skidTracks)
+        track = nullptr;
+    g_ParticleManager.RemoveSparksOf(this);
     ReleasePhysics();
     for (CStaticObject*& wheel : wheelModels) {
         if (!wheel)

@@ -18,6 +18,7 @@ class btCompoundShape;
 class CGameSound;
 class CSceneObject;
 struct SkidTrack;
+struct btWheelInfo;
 
 enum VehicleRole : std::int32_t {
     ROLE_PLAYER = 0,
@@ -223,6 +224,7 @@ public:
     void SyncTransform();
     void PushTransformToBody();
     void UpdateWheels();
+    void UpdateWheelMarks(int wheel, const btWheelInfo& info, const D3DXVECTOR3& origin);
     // The return to the road; position null: the nearest road cell.
     void Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt);
 
