@@ -10,6 +10,7 @@
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "platform/timer/Timer.h"
+#include "world/InfoScreen.h"
 #include "world/Landscape.h"
 #include "world/ParticleManager.h"
 #include "world/PickResult.h"
@@ -72,6 +73,8 @@ int CGame::Init()
     if (InitPhysics() != 1)
         return 0;
     if (g_Menu.Init() != 1)
+        return 0;
+    if (g_InfoScreenManager.Init() != 1)
         return 0;
     if (g_LightManager.Init() != 1)
         return 0;
@@ -142,6 +145,9 @@ void CGame::RunFrame()
         if (!g_Menu.shown)
             RenderScene();
         g_Menu.Render();
+        // The advert screens take this frame's pictures for the next frame's scene.
+        if (!g_Menu.shown)
+            g_InfoScreenManager.Render();
         if (currentCamera) {
             currentCamera->UpdateFade();
             currentCamera->DrawDebugInfo();
@@ -221,6 +227,7 @@ void CGame::Release()
     g_ParticleManager.Release();
     g_SurfaceMarkManager.Release();
     g_Sky.Release();
+    g_InfoScreenManager.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();

@@ -73,6 +73,7 @@ public:
             Lamps(s);
         if (block.use == BlockUse::Park) {
             Benches(r, index);
+            Billboard(r);
             return;
         }
         const bool garageBlock = r.Contains((garage_.x0 + garage_.x1) / 2, (garage_.z0 + garage_.z1) / 2);
@@ -207,6 +208,13 @@ private:
             if (Clear(x, z, 1.0f) && city_.GroundHeight(x, z) > city_.waterLevel + 0.5f)
                 Ground(kCityLampPost, x, z, s.nx, s.nz);
         }
+    }
+
+    void Billboard(const WorldRect& r)
+    {
+        const float x = (r.x0 + r.x1) / 2, z = r.z1 - 3.0f;
+        if (Clear(x, z, 2.0f) && city_.GroundHeight(x, z) > city_.waterLevel + 0.5f)
+            Ground(kCityBillboard, x, z, 0.0f, 1.0f);
     }
 
     void Benches(const WorldRect& r, std::uint32_t seed)

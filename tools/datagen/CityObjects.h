@@ -1,7 +1,7 @@
 #pragma once
 // Where the sample city's buildings, props and lamp posts stand: a ring of buildings along the edges of every
 // building block with props in the gaps, lamp posts along every sidewalk, benches in the parks, a work shop
-// on the intro's garage lot and a few more shops, each sector's objects in its own StaticObjects.obj list.
+// on the intro's garage lot and a few more shops, an advert pillar in every park, each sector's objects in its own StaticObjects.obj list.
 // The footprints here are the ones the sample meshes are built with.
 
 #include <array>
@@ -42,6 +42,8 @@ inline constexpr const char* kCityProps[] = {
 };
 inline constexpr const char* kCityLampPost = "Data/Static/LampPosts/01/Main.obj";
 inline constexpr const char* kCityBench = "Data/Static/Props/Bench/Main.obj";
+// An advert pillar at each park's north edge, its screen towards the street.
+inline constexpr const char* kCityBillboard = "Data/Static/Billboards/01/Main.obj";
 
 // Per sector, index column + row x sectorsPerSide.
 std::vector<std::vector<PlacedObject>> PlaceCityObjects(const SampleCity& city);

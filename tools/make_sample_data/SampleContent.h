@@ -55,6 +55,8 @@ inline constexpr const char* kSampleVehicles[] = {
 
 // The textures of sparks, dust, flames and water ripples.
 bool AddEffects(datagen::DataDirectoryWriter& out);
+// The pictures of the advert screens and race boards.
+bool AddInfoScreenPictures(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
@@ -69,6 +71,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
     {"effects", &AddEffects},
+    {"info screen pictures", &AddInfoScreenPictures},
     {"object textures", &AddObjectTextures},
 };
 
