@@ -378,10 +378,14 @@ void CVehicle::UpdateWheels()
     const float waterLevel = g_VehicleSurroundings->GetWaterLevel();
     const D3DXVECTOR3 right = Row(world, 0);
     for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i) {
-        const btWheelInfo& wheel = raycastVehicle->getWheelInfo(i);
-        if (wheel.m_raycastInfo.m_isInContact)
+        btWheelInfo& wheel = raycastVehicle->getWheelInfo(i);
+        // updateWheelTransform clears the contact flag that the last physics substep's ray set; a frame
+        // without a substep (a fast frame) must still see it.
+        const bool contact = wheel.m_raycastInfo.m_isInContact;
+        if (contact)
             ++wheelsOnGround;
         raycastVehicle->updateWheelTransform(i, true);
+        wheel.m_raycastInfo.m_isInContact = contact;
         const btTransform& pose = raycastVehicle->getWheelTransformWS(i);
         const btMatrix3x3& basis = pose.getBasis();
         D3DXMATRIX& m = wheelMatrices[i];
@@ -402,7 +406,7 @@ void CVehicle::UpdateWheels()
         SetRow(&m, 3, origin);
         dustTimers[i] += g_GameTimer.realFrameTime;
         skidTimers[i] += g_GameTimer.realFrameTime;
-        UpdateWheelMarks(i, wheel, origin);
+        UpdateWheelMarks(i, contact, wheel.m_skidInfo, origin);
 
         if (origin.y < waterLevel && mesh && mesh->pointCount[kWheelPointList] > i) {
             const float push = (waterLevel - origin.y) * 10.0f;
@@ -445,10 +449,8 @@ void CVehicle::UpdateWheels()
 
 // Skid tracks behind a sliding wheel (fed with the other wheel of the axle, as the track follows the
 // axle's line) and dust off the road.
-void CVehicle::UpdateWheelMarks(int i, const btWheelInfo& wheel, const D3DXVECTOR3& origin)
+void CVehicle::UpdateWheelMarks(int i, bool contact, float skid, const D3DXVECTOR3& origin)
 {
-    const bool contact = wheel.m_raycastInfo.m_isInContact;
-    const float skid = wheel.m_skidInfo;
     if (speedKmh <= 20.0f || skid >= 0.5f || !contact) {
         skidTracks[i] = nullptr;
     } else {
