@@ -134,17 +134,11 @@ float SecondHalfFade(float age, float life)
     return age > 0.5f * life ? 1.0f - (age - 0.5f * life) / (0.5f * life) : 1.0f;
 }
 
-// Farthest first; a later entry replaces the chosen one only when strictly farther.
+// Farthest first. A stable O(n log n) sort: the same order as a selection sort for distinct distances, and
+// with 256 entries the quadratic one cost most of the frame's particle time.
 template <typename T> void SortFarthestFirst(T** list, int count)
 {
-    for (int i = 0; i + 1 < count; ++i) {
-        int far = i;
-        for (int j = i + 1; j < count; ++j)
-            if (list[j]->cameraDistance > list[far]->cameraDistance)
-                far = j;
-        if (far != i)
-            std::swap(list[i], list[far]);
-    }
+    std::stable_sort(list, list + count, [](const T* a, const T* b) { return a->cameraDistance > b->cameraDistance; });
 }
 
 template <typename T> void WriteQuads(IDirect3DVertexBuffer9* buffer, T* const* list, int count)
