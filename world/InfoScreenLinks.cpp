@@ -1,6 +1,6 @@
-// What the info screens use of components that join later.
+// What the info screens use of other components.
 
-#include "engine/Font.h"
+#include "interface/HUD.h"
 
-// The HUD's font (CHUD::font), once the HUD exists.
-CFont* InfoScreenFont() { return nullptr; }
+// The invitations are written in the HUD's font.
+CFont* InfoScreenFont() { return &g_HUD.font; }
