@@ -15,6 +15,7 @@
 #include "world/Landscape.h"
 #include "world/ParticleManager.h"
 #include "world/PickResult.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 #include "world/SurfaceMarkManager.h"
@@ -85,6 +86,8 @@ int CGame::Init()
     if (g_Landscape.Init() != 1)
         return 0;
     if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_NatureManager.Init() != 1)
         return 0;
     if (g_ParticleManager.Init() != 1)
         return 0;
@@ -169,6 +172,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_NatureManager.Update();
         g_SceneObjectManager.Update();
         g_ParticleManager.Update();
         g_SurfaceMarkManager.Update();
@@ -201,6 +205,7 @@ void CGame::RunVisibilityList()
 {
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
+    g_NatureManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -209,6 +214,7 @@ void CGame::RunVisibilityList()
 void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
+    g_NatureManager.RemoveAllFields();
     RemovePlayerCar();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
@@ -229,6 +235,7 @@ void CGame::Release()
     RemovePlayerCar();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
+    g_NatureManager.Release();
     g_ParticleManager.Release();
     g_SurfaceMarkManager.Release();
     g_Sky.Release();

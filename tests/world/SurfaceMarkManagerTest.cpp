@@ -58,8 +58,9 @@ protected:
         for (int i = 0; i < n && t; ++i) {
             float p[3] = {0.0f, 7.0f, static_cast<float>(i)};
             t->AddSegment(p, intensity);
-            if (i < SkidTrack::kMaxSegments)
+            if (i < SkidTrack::kMaxSegments) {
                 EXPECT_FLOAT_EQ(p[1], ground + 0.1f); // the caller's point is put on the ground
+            }
         }
         return t;
     }

@@ -33,6 +33,8 @@ inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
     "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
 };
+// The parks' trees and stones (meshes, descriptions, textures) and the grass and branch atlases.
+bool AddNature(datagen::DataDirectoryWriter& out);
 // The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
@@ -73,6 +75,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"meshes", &AddMeshes},
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
+    {"nature", &AddNature},
     {"effects", &AddEffects},
     {"info screen pictures", &AddInfoScreenPictures},
     {"interface", &AddHudPictures},
