@@ -162,7 +162,7 @@ TEST_F(EffectSectionsGl, AdvertScreenShowsOnTheWarehouseRoof)
 {
     std::srand(4);
     ASSERT_EQ(g_InfoScreenManager.Init(), 1);
-    ASSERT_TRUE(Load(datagen::kCityBuildings[3].path));
+    ASSERT_TRUE(Load(datagen::kCityScreenWarehouse.path));
     ASSERT_NE(object_.selfIllum, nullptr);
     ASSERT_NE(object_.selfIllum->screen, nullptr);
     // In front of the screen, which faces the street (+z) above the roof.

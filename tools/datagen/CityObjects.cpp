@@ -188,8 +188,9 @@ private:
                 break;
             const float along = t + k.halfWidth, inward = kSetback + k.halfDepth;
             const float x = s.x + s.ax * along - s.nx * inward, z = s.z + s.az * along - s.nz * inward;
+            const bool screen = &k == &kCityBuildings[3] && Mix(h, 23) % 16 == 0;
             if (Clear(x, z, std::max(k.halfWidth, k.halfDepth)))
-                Building(k, x, z, s.nx, s.nz);
+                Building(screen ? kCityScreenWarehouse : k, x, z, s.nx, s.nz);
             t += width + kLotGap;
             // A prop in the gap just behind the sidewalk.
             const float gap = t - kLotGap / 2;

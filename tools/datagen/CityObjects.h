@@ -29,6 +29,9 @@ inline constexpr CityObjectKind kCityBuildings[] = {
     {"Data/Static/Buildings/04/Main.obj", 12.0f, 8.0f, 10.0f},
     {"Data/Static/Buildings/05/Main.obj", 9.0f, 9.0f, 60.0f},
 };
+// One warehouse in sixteen carries an advert screen on its roof: the same footprint under another name. Every
+// screen of the city is listed from the start, and the game lists at most 128.
+inline constexpr CityObjectKind kCityScreenWarehouse = {"Data/Static/Buildings/06/Main.obj", 12.0f, 8.0f, 10.0f};
 inline constexpr CityObjectKind kCityWorkShop = {"Data/Static/WorkShops/01/Main.obj", 10.0f, 8.0f, 8.0f};
 inline constexpr CityObjectKind kCityTrader = {"Data/Static/AvtoShops/01/Main.obj", 12.0f, 10.0f, 9.0f};
 // Entrances: point 0 of list 9, in front of the door on the road's first cell; a trader's three display

@@ -258,7 +258,7 @@ bool AddCityBuildings(datagen::DataDirectoryWriter& out)
     const datagen::CityObjectKind& house = datagen::kCityBuildings[2];
     const datagen::CityObjectKind& warehouse = datagen::kCityBuildings[3];
     const datagen::CityObjectKind& highRise = datagen::kCityBuildings[4];
-    // The warehouse has a wide advert screen on its roof.
+    // Some warehouses have a wide advert screen on the roof.
     MeshFile warehouseMesh = BoxBuilding(warehouse, true);
     {
         const float top = warehouse.height + 0.5f, z = warehouse.halfDepth - 1.5f;
@@ -272,8 +272,10 @@ bool AddCityBuildings(datagen::DataDirectoryWriter& out)
     }
     return AddBoxBuilding(out, house, "small house", "GCLASS_STATIC", BoxBuilding(house, false),
                           "Plaster%2.dds") &&
-           AddBoxBuilding(out, warehouse, "warehouse", "GCLASS_STATIC", warehouseMesh, "Brick.dds", false,
-                          "INFOSCREEN2") &&
+           AddBoxBuilding(out, warehouse, "warehouse", "GCLASS_STATIC", BoxBuilding(warehouse, true),
+                          "Brick.dds") &&
+           AddBoxBuilding(out, datagen::kCityScreenWarehouse, "warehouse with a roof screen", "GCLASS_STATIC",
+                          warehouseMesh, "Brick.dds", false, "INFOSCREEN2") &&
            AddBoxBuilding(out, highRise, "high-rise", "GCLASS_STATIC", BoxBuilding(highRise, true),
                           "Glass%2.dds");
 }
