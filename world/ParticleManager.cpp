@@ -101,6 +101,19 @@ float RandomSpin()
     return spin < 0.0f ? spin - 0.2f : spin + 0.2f;
 }
 
+// What dust and flames are born with alike, in the order the random numbers are drawn.
+template <typename T> void BirthPuff(T& p, float size, float life, float growth, const float* colour)
+{
+    p.active = 1;
+    p.spin = RandomSpin();
+    p.life = life;
+    p.size = size;
+    p.growth = growth;
+    BaseColour(p.baseColour, colour);
+    std::memcpy(p.colour, p.baseColour, sizeof(p.colour));
+    RandomAxis(p.axis, 10001, 5000.0f, 1.0f);
+}
+
 // The axis turned about the view direction by angle: the second row of Rz(angle) times the look matrix.
 void TurnAxis(float* axis, const float* position, float angle)
 {
@@ -306,16 +319,9 @@ void CParticleManager::AddDust(const float* position, const float* velocity, flo
         return;
     Dust& d = dusts[dustCount++];
     d = Dust{};
-    d.active = 1;
     std::memcpy(d.position, position, sizeof(d.position));
     std::memcpy(d.velocity, velocity, sizeof(d.velocity));
-    d.spin = RandomSpin();
-    d.life = life;
-    d.size = size;
-    d.growth = growth;
-    BaseColour(d.baseColour, colour);
-    std::memcpy(d.colour, d.baseColour, sizeof(d.colour));
-    RandomAxis(d.axis, 10001, 5000.0f, 1.0f);
+    BirthPuff(d, size, life, growth, colour);
 }
 
 void CParticleManager::AddFlame(const float* position, const float* velocity, float size, float life, float growth,
@@ -325,14 +331,7 @@ void CParticleManager::AddFlame(const float* position, const float* velocity, fl
         return;
     Flame& f = flames[flameCount++];
     f = Flame{};
-    f.active = 1;
-    f.spin = RandomSpin();
-    f.life = life;
-    f.size = size;
-    f.growth = growth;
-    BaseColour(f.baseColour, colour);
-    std::memcpy(f.colour, f.baseColour, sizeof(f.colour));
-    RandomAxis(f.axis, 10001, 5000.0f, 1.0f);
+    BirthPuff(f, size, life, growth, colour);
     std::memcpy(f.anchor, position, sizeof(f.anchor));
     std::memcpy(f.position, position, sizeof(f.position));
     std::memcpy(f.velocity, velocity, sizeof(f.velocity));

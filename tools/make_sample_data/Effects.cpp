@@ -112,14 +112,12 @@ bool AddEffects(datagen::DataDirectoryWriter& out)
     using datagen::Archive;
     using datagen::DdsFormat;
     const Picture sparks = SparkAtlas(), ring = WaterRing();
-    return out.Add(Archive::Textures, "Data/Effects/Sparks/Sparks.bmp", datagen::WriteBmp(sparks)) &&
-           out.Add(Archive::Textures, "Data/Effects/Sparks/Sparks.jpg", datagen::WriteJpg(sparks)) &&
+    return AddBmpAndJpg(out, "Data/Effects/Sparks/Sparks", sparks) &&
            out.Add(Archive::Textures, "Data/Effects/Dusts/Dusts.dds",
                    datagen::WriteDds({Puff(7, 0.6f)}, DdsFormat::A8R8G8B8, 0)) &&
            out.Add(Archive::Textures, "Data/Effects/Flames/Flame.dds",
                    datagen::WriteDds({Puff(11, 0.9f)}, DdsFormat::A8R8G8B8, 0)) &&
-           out.Add(Archive::Textures, "Data/Effects/WaterCircle/WaterCircle.bmp", datagen::WriteBmp(ring)) &&
-           out.Add(Archive::Textures, "Data/Effects/WaterCircle/WaterCircle.jpg", datagen::WriteJpg(ring));
+           AddBmpAndJpg(out, "Data/Effects/WaterCircle/WaterCircle", ring);
 }
 
 } // namespace sample

@@ -186,12 +186,6 @@ Picture Hider(bool wide)
     return p;
 }
 
-bool AddBmp(datagen::DataDirectoryWriter& out, const std::string& stem, const Picture& p)
-{
-    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(p)) &&
-           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(p));
-}
-
 } // namespace
 
 bool AddInfoScreenPictures(datagen::DataDirectoryWriter& out)
@@ -205,10 +199,10 @@ bool AddInfoScreenPictures(datagen::DataDirectoryWriter& out)
     char name[64];
     for (int n = 1; n <= 8; ++n) {
         std::snprintf(name, sizeof name, "Back%02d", n);
-        if (!AddBmp(out, folder + name, RaceBack(n - 1)))
+        if (!AddBmpAndJpg(out, folder + name, RaceBack(n - 1)))
             return false;
         std::snprintf(name, sizeof name, "Reklams/Scr%02d", n);
-        if (!AddBmp(out, folder + name, Advert(n - 1, bold, condensed)))
+        if (!AddBmpAndJpg(out, folder + name, Advert(n - 1, bold, condensed)))
             return false;
     }
     using datagen::DdsFormat;

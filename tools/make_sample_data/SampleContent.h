@@ -3,10 +3,17 @@
 // of kSampleContent.
 
 #include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/datagen/ImageWriter.h"
+
+#include <string>
 
 namespace sample {
 
 using ContentBuilder = bool (*)(datagen::DataDirectoryWriter& out);
+
+// stem.bmp and its JPEG twin stem.jpg in the Textures archive: the texture manager reads ".bmp" names as
+// ".jpg" with "BMP to JPG" on, so both are written.
+bool AddBmpAndJpg(datagen::DataDirectoryWriter& out, const std::string& stem, const datagen::Picture& picture);
 
 struct SampleContent {
     const char* what;
