@@ -69,6 +69,9 @@ inline constexpr const char* kSampleVehicles[] = {
 bool AddEffects(datagen::DataDirectoryWriter& out);
 // The pictures of the advert screens and race boards.
 bool AddInfoScreenPictures(datagen::DataDirectoryWriter& out);
+// Every sound the game plays: the pools, voices and interface sounds in the SD archive, the music and
+// ambient tracks loose, and the ambient track list.
+bool AddSounds(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
@@ -87,6 +90,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"info screen pictures", &AddInfoScreenPictures},
     {"interface", &AddHudPictures},
     {"object textures", &AddObjectTextures},
+    {"sounds", &AddSounds},
 };
 
 } // namespace sample
