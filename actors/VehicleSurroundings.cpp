@@ -9,6 +9,7 @@
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "world/Landscape.h"
+#include "world/ParticleManager.h"
 #include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
 
@@ -138,5 +139,10 @@ void CVehicleSurroundings::RaiseSirenPitch(CVehicle& car) const
     if (car.hornSound)
         car.hornSound->SetFrequency(car.hornSound->baseFrequency * 2);
 }
-void CVehicleSurroundings::AddFlame(const D3DXVECTOR3&, const D3DXVECTOR3&, const float*) const {} // CParticleManager::AddFlame
-void CVehicleSurroundings::RepairCar(CVehicle&, float) const {} // CVehicle::Repair
+void CVehicleSurroundings::AddFlame(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity,
+                                    const float colour[4]) const
+{
+    const float p[3] = {position.x, position.y, position.z}, v[3] = {velocity.x, velocity.y, velocity.z};
+    g_ParticleManager.AddFlame(p, v, 0.5f, 1.5f, 0.25f, colour, 0, nullptr);
+}
+void CVehicleSurroundings::RepairCar(CVehicle& car, float fraction) const { car.Repair(fraction); }
