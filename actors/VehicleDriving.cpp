@@ -10,6 +10,7 @@
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "interface/HUD.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -135,6 +136,11 @@ void CVehicle::ReadPlayerInput()
     }
     if (g_Game.currentCamera)
         g_Game.currentCamera->UpdateMotionBlur();
+    if (g_KeyF1) {
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        g_HUD.ShowMessage(MSG_CONTROLS_HELP, 10.0f, white, 0.35f);
+        g_KeyF1 = 0;
+    }
 }
 
 void CVehicle::UpdateSteering()

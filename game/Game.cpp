@@ -9,6 +9,7 @@
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
+#include "interface/HUD.h"
 #include "platform/timer/Timer.h"
 #include "world/Landscape.h"
 #include "world/PickResult.h"
@@ -48,6 +49,7 @@ void RemovePlayerCar()
     if (!g_PlayerCar)
         return;
     CVehicle* car = g_PlayerCar;
+    g_HUD.ForgetObject(car);
     car->Release();
     delete car;
     g_PlayerCar = nullptr;
@@ -68,6 +70,8 @@ int CGame::Init()
     InitCameras();
 
     if (InitPhysics() != 1)
+        return 0;
+    if (g_HUD.Init() != 1)
         return 0;
     if (g_Menu.Init() != 1)
         return 0;
@@ -136,6 +140,9 @@ void CGame::RunFrame()
         if (!g_Menu.shown)
             RenderScene();
         g_Menu.Render();
+        if (!g_Menu.shown)
+            g_HUD.Render();
+        g_HUD.cursor.Draw();
         if (currentCamera) {
             currentCamera->UpdateFade();
             currentCamera->DrawDebugInfo();
@@ -203,6 +210,7 @@ void CGame::UnloadWorld()
 // particles, blood, surface marks, sky; the director's state; info screens; camera fonts; physics.
 void CGame::Release()
 {
+    g_HUD.Release();
     g_Menu.Release();
     g_LightManager.Release();
     RemovePlayerCar();

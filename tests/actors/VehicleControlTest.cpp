@@ -3,6 +3,8 @@
 
 #include "tests/actors/VehicleFixture.h"
 
+#include "interface/HUD.h"
+
 #include <functional>
 #include <ostream>
 
@@ -218,6 +220,21 @@ TEST_F(VehicleInputTest, ActionFlagsBecomeTheInputs)
     g_ActGas = 1;
     car->ReadPlayerInput();
     EXPECT_EQ(car->throttle, 0.0f);
+    g_ActGas = 0;
+}
+
+TEST_F(VehicleInputTest, F1AsksTheHudForTheControlsHelp)
+{
+    MakeCar();
+    g_HUD.ShowMessage(MSG_HIDE, 0.0f, nullptr, 0.0f);
+    g_KeyF1 = 1;
+    car->ReadPlayerInput();
+    EXPECT_EQ(g_KeyF1, 0);
+    EXPECT_EQ(g_HUD.messageId, MSG_CONTROLS_HELP);
+    EXPECT_EQ(g_HUD.messageVisible, 1);
+    EXPECT_FLOAT_EQ(g_HUD.messageLineScales[0], 0.35f);
+    g_HUD.ShowMessage(MSG_HIDE, 0.0f, nullptr, 0.0f);
+    g_HUD.messageShownCount[MSG_CONTROLS_HELP] = 0;
 }
 
 using VehicleGripTest = VehicleFixture;

@@ -335,6 +335,11 @@ std::vector<std::uint8_t> Bmp24Bytes(int width, int height, const std::vector<st
 
 std::vector<std::uint8_t> CityWorldMap(const SampleCity& city, int side)
 {
+    return Bmp24Bytes(side, side, CityWorldMapRgb(city, side));
+}
+
+std::vector<std::uint8_t> CityWorldMapRgb(const SampleCity& city, int side)
+{
     std::vector<bool> building(static_cast<std::size_t>(SampleCity::kCells) * SampleCity::kCells, false);
     for (const CityBlock& b : city.blocks)
         if (b.use == BlockUse::Buildings)
@@ -375,7 +380,7 @@ std::vector<std::uint8_t> CityWorldMap(const SampleCity& city, int side)
             }
             std::copy(colour, colour + 3, &rgb[(static_cast<std::size_t>(y) * side + x) * 3]);
         }
-    return Bmp24Bytes(side, side, rgb);
+    return rgb;
 }
 
 } // namespace datagen

@@ -44,6 +44,9 @@ bool AddMeshes(datagen::DataDirectoryWriter& out);
 // material; runs after every step that adds descriptions.
 bool AddObjectTextures(datagen::DataDirectoryWriter& out);
 
+// The HUD's pictures, the cursor, the racers' name table and the direction arrow.
+bool AddHudPictures(datagen::DataDirectoryWriter& out);
+
 // The cars: eight models and two police versions, each with its wheels and deformation file.
 bool AddVehicles(datagen::DataDirectoryWriter& out);
 inline constexpr const char* kSampleVehicles[] = {
@@ -65,6 +68,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"meshes", &AddMeshes},
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
+    {"interface", &AddHudPictures},
     {"object textures", &AddObjectTextures},
 };
 
