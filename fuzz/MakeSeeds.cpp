@@ -178,6 +178,11 @@ int main(int argc, char** argv)
         if (e.name == "Data/Vehicles/02/MainExtra.dat")
             corpus.Add("VehicleFuzz", 0, e.bytes);
 
+    for (const Entry& e : objects)
+        if (e.name == "Data/Misc/RacersName.obj")
+            corpus.Add("HudFuzz", 0, e.bytes);
+    corpus.Add("HudFuzz", 1, Bytes(256, 0));
+
     g_Files.Shutdown();
     return 0;
 }
