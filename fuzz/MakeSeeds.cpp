@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     g_FileManager = 1;
     g_Files.Init();
     const std::vector<Entry> objects = Entries(kFileKindObjects), world = Entries(kFileKindWorld),
-                             textures = Entries(kFileKindTextures);
+                             textures = Entries(kFileKindTextures), sounds = Entries(kFileKindSD);
     if (objects.empty() || world.empty() || textures.empty()) {
         std::fprintf(stderr, "%s: no sample data archives\n", argv[1]);
         return 1;
@@ -182,6 +182,11 @@ int main(int argc, char** argv)
         if (e.name == "Data/Misc/RacersName.obj")
             corpus.Add("HudFuzz", 0, e.bytes);
     corpus.Add("HudFuzz", 1, Bytes(256, 0));
+    for (const Entry* e : Smallest(sounds, [](const std::string& n) { return EndsWith(n, ".wav"); }, 4))
+        corpus.Add("SoundFuzz", 0, e->bytes);
+    for (const Entry& e : objects)
+        if (EndsWith(e.name, "AmbientData.obj"))
+            corpus.Add("SoundFuzz", 1, e.bytes);
 
     g_Files.Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 #include "engine/DebugLog.h"
 #include "engine/MathHelpers.h"
 #include "engine/MeshContainer.h"
+#include "world/InfoScreen.h"
 #include "world/StaticObject.h"
 
 #include <algorithm>
@@ -208,10 +209,11 @@ int CSelfIllumSection::Load(FileHandle file, CStaticObject* owner)
     ShareMesh(this, owner);
     char line[kDescriptionLineSize];
     if (ReadDescriptionLine(file, line)) {
-        // The advert screen itself is made by the info screens from screenKind.
         for (int kind = 0; kind < 4; ++kind)
             if (std::strstr(line, kInfoScreenNames[kind]))
                 screenKind = kind;
+        if (screenKind >= 0 && !screen)
+            screen = new CInfoScreen(screenKind, owner);
         LoadTexture(0, GetLineValue(line), 0);
     }
     material = {};
@@ -222,7 +224,8 @@ int CSelfIllumSection::Load(FileHandle file, CStaticObject* owner)
 void CSelfIllumSection::Release()
 {
     Unshare(this);
-    screen = nullptr; // destroyed with the info screens, which own it
+    delete screen; // the section owns its advert screen
+    screen = nullptr;
 }
 
 int LightSpriteList::Load(FileHandle file, CStaticObject* owner)
@@ -326,7 +329,11 @@ void LightSpriteList::Build(int points, const float* newSize, const float* uv)
         quad[4] = static_cast<std::uint16_t>(base + 1);
         quad[5] = static_cast<std::uint16_t>(base + 3);
     }
-    // A lamp post's lit ground patch is built with the landscape's heights, which its draw brings.
+    if (owner->typeCode == GTYPE_LAMPPOST && !groundPatch) {
+        groundPatch = new GroundLightPatch();
+        const float c[4] = {colour.r, colour.g, colour.b, colour.a};
+        groundPatch->Build(owner, c);
+    }
 }
 
 void LightSpriteList::SetPoint(std::uint32_t index, const float newSize[3])
@@ -375,6 +382,7 @@ int CDirectLightsSection::Load(FileHandle file, CStaticObject* owner)
     lists[3].Build(kConePoints, other, kBrakeLampRegion);
 
     if (owner && owner->mesh && owner->mesh->pointCount[kLampPoints] > 0) {
+        beamsPrepared = 1;
         for (int lamp = 0; lamp < kBeamLampCount; ++lamp) {
             float h = 0.2f;
             for (int i = 0; i < kBeamSliceCount; ++i) {

@@ -3,10 +3,17 @@
 // of kSampleContent.
 
 #include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/datagen/ImageWriter.h"
+
+#include <string>
 
 namespace sample {
 
 using ContentBuilder = bool (*)(datagen::DataDirectoryWriter& out);
+
+// stem.bmp and its JPEG twin stem.jpg in the Textures archive: the texture manager reads ".bmp" names as
+// ".jpg" with "BMP to JPG" on, so both are written.
+bool AddBmpAndJpg(datagen::DataDirectoryWriter& out, const std::string& stem, const datagen::Picture& picture);
 
 struct SampleContent {
     const char* what;
@@ -33,6 +40,8 @@ inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
     "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
 };
+// The parks' trees and stones (meshes, descriptions, textures) and the grass and branch atlases.
+bool AddNature(datagen::DataDirectoryWriter& out);
 // The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
@@ -56,6 +65,14 @@ inline constexpr const char* kSampleVehicles[] = {
     "Data/Vehicles/03/Police.obj",
 };
 
+// The textures of sparks, dust, flames and water ripples.
+bool AddEffects(datagen::DataDirectoryWriter& out);
+// The pictures of the advert screens and race boards.
+bool AddInfoScreenPictures(datagen::DataDirectoryWriter& out);
+// Every sound the game plays: the pools, voices and interface sounds in the SD archive, the music and
+// ambient tracks loose, and the ambient track list.
+bool AddSounds(datagen::DataDirectoryWriter& out);
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
@@ -68,8 +85,12 @@ inline constexpr SampleContent kSampleContent[] = {
     {"meshes", &AddMeshes},
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
+    {"nature", &AddNature},
+    {"effects", &AddEffects},
+    {"info screen pictures", &AddInfoScreenPictures},
     {"interface", &AddHudPictures},
     {"object textures", &AddObjectTextures},
+    {"sounds", &AddSounds},
 };
 
 } // namespace sample
