@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     g_FileManager = 1;
     g_Files.Init();
     const std::vector<Entry> objects = Entries(kFileKindObjects), world = Entries(kFileKindWorld),
-                             textures = Entries(kFileKindTextures), sounds = Entries(kFileKindSD);
+                             textures = Entries(kFileKindTextures), sounds = Entries(kFileKindSound);
     if (objects.empty() || world.empty() || textures.empty()) {
         std::fprintf(stderr, "%s: no sample data archives\n", argv[1]);
         return 1;
