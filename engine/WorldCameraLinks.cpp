@@ -4,7 +4,7 @@
 
 #include "engine/WorldCamera.h"
 
-#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
@@ -75,10 +75,13 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
     out->visibleGrass = g_NatureManager.drawnGrassFields;
     out->innerTrees = g_NatureManager.treeFieldCount[0];
     out->visibleTrees = g_NatureManager.drawnTreeFields;
+    out->vehiclesTotal = g_VehicleManager.carCount;
+    for (int i = 0; i < g_VehicleManager.carCount; ++i)
+        out->vehicles += g_VehicleManager.cars[i]->visible ? 1 : 0;
     if (const CVehicle* car = g_PlayerCar) {
         out->wheelsInContact = car->wheelsOnGround;
         out->engineForce = static_cast<int>(car->engineForce);
         out->brakingForce = static_cast<int>(car->brake);
         out->carSpeed = static_cast<int>(car->speedKmh);
     }
-} // the vehicle manager's cars, pedestrians
+} // pedestrians
