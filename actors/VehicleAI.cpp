@@ -341,7 +341,7 @@ void CVehicle::FollowPlayerRaceRoute()
     }
     if (static_cast<std::int64_t>(routeIndex) > g_VehicleManager.raceRouteCount - 5 &&
         !g_VehicleSurroundings->IsSequenceRunning())
-        g_VehicleManager.RemoveRacer(this); // the race end sequence joins with the director
+        g_VehicleSurroundings->StartRaceEnd(*this);
 }
 
 void CVehicle::DriveChase()

@@ -10,6 +10,8 @@
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
+#include "world/EffectSections.h"
+#include "world/SceneObject.h"
 #include "world/Sky.h"
 
 #include <algorithm>
@@ -164,20 +166,34 @@ void DrawCarShadow(CVehicle& car)
     g_Render.AddTriangleCount(static_cast<int>(caster->GetNumFaces()));
 }
 
-// The street races fill these in; until then there is never a race to clear, step or leave.
-void CVehicleManager::ClearRace()
+// The races' neighbours.
+int StartMarkerOfferPoint(CSceneObject* marker, D3DXVECTOR3* out)
 {
-    raceRouteCount = 0;
-    raceRunning = 0;
-    placeOffset = 0;
-    finishCrowdPlaced = 0;
-    std::fill(std::begin(participants), std::end(participants), nullptr);
+    const MeshRecord* mesh = marker ? marker->mesh : nullptr;
+    if (!mesh || mesh->points[kMeshPointsCentroid].empty())
+        return 0;
+    const MeshPoint& p = mesh->points[kMeshPointsCentroid][0];
+    const D3DXVECTOR3 local(p[0], p[1], p[2]);
+    D3DXVec3TransformCoord(out, &local, &marker->world);
+    return 1;
 }
-void CVehicleManager::RemoveRacer(CVehicle* car)
+void HideStartMarkerLightMap(CSceneObject* marker)
 {
-    if (!car)
-        return;
-    car->role = ROLE_TRAFFIC;
-    car->SetAIMode(AI_TRAFFIC);
+    if (marker && marker->lightMaps)
+        marker->lightMaps->parent = nullptr; // an orphaned section draws nothing
 }
-void CVehicleManager::UpdateRaces() {}
+void FreeStartMarkerSound(CSceneObject*) {} // CAudioManager::FreeSound of the marker's sound
+float CarLift(CVehicle& car)
+{
+    if (!car.mesh || car.mesh->boxes[kMeshGroupCollision].empty())
+        return 0.0f;
+    return std::fabs(car.mesh->boxes[kMeshGroupCollision][0][1]);
+}
+float CarDamage(CVehicle&) { return 0.0f; }                                            // CVehicle::GetDamage
+int StartEmitter(const D3DXVECTOR3&, const D3DXVECTOR3&, float, const float*) { return -1; } // CParticleManager::StartEmitter
+void StopEmitter(int) {}                                                                // CParticleManager::StopEmitter
+void SpawnFinishSpectators() {}                                                         // CHumanManager::SpawnSpectators(0)
+void SetApplauseVolume(int) {}                                                          // CAudioManager::SetVoiceVolume(0, v)
+void StopApplause() {}                                                                  // CAudioManager::PlayVoice(0, stop)
+void SetRaceMusic(int) {}                                                               // CAudioManager::SetMusic
+void SaveAfterRace() {}                                                                 // CGame::SaveGame

@@ -3,7 +3,9 @@
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "engine/WorldCamera.h"
+#include "game/EventDirector.h"
 #include "game/Game.h"
+#include "interface/HUD.h"
 #include "game/PlayerStats.h"
 #include "world/Landscape.h"
 #include "world/RouteGrid.h"
@@ -33,7 +35,7 @@ float CVehicleSurroundings::GetWaterLevel() const
 {
     return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
 }
-int CVehicleSurroundings::RaceRunning() const { return 0; } // the vehicle manager's raceRunning
+int CVehicleSurroundings::RaceRunning() const { return g_VehicleManager.raceRunning; }
 
 int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
                                               D3DXVECTOR3* links, int linkCapacity, int* linkCount) const
@@ -118,11 +120,16 @@ int CVehicleSurroundings::IsBridgeNear(const D3DXVECTOR3& point, float radius) c
     return g_SceneObjectManager.FindInRadius(GTYPE_BRIDGE, p, radius) != nullptr;
 }
 
-int CVehicleSurroundings::HoldsTraffic() const { return 0; }      // CEventDirector: EVENT_NEW_GAME, step < 4
-int CVehicleSurroundings::IsSequenceRunning() const { return 0; } // CEventDirector: event not 0
-int CVehicleSurroundings::IsIntroDrive() const { return 0; }      // CEventDirector: EVENT_NEW_GAME
-void CVehicleSurroundings::StartArrest(CVehicle&) const {}        // CEventDirector::StartEvent(EVENT_BUSTED)
-void CVehicleSurroundings::ShowMessage(int) const {}              // CHUD::ShowMessage
+int CVehicleSurroundings::HoldsTraffic() const { return g_Director.event == EVENT_NEW_GAME && g_Director.step < 4; }
+int CVehicleSurroundings::IsSequenceRunning() const { return g_Director.event != EVENT_NONE; }
+int CVehicleSurroundings::IsIntroDrive() const { return g_Director.event == EVENT_NEW_GAME; }
+void CVehicleSurroundings::StartArrest(CVehicle& car) const { g_Director.StartEvent(EVENT_BUSTED, &car, nullptr); }
+void CVehicleSurroundings::StartRaceEnd(CVehicle& car) const { g_Director.StartEvent(EVENT_RACE_END, &car, nullptr); }
+void CVehicleSurroundings::ShowMessage(int message) const
+{
+    const float orange[4] = {1.0f, 0.75f, 0.25f, 1.0f};
+    g_HUD.ShowMessage(message, 5.0f, orange, 0.375f);
+}
 CGameSound* CVehicleSurroundings::PlayHorn(CVehicle&) const { return nullptr; } // CAudioManager::PlayHorn
 void CVehicleSurroundings::PlayPoliceRadio() const {}                           // CAudioManager::PlayVoice(3)
 void CVehicleSurroundings::RaiseSirenPitch(CVehicle&) const {}                  // CGameSound::SetFrequency

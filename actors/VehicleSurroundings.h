@@ -49,6 +49,7 @@ public:
     virtual int IsSequenceRunning() const;
     virtual int IsIntroDrive() const;
     virtual void StartArrest(CVehicle& car) const;
+    virtual void StartRaceEnd(CVehicle& car) const;
     // The interface and the sound pools.
     virtual void ShowMessage(int message) const; // the HUD's message ids
     virtual CGameSound* PlayHorn(CVehicle& car) const;

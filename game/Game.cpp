@@ -7,6 +7,7 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
+#include "game/EventDirector.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
@@ -57,6 +58,8 @@ int CGame::Init()
     if (g_Sky.Init() != 1)
         return 0;
     if (PickResult::Reset() != 1)
+        return 0;
+    if (g_Director.Reset() != 1)
         return 0;
     return 1;
 }
@@ -146,6 +149,7 @@ void CGame::RunFrame()
             currentCamera->Update();
         g_Menu.Update();
     }
+    g_Director.Update();
 
     g_Render.PresentFrame();
     g_AudioManager.Update();
@@ -179,6 +183,7 @@ void CGame::UnloadWorld()
     g_VehicleManager.RemoveAll();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
+    g_Director.Clear();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
@@ -196,6 +201,7 @@ void CGame::Release()
     g_SceneObjectManager.Release();
     g_NatureManager.Release();
     g_Sky.Release();
+    g_Director.Clear();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
