@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 
 RaceInfo g_RaceInfo{};
 VehicleInfo g_RaceStartCar{};
