@@ -5,12 +5,14 @@
 #include "actors/VehicleManagerLinks.h"
 
 #include "actors/VehicleManager.h"
+#include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "world/EffectSections.h"
+#include "world/ParticleManager.h"
 #include "world/SceneObject.h"
 #include "world/Sky.h"
 
@@ -190,10 +192,14 @@ float CarLift(CVehicle& car)
     return std::fabs(car.mesh->boxes[kMeshGroupCollision][0][1]);
 }
 float CarDamage(CVehicle&) { return 0.0f; }                                            // CVehicle::GetDamage
-int StartEmitter(const D3DXVECTOR3&, const D3DXVECTOR3&, float, const float*) { return -1; } // CParticleManager::StartEmitter
-void StopEmitter(int) {}                                                                // CParticleManager::StopEmitter
+int StartEmitter(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, float size, const float colour[4])
+{
+    const float p[3] = {position.x, position.y, position.z}, v[3] = {velocity.x, velocity.y, velocity.z};
+    return g_ParticleManager.StartEmitter(p, v, size, colour);
+}
+void StopEmitter(int id) { g_ParticleManager.StopEmitter(id); }
 void SpawnFinishSpectators() {}                                                         // CHumanManager::SpawnSpectators(0)
-void SetApplauseVolume(int) {}                                                          // CAudioManager::SetVoiceVolume(0, v)
-void StopApplause() {}                                                                  // CAudioManager::PlayVoice(0, stop)
-void SetRaceMusic(int) {}                                                               // CAudioManager::SetMusic
+void SetApplauseVolume(int percent) { g_AudioManager.SetVoiceVolume(VOICE_APPLAUSE, static_cast<float>(percent)); }
+void StopApplause() { g_AudioManager.PlayVoice(VOICE_APPLAUSE, 0); }
+void SetRaceMusic(int on) { g_AudioManager.SetMusic(on, nullptr, 0, 100.0f); }
 void SaveAfterRace() {}                                                                 // CGame::SaveGame

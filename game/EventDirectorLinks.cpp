@@ -6,6 +6,7 @@
 
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
+#include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
 #include "engine/MathHelpers.h"
 #include "engine/WorldCamera.h"
@@ -159,14 +160,25 @@ void CEventDirector::ReleaseRacers() { g_VehicleManager.ReleaseRacers(); }
 void CEventDirector::RemovePoliceCars() { g_VehicleManager.RemovePoliceCars(); }
 void CEventDirector::SpawnSpectators() {}    // CHumanManager::SpawnSpectators at the start
 void CEventDirector::DisperseSpectators() {} // CHumanManager::DisperseSpectators
-void CEventDirector::PlayVoice(int) {}       // CAudioManager::PlayVoice(category, start)
-void CEventDirector::SetMusic(int) {}        // CAudioManager::SetMusic
+void CEventDirector::PlayVoice(int category) { g_AudioManager.PlayVoice(category, 1); }
+void CEventDirector::SetMusic(int on) { g_AudioManager.SetMusic(on, nullptr, 0, 100.0f); }
 void CEventDirector::SaveGame() {}           // CGame::SaveGame
 void CEventDirector::UnloadWorld() { g_Game.UnloadWorld(); }
 void CEventDirector::ResumeTimer() { g_GameTimer.Resume(); }
 void CEventDirector::ShowMainMenu() { g_Menu.ShowMenu(MENU_MAIN); }  // with CONTINUE GAME enabled by the menu
-void CEventDirector::FreeSound() { sound = nullptr; }                // CAudioManager::FreeSound
-void CEventDirector::PlayGetInCar() {} // CAudioManager::LoadSound("Data/Audio/GetInCar.wav", 1, 1, 10), Play
+void CEventDirector::FreeSound()
+{
+    if (sound)
+        g_AudioManager.FreeSound(&sound);
+    sound = nullptr;
+}
+void CEventDirector::PlayGetInCar()
+{
+    if (!sound)
+        sound = g_AudioManager.LoadSound("Data/Audio/GetInCar.wav", SOUND_STEREO_MUSIC, 1.0f, 10.0f);
+    if (sound)
+        sound->Play(0);
+}
 int CEventDirector::TaxiPassengerPresent() { return g_TaxiJob.passenger != nullptr; }
 void CEventDirector::TaxiBoard()
 {
