@@ -7,6 +7,7 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
+#include "game/EventDirector.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
@@ -66,6 +67,8 @@ int CGame::Init()
     if (g_Sky.Init() != 1)
         return 0;
     if (PickResult::Reset() != 1)
+        return 0;
+    if (g_Director.Reset() != 1)
         return 0;
     return 1;
 }
@@ -157,6 +160,7 @@ void CGame::RunFrame()
             currentCamera->Update();
         g_Menu.Update();
     }
+    g_Director.Update();
 
     g_Render.PresentFrame();
     g_AudioManager.Update();
@@ -190,6 +194,7 @@ void CGame::UnloadWorld()
     g_VehicleManager.RemoveAll();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
+    g_Director.Clear();
     g_ParticleManager.Clear();
     g_SurfaceMarkManager.Clear();
     if (currentCamera)
@@ -211,6 +216,7 @@ void CGame::Release()
     g_ParticleManager.Release();
     g_SurfaceMarkManager.Release();
     g_Sky.Release();
+    g_Director.Clear();
     g_InfoScreenManager.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

@@ -85,6 +85,27 @@ std::int32_t AddClamped(std::int32_t a, std::int64_t b);
 int SplitHudText(const char* text, const CFont* font, float scale, float maxWidth, char (*lines)[kHudLineSize],
                  int maxLines);
 
+// A race's outcome as the result sheet books it.
+constexpr int kResultRows = 7;
+struct RaceOutcome {
+    std::int32_t money;   // the change, prize included
+    std::int32_t points;  // reputation
+    std::int32_t bonuses; // the no-cars-hit and no-pedestrians-hit bonuses earned
+};
+// place 0-based, -1 when the player left the race.
+RaceOutcome ComputeRaceOutcome(int place, int difficulty, const std::int32_t prizes[3], std::int32_t carsHit,
+                               std::int32_t pedestriansHit, float injury);
+struct RaceResultSheet {
+    char labels[kResultRows][64];
+    std::int32_t place;
+    char values[kResultRows][10];
+    char comments[kResultRows][20];
+    std::int32_t money;
+    float rowAnim[kResultRows][3];
+    std::int32_t carsHit, pedestriansHit, points, bonuses;
+};
+extern RaceResultSheet g_RaceResult;
+
 class CHUD {
 public:
     CFont font;
@@ -208,9 +229,11 @@ public:
 
     // The race offer and result sheet and the shop panels fill these in when they land; the pause bar's
     // race termination opens the sheet through ShowRaceResults.
-    void DrawRaceOffer() {}
-    void DrawRaceResults() {}
-    void ShowRaceResults(int) {}
+    void ShowRaceOffer(int open);
+    void DrawRaceOffer();
+    // 1 computes the sheet and opens it, 0 closes it and books its money and points.
+    void ShowRaceResults(int open);
+    void DrawRaceResults();
     void DrawWorkShop() {}
     void DrawAvtoShop() {}
 

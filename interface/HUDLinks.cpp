@@ -6,15 +6,45 @@
 #include "interface/HUD.h"
 #include "world/InfoScreen.h"
 
+#include "actors/RaceInfo.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
+#include "game/EventDirector.h"
 
-bool CHUD::ReadRace(RaceView*) { return false; }                // g_RaceInfo, CVehicleManager raceRoute / raceRunning
-int CHUD::RaceParticipants(CVehicle**, int) { return 0; }       // CVehicleManager participants
-void CHUD::FinishRace() {}                                      // CVehicleManager::FinishRace
+#include <algorithm>
+
+bool CHUD::ReadRace(RaceView* out)
+{
+    const CVehicleManager& m = g_VehicleManager;
+    if (m.raceRouteCount <= 0)
+        return false;
+    out->offered = !m.raceRunning;
+    out->running = m.raceRunning;
+    out->timed = g_RaceInfo.timed;
+    out->elapsed = g_RaceInfo.elapsed;
+    out->targetTimes[0] = g_RaceInfo.targetTime1;
+    out->targetTimes[1] = g_RaceInfo.targetTime2;
+    out->targetTimes[2] = g_RaceInfo.targetTime3;
+    out->routeLength = g_RaceInfo.routeLength;
+    out->racerCount = g_RaceInfo.racerCount;
+    out->start = m.raceRoute[0];
+    out->finish = m.raceRoute[m.raceRouteCount - 1];
+    return true;
+}
+int CHUD::RaceParticipants(CVehicle** out, int capacity)
+{
+    const int n = std::min({g_RaceInfo.participantCount, capacity, kMaxRaceParticipants});
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+        if (g_VehicleManager.participants[i])
+            out[k++] = g_VehicleManager.participants[i];
+    return k;
+}
+void CHUD::FinishRace() { g_VehicleManager.FinishRace(); }
 int CHUD::PoliceCars(CVehicle**, int) { return 0; }             // CVehicleManager car list, ROLE_POLICE
-int CHUD::DirectorEvent() { return kEventNone; }                // g_Director's running event
-void CHUD::StartDirectorEvent(int, CVehicle*) {}                // CEventDirector::StartEvent
+int CHUD::DirectorEvent() { return g_Director.event; }
+void CHUD::StartDirectorEvent(int event, CVehicle* car) { g_Director.StartEvent(event, car, nullptr); }
 CGameSound* CHUD::LoadSound(const char* name) { return g_AudioManager.LoadSound(name, SOUND_STEREO_SHARED, 1, 10); }
 void CHUD::FreeSound(CGameSound* sound) { g_AudioManager.FreeSound(&sound); }
 void CHUD::PlaySound(CGameSound* sound)
