@@ -10,8 +10,10 @@
 #include "tests/actors/SampleCarFixture.h"
 #include "world/EffectSections.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -294,6 +296,39 @@ TEST_F(SampleCarTest, ACarHitByACarTakesBothPowers)
     car->ApplyImpact(&point, &normal, other, 0.0f);
     // (120 + 120) x 0.2 x 0.5 against 12 x 0.5: severity 0.25.
     EXPECT_NEAR(car->engineDamage, 0.25f * 0.75f * 0.2f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+// The contact pass itself: the car, in the physics world, driven into a static wall; the pass hands the
+// contact to the car, which dents where it touched.
+TEST_F(SampleCarTest, TheContactPassHandsAWallHitToTheCar)
+{
+    btBoxShape wallShape(btVector3(5.0f, 3.0f, 0.5f));
+    btTransform place = btTransform::getIdentity();
+    place.setOrigin(btVector3(0.0f, 1.5f, 4.5f)); // just ahead of the bumper
+    auto* wall = new btRigidBody(0.0f, new btDefaultMotionState(place), &wallShape);
+    wall->setUserPointer(&building);
+    g_Game.dynamicsWorld->addRigidBody(wall);
+    car->SetPhysics(1);
+    car->body->setLinearVelocity(btVector3(0.0f, 0.0f, 12.0f));
+    car->body->setGravity(btVector3(0.0f, 0.0f, 0.0f)); // no ground here: only the wall is touched
+    for (int step = 0; step < 30 && car->GetDeformation() == 0.0f; ++step) {
+        g_Game.StepPhysics();
+        car->SyncTransform();
+    }
+    EXPECT_GT(car->GetDeformation(), 0.0f);
+    EXPECT_EQ(car->lastCrashObject, &building);
+    float frontmost = -1e9f;
+    for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i)
+        if (car->deformVertices[i].damage > 0.0f)
+            frontmost = std::max(frontmost, car->deformVertices[i].rest[2]);
+    EXPECT_GT(frontmost, 1.5f) << "the front took it";
+    g_Game.dynamicsWorld->removeRigidBody(wall); // before its shape goes
+    delete wall->getMotionState();
+    delete wall;
 }
 
 } // namespace
