@@ -140,8 +140,6 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
         return;
     const D3DXVECTOR3 p = *point;
     const D3DXVECTOR3 n = *normal;
-    if (other && other->classCode == GCLASS_LANDSCAPE)
-        other = nullptr; // the landscape counts as no object
     const D3DXVECTOR3 velocity(linearVelocity);
 
     // Severity.
