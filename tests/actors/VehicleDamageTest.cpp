@@ -8,7 +8,10 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "tests/actors/SampleCarFixture.h"
+#include "engine/Config.h"
+#include "platform/d3d9/null/NullD3D9.h"
 #include "world/EffectSections.h"
+#include "world/Sky.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -329,6 +333,90 @@ TEST_F(SampleCarTest, TheContactPassHandsAWallHitToTheCar)
     g_Game.dynamicsWorld->removeRigidBody(wall); // before its shape goes
     delete wall->getMotionState();
     delete wall;
+}
+
+} // namespace
+
+namespace {
+
+// When the body draws its five groups on the null device, and what each draw leaves in the texture factor.
+struct BodyDrawCase {
+    const char* name;
+    std::function<void(CVehicle*)> setUp;
+    int draws;
+};
+std::ostream& operator<<(std::ostream& out, const BodyDrawCase& c) { return out << c.name; }
+
+class BodyDrawTest : public SampleCarTest, public testing::WithParamInterface<BodyDrawCase> {};
+
+void DrawAllGroups(CVehicle* c)
+{
+    c->DrawBody();
+    c->DrawPlainParts();
+    c->DrawTrim();
+    c->DrawWindows();
+    c->DrawLamps();
+}
+
+TEST_P(BodyDrawTest, DrawsTheFiveGroupsOnlyWhenSeen)
+{
+    car->visible = 1;
+    car->cameraDistance = 20.0f;
+    car->groupMaterials[0].Diffuse.a = 1.0f;
+    CWorldCamera camera;
+    g_Game.currentCamera = &camera;
+    GetParam().setUp(car);
+    NullD3D9().recordCalls = true;
+    NullD3D9().calls.clear();
+    const int triangles = g_Render.triangleCount[0];
+    DrawAllGroups(car);
+    NullD3D9().recordCalls = false;
+    g_Game.currentCamera = nullptr;
+    EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive"), GetParam().draws);
+    if (GetParam().draws == 5) {
+        EXPECT_EQ(g_Render.triangleCount[0] - triangles, static_cast<int>(car->deformTriangleCount));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, BodyDrawTest,
+    testing::Values(BodyDrawCase{"near_and_seen", [](CVehicle*) {}, 5},
+                    BodyDrawCase{"beyond_60", [](CVehicle* c) { c->cameraDistance = 61.0f; }, 0},
+                    BodyDrawCase{"out_of_view", [](CVehicle* c) { c->visible = 0; }, 0},
+                    BodyDrawCase{"disabled", [](CVehicle* c) { c->enabled = 0; }, 0},
+                    BodyDrawCase{"from_its_own_driver_seat",
+                                 [](CVehicle* c) {
+                                     g_Game.currentCamera->mode = CWorldCamera::kModeDriver;
+                                     g_Game.currentCamera->target = c;
+                                 },
+                                 0},
+                    BodyDrawCase{"another_car_s_driver_seat",
+                                 [](CVehicle*) { g_Game.currentCamera->mode = CWorldCamera::kModeDriver; }, 5}),
+    [](const testing::TestParamInfo<BodyDrawCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SampleCarTest, EachGroupSetsItsTextureFactor)
+{
+    car->visible = 1;
+    car->cameraDistance = 20.0f;
+    car->groupMaterials[0].Diffuse.a = 0.5f; // fading: blended
+    const DeviceState& state = *GetNullDeviceState(data.device());
+    car->DrawLamps();
+    EXPECT_EQ(state.renderStates[D3DRS_TEXTUREFACTOR], D3DCOLOR_ARGB(127, 128, 128, 128));
+    const int reflect = g_Reflect;
+    g_Sky.nightFactor = 1.0f;
+    g_Reflect = 1;
+    car->DrawWindows();
+    EXPECT_EQ(state.renderStates[D3DRS_TEXTUREFACTOR], D3DCOLOR_ARGB(127, 255, 255, 255)) << "bright glass at night";
+    EXPECT_EQ(state.renderStates[D3DRS_ALPHABLENDENABLE], static_cast<DWORD>(TRUE));
+    EXPECT_EQ(car->groupMaterials[3].Emissive.r, 0.5f) << "the windows glow from the next draw on";
+    g_Sky.nightFactor = 0.0f;
+    g_Reflect = reflect;
+    car->paintFinish = 80;
+    car->paintColour2[0] = 1.0f;
+    car->paintColour2[1] = car->paintColour2[2] = 0.0f;
+    car->DrawBody();
+    EXPECT_EQ(state.renderStates[D3DRS_TEXTUREFACTOR], D3DCOLOR_ARGB(80, 255, 0, 0)) << "finish and second colour";
+    EXPECT_EQ(state.textureStages[5][D3DTSS_CONSTANT], D3DCOLOR_ARGB(127, 0, 0, 0)) << "the fade";
 }
 
 } // namespace
