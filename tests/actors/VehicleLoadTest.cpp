@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,9 @@ const BadDeformCase kBadDeformCases[] = {
      },
      nullptr},
     {"more than four links", [](DeformFile& f) { f.records[0].linkCount = 5; }, nullptr},
+    {"a rest position not a number", [](DeformFile& f) { f.records[2].rest[1] = std::nanf(""); }, nullptr},
+    {"an infinite dented position", [](DeformFile& f) { f.records[4].dented[0] = HUGE_VALF; }, nullptr},
+    {"a damage above one", [](DeformFile& f) { f.records[1].damage = 2.0f; }, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Extra, VehicleBadDeformTest, testing::ValuesIn(kBadDeformCases));
 
