@@ -2,6 +2,7 @@
 
 #include "actors/Vehicle.h"
 #include "game/GameTimer.h"
+#include "world/EffectSections.h"
 #include "world/SceneObjectManager.h"
 
 void AddImpactSpark(CVehicle*, const D3DXVECTOR3&, float) {}  // CParticleManager::AddSpark(p, p, size, white, car)
@@ -16,4 +17,4 @@ void PlayCarImpact(CVehicle* car, float)                          // CAudioManag
 {
     car->lastImpactTime = g_GameTimer.GameMark();
 }
-void DrawChromeSection(CChromeSection*) {} // CChromeSection::Draw
+void DrawChromeSection(CChromeSection* chrome) { chrome->Draw(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The car's calls into components that join later: sparks, the player's statistics and messages, the
-// jump ramps, the director's attention, the crash sound and the chrome draw. Each is called from here only
+// jump ramps, the director's attention, the crash sound and the wheels' chrome. Each is called from here only
 // (actors/VehicleLinks.cpp), so the component fills in its line when it lands.
 
 #include "platform/d3dx9/D3DX9Math.h"

@@ -9,9 +9,11 @@
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
+#include "interface/HUD.h"
 #include "platform/timer/Timer.h"
 #include "world/Landscape.h"
 #include "world/PickResult.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -48,6 +50,7 @@ void RemovePlayerCar()
     if (!g_PlayerCar)
         return;
     CVehicle* car = g_PlayerCar;
+    g_HUD.ForgetObject(car);
     car->Release();
     delete car;
     g_PlayerCar = nullptr;
@@ -69,6 +72,8 @@ int CGame::Init()
 
     if (InitPhysics() != 1)
         return 0;
+    if (g_HUD.Init() != 1)
+        return 0;
     if (g_Menu.Init() != 1)
         return 0;
     if (g_LightManager.Init() != 1)
@@ -76,6 +81,8 @@ int CGame::Init()
     if (g_Landscape.Init() != 1)
         return 0;
     if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_NatureManager.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
         return 0;
@@ -136,6 +143,9 @@ void CGame::RunFrame()
         if (!g_Menu.shown)
             RenderScene();
         g_Menu.Render();
+        if (!g_Menu.shown)
+            g_HUD.Render();
+        g_HUD.cursor.Draw();
         if (currentCamera) {
             currentCamera->UpdateFade();
             currentCamera->DrawDebugInfo();
@@ -153,6 +163,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_NatureManager.Update();
         g_SceneObjectManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
@@ -183,6 +194,7 @@ void CGame::RunVisibilityList()
 {
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
+    g_NatureManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -191,6 +203,7 @@ void CGame::RunVisibilityList()
 void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
+    g_NatureManager.RemoveAllFields();
     RemovePlayerCar();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
@@ -203,11 +216,13 @@ void CGame::UnloadWorld()
 // particles, blood, surface marks, sky; the director's state; info screens; camera fonts; physics.
 void CGame::Release()
 {
+    g_HUD.Release();
     g_Menu.Release();
     g_LightManager.Release();
     RemovePlayerCar();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
+    g_NatureManager.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

@@ -7,7 +7,9 @@
 #include "engine/WorldCamera.h"
 #include "engine/LightManager.h"
 #include "game/Game.h"
+#include "world/EffectSections.h"
 #include "world/Landscape.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -33,14 +35,15 @@ void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowC
 void CGame::DrawBlood() {}                       // CBloodManager::Draw
 void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
 void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles
-void CGame::DrawStones() {}                      // CNatureManager::DrawStones
-void CGame::DrawTrees() {}                       // CNatureManager::DrawTrees
-void CGame::DrawGrass() {}                       // CNatureManager::DrawGrass
-void CGame::DrawFoliage() {}                     // CNatureManager::DrawFoliage
-void CGame::DrawFoliageShadowMap() {}            // CNatureManager::DrawFoliageShadowMapPass
+void CGame::DrawStones() { g_NatureManager.DrawStones(); }
+void CGame::DrawTrees() { g_NatureManager.DrawTrees(); }
+void CGame::DrawGrass() { g_NatureManager.DrawGrass(); }
+void CGame::DrawFoliage() { g_NatureManager.DrawFoliage(); }
+void CGame::DrawFoliageShadowMap() { g_NatureManager.DrawFoliageShadowMapPass(); }
 // Until the vehicle manager draws its list with its passes, the player's car is the only car, drawn with a
 // plain form of those passes' stages (paint and skin, scratches by the vertex alpha, light; the trim, the
-// cracked windows and the lamps), never into the cube map it is the centre of.
+// cracked windows and the wheels' chrome; the lamps, then the lamp sprites and night beams), never into the
+// cube map it is the centre of. The deformable trim and windows stand in for the mesh's chrome and glass.
 namespace {
 struct InterimCarTextures {
     int elements = -1, scratches = -1, brokenGlass = -1;
@@ -175,8 +178,17 @@ void CGame::DrawVehicleLights()
     DisableStagesFrom(2);
     car->DrawLamps();
     EndCarPass();
+    car->DrawSections();
+    g_LightManager.RestoreFogColor(); // a light map fogs in black
+    if (car->directLights)
+        car->directLights->DrawBeams();
 }
-void CGame::DrawVehicleShadowCasters() {}        // CVehicleManager::DrawShadowCasters
+// Its shadow caster.
+void CGame::DrawVehicleShadowCasters()
+{
+    if (g_PlayerCar && g_PlayerCar->shadow)
+        g_PlayerCar->shadow->Draw();
+}
 void CGame::DrawHumans() {}                      // CHumanManager::Draw
 void CGame::DrawHumanShadowCasters() {}          // CHumanManager::DrawShadowCasters
 void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }
