@@ -537,8 +537,9 @@ void CHUD::DrawCarComparison(float left, float right, float top, CVehicle* car)
     for (int b = 0; b < 3; ++b) {
         const float y = top + line * static_cast<float>(2 + b);
         font.PrintText(left, y, labels[b], Argb(a, 125, 125, 0), 0.225f, 0);
-        const float barTop = y + 2.0f, barBottom = y + line - 2.0f;
-        DrawBevelFrame(left + 60.0f, barTop, right, barBottom, Argb(a / 2, 255, 200, 100), 5);
+        // A plain frame: the bevel's halo outlines crowd a bar only a line high.
+        const float barTop = y + 1.0f, barBottom = y + line - 1.0f;
+        DrawRectFrame(left + 60.0f, barTop, right, barBottom, Argb(a / 2, 255, 200, 100));
         const float width = right - left - 64.0f;
         const float whole = std::isfinite(bars[b]) ? bars[b] : 0.0f;
         const float damaged = std::isfinite(bars[b + 3]) ? bars[b + 3] : 0.0f;
