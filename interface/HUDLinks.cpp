@@ -4,6 +4,7 @@
 // then each reports that nothing is there.
 
 #include "interface/HUD.h"
+#include "world/InfoScreen.h"
 
 #include "actors/Vehicle.h"
 #include "audio/AudioManager.h"
@@ -39,7 +40,7 @@ bool CHUD::PassengerKnockedDown() { return false; }             // g_TaxiJob.pas
 void CHUD::DeclinePassenger() {}                                // g_TaxiJob.passenger's offer timer := -4 s
 float CHUD::BodyDeformation(CVehicle* car) { return car ? car->GetDeformation() : 0.0f; }
 float CHUD::OverallDamage(CVehicle* car) { return car ? car->GetDamage() : 0.0f; }
-void CHUD::RenderInfoScreens() {}                               // CInfoScreenManager::Render
+void CHUD::RenderInfoScreens() { g_InfoScreenManager.Render(); }
 // The menu loads the hider picture; until it does the bar darkens the screen untextured.
 int CHUD::BackHiderTexture()
 {
