@@ -7,6 +7,7 @@
 #include "world/InfoScreen.h"
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
 #include "engine/WorldCamera.h"
@@ -70,8 +71,8 @@ void CHUD::RecreatePaintTexture(CVehicle* car)
     if (car)
         g_Render.textures.CreateColorTexture(&car->paintTexture, car->paintColour1, 8);
 }
-// The player's car and a display car change places: in the car list (CVehicleManager::SwapCars keeps the
-// player's car first once it lands), on the ground and in the dealer's list, so each car has one owner.
+// The player's car and a display car change places: in the car list (the player's car stays first), on the
+// ground and in the dealer's list, so each car has one owner.
 void CHUD::SwapPlayerCar(CSceneObject* dealer, CVehicle* bought)
 {
     CVehicle* old = g_PlayerCar;
@@ -82,6 +83,7 @@ void CHUD::SwapPlayerCar(CSceneObject* dealer, CVehicle* bought)
     dealer->SwapShopCar(&display, &player);
     if (player != bought)
         return; // the car was not the dealer's
+    g_VehicleManager.SwapCars(&old, &bought);
     std::swap(old->world, bought->world);
     std::swap(old->placement, bought->placement);
     std::swap(old->centre, bought->centre);
