@@ -9,6 +9,7 @@
 #include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
 #include "engine/MathHelpers.h"
+#include "engine/MeshContainer.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
@@ -24,8 +25,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+constexpr int kShopPointList = 9; // the entrance, then a trader's display places
 CWorldCamera* Camera() { return g_Game.currentCamera; }
 D3DXVECTOR3 CarPosition(const CVehicle* car) { return D3DXVECTOR3(car->world._41, car->world._42, car->world._43); }
 const D3DXVECTOR3 kUp(0.0f, 1.0f, 0.0f);
@@ -199,7 +202,33 @@ void CEventDirector::ClearWanted()
     g_PlayerStats.wantedLevel = 0.0f;
 }
 void CEventDirector::RespawnOnRoad(CVehicle* car) { car->Respawn(nullptr, nullptr); }
-void CEventDirector::EnterShop(CVehicle*, void*) {} // the shop's placement and panels (work shop, auto trader)
+// The car put down at the shop's entrance with the camera beside it, and the shop's panel opened.
+void CEventDirector::EnterShop(CVehicle* car, void* shopObject)
+{
+    auto* shop = static_cast<CSceneObject*>(shopObject);
+    if (!car || !shop || !shop->mesh || shop->mesh->points[kShopPointList].empty())
+        return;
+    const MeshPoint& entrance = shop->mesh->points[kShopPointList][0];
+    const D3DXVECTOR3 local(entrance[0], entrance[1], entrance[2]);
+    D3DXVECTOR3 p;
+    D3DXVec3TransformCoord(&p, &local, &shop->world);
+    if (car->mesh && !car->mesh->boxes[kMeshGroupCollision].empty())
+        p.y -= 1.5f * car->mesh->boxes[kMeshGroupCollision][0][1];
+    const D3DXVECTOR3 forward(shop->world._31, shop->world._32, shop->world._33);
+    const D3DXVECTOR3 right(shop->world._11, shop->world._12, shop->world._13);
+    D3DXVECTOR3 lookAt = p + forward * 50.0f, up = kUp;
+    car->Spawn(&p, &lookAt, &up, CONTROL_NONE, ROLE_PLAYER, 1);
+    if (CWorldCamera* camera = Camera()) {
+        camera->up = kUp;
+        const D3DXVECTOR3 eye = p + right * 5.0f + D3DXVECTOR3(0.0f, 4.0f, 0.0f);
+        camera->StartTransition(&eye, &p, 0.0f, &kUp, 0.35f, 0);
+    }
+    FadeIn(0.5f, 1);
+    if (std::strstr(shop->modelPath, "/WorkShops"))
+        g_HUD.SetWorkShop(1);
+    else if (std::strstr(shop->modelPath, "/AvtoShops"))
+        g_HUD.SetAvtoShop(shop);
+}
 
 // The loaded game's start: the car put down in front of the garage, the camera swinging in.
 void CEventDirector::StartContinue(CVehicle* car)

@@ -32,6 +32,7 @@ protected:
         camera.SetProjection(1.2f, 4.0f / 3.0f, 0.5f, 1000.0f);
         camera.SetEyeAtUp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
         g_Game.currentCamera = &camera;
+        NullD3D9().recordCalls = true; // the null device keeps its call record only when asked
         g_Render.screenWidth = 800.0f;
         g_Render.screenHeight = 600.0f;
         g_Render.scaleX = g_Render.scaleY = 1.0f;
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        NullD3D9().recordCalls = false;
         screens.clear();
         for (auto& o : owners)
             o->mesh = nullptr;
