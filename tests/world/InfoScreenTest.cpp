@@ -103,6 +103,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
 {
     CInfoScreen* hidden = Screen(2, 50, false);
     CInfoScreen* away = Screen(3, 50, true, &turnedAway);
+    NullD3D9().recordCalls = true; // the null device records only when asked
     NullD3D9().calls.clear();
     g_InfoScreenManager.Render();
     EXPECT_EQ(hidden->texture, nullptr); // never needed yet
@@ -115,6 +116,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
     g_InfoScreenManager.Render();
     EXPECT_EQ(Clears(), 1);
     EXPECT_NE(shown->picture[0], -1);
+    NullD3D9().recordCalls = false;
 }
 
 TEST_F(InfoScreenTest, NoScreenTouchesNoTarget)

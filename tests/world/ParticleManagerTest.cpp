@@ -250,9 +250,11 @@ TEST_F(ParticleTest, FullPoolsRefuseWithoutWritingPastTheirEnds)
     EXPECT_EQ(pm.sparkCount, CParticleManager::kMaxSparks);
     EXPECT_EQ(pm.sparkQuadCount, CParticleManager::kMaxSparks);
 
+    NullD3D9().recordCalls = true; // the null device records only when asked
     NullD3D9().calls.clear();
     pm.Draw();
     EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive"), 3);
+    NullD3D9().recordCalls = false;
     pm.Clear();
     EXPECT_EQ(pm.sparkCount + pm.dustCount + pm.flameCount, 0);
 }
