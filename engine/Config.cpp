@@ -234,16 +234,28 @@ std::uint32_t CountStarts()
     return written == ERROR_SUCCESS ? value : 0;
 }
 
+namespace {
+
+// A binding pressed since the last frame, and one whose release waits until that frame has seen the press.
+bool g_BindingPressed[kKeyBindingCount];
+bool g_BindingReleaseLater[kKeyBindingCount];
+
+} // namespace
+
 int OnBoundKeyDown(int key)
 {
     if (!g_AppActive || g_Menu.shown)
         return 0;
-    for (KeyBinding& b : g_KeyBindings)
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        KeyBinding& b = g_KeyBindings[i];
         if (b.key == key) {
             if (*b.action == 0)
                 *b.action = 1;
+            g_BindingPressed[i] = true;
+            g_BindingReleaseLater[i] = false;
             return 1;
         }
+    }
     return 0;
 }
 
@@ -251,11 +263,24 @@ int OnBoundKeyUp(int key)
 {
     if (!g_AppActive || g_Menu.shown)
         return 0;
-    for (KeyBinding& b : g_KeyBindings)
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        KeyBinding& b = g_KeyBindings[i];
         if (b.key == key) {
-            if (*b.action == 1)
+            if (g_BindingPressed[i])
+                g_BindingReleaseLater[i] = true; // a tap within one frame still counts for that frame
+            else if (*b.action == 1)
                 *b.action = 0;
             return 1;
         }
+    }
     return 0;
+}
+
+void ReleaseTappedBindings()
+{
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        if (g_BindingReleaseLater[i] && *g_KeyBindings[i].action == 1)
+            *g_KeyBindings[i].action = 0;
+        g_BindingPressed[i] = g_BindingReleaseLater[i] = false;
+    }
 }

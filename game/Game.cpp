@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/DebugLog.h"
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
@@ -48,6 +49,9 @@ void RemovePlayerCar()
     if (!g_PlayerCar)
         return;
     CVehicle* car = g_PlayerCar;
+    // Where the drive ended, for whoever reads the log of a scripted run.
+    const std::int32_t x = static_cast<std::int32_t>(car->world._41), z = static_cast<std::int32_t>(car->world._43);
+    WriteDebugLog("Player car removed at x %d, z %d", &x, &z);
     car->Release();
     delete car;
     g_PlayerCar = nullptr;
