@@ -2,6 +2,7 @@
 // pass, glow, blur) at 800 x 600, on the backend CORVANTA_VIDEO names: null for the CPU cost of submission,
 // gl (under Xvfb: llvmpipe) for the frame time. The triangles of each pass come out as counters.
 
+#include "bench/GameFolderCopy.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -29,9 +30,10 @@ bool StartGame()
         return started == 1;
     started = 0;
     SetAudioBackendForTesting(AudioBackend::Null);
-#ifdef CORVANTA_BUILD_DIR
-    std::filesystem::current_path(std::string(CORVANTA_BUILD_DIR) + "/game");
-#endif
+    // The game saves its settings: it runs in a copy of the game folder, kept for the process.
+    static GameFolderCopy folder;
+    if (!folder.Make("corvanta-scene-passes-bench"))
+        return false;
     LoadConfig("Game.ini");
     g_Windowed = 1;
     g_Shadows = g_MaxShadows = 3;
