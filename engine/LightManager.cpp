@@ -59,9 +59,6 @@ D3DXVECTOR3 LoweredDirection(const D3DXVECTOR3& d)
     return out;
 }
 
-// The player car's headlight slot in the car's lamp list; -1 while there is no player car.
-int PlayerCarHeadlight() { return -1; }
-
 } // namespace
 
 void CLight::Setup(int slot, int lightKind, const D3DXVECTOR3* position, float range)
