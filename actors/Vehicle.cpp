@@ -503,8 +503,7 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
         motion->m_graphicsWorldTrans = start;
         body->setWorldTransform(start);
         body->setInterpolationWorldTransform(start);
-        if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
+        g_Game.ForgetPairs(body);
         if (raycastVehicle)
             raycastVehicle->resetSuspension();
         engineForce = 0.0f;
@@ -547,9 +546,7 @@ void CVehicle::SetPhysics(std::int32_t on)
         bodyPosition -= offset;
         PushTransformToBody();
     } else {
-        if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
-        g_Game.dynamicsWorld->removeRigidBody(body);
+        g_Game.LeaveWorld(body);
         g_Game.dynamicsWorld->removeVehicle(raycastVehicle);
     }
     raycastVehicle->resetSuspension();
@@ -618,7 +615,7 @@ void CVehicle::ReleasePhysics()
     if (raycastVehicle) {
         if (physicsEnabled && g_Game.dynamicsWorld) {
             g_Game.dynamicsWorld->removeVehicle(raycastVehicle);
-            g_Game.dynamicsWorld->removeRigidBody(body);
+            g_Game.LeaveWorld(body);
         }
         delete raycastVehicle;
         raycastVehicle = nullptr;

@@ -395,12 +395,7 @@ void CLandscapeSector::ReleaseMeshBody()
 {
     if (!meshBodyInWorld || !meshBody)
         return;
-    btDiscreteDynamicsWorld* world = g_Game.dynamicsWorld;
-    if (world) {
-        if (btBroadphaseProxy* proxy = meshBody->getBroadphaseHandle())
-            world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world->getDispatcher());
-        world->removeRigidBody(meshBody);
-    }
+    g_Game.LeaveWorld(meshBody);
     meshBodyInWorld = 0;
 }
 
