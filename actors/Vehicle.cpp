@@ -1,6 +1,7 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleSurroundings.h"
+#include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
@@ -300,19 +301,12 @@ int CVehicle::LoadDeformMesh()
     IDirect3DDevice9* device = g_Render.device;
     if (!device || deformVertexCount == 0 || deformTriangleCount == 0)
         return 1;
-    void* locked = nullptr;
-    if (SUCCEEDED(device->CreateVertexBuffer(deformVertexCount * kDeformVertexSize, 0, 0, D3DPOOL_SYSTEMMEM,
-                                             &deformVertexBuffer, nullptr)) &&
-        SUCCEEDED(deformVertexBuffer->Lock(0, 0, &locked, 0))) {
-        std::memcpy(locked, data.vertices.data(), data.vertices.size());
-        deformVertexBuffer->Unlock();
-    }
-    if (SUCCEEDED(device->CreateIndexBuffer(deformTriangleCount * 6, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM,
-                                            &deformIndexBuffer, nullptr)) &&
-        SUCCEEDED(deformIndexBuffer->Lock(0, 0, &locked, 0))) {
-        std::memcpy(locked, data.indices.data(), data.indices.size() * sizeof(std::uint16_t));
-        deformIndexBuffer->Unlock();
-    }
+    // The reader has checked that these hold the counts' vertices and triangles.
+    deformVertexBuffer = CreateFilledVertexBuffer(device, data.vertices.data(),
+                                                  static_cast<UINT>(data.vertices.size()), 0, 0, D3DPOOL_SYSTEMMEM);
+    deformIndexBuffer = CreateFilledIndexBuffer(device, data.indices.data(),
+                                                static_cast<UINT>(data.indices.size() * sizeof(std::uint16_t)), 0,
+                                                D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/D3DRender.h"
 
 #include "engine/App.h"
+#include "engine/BufferUpload.h"
 #include "engine/Config.h"
 #include "engine/DebugLog.h"
 #include "platform/timer/Timer.h"
@@ -357,15 +358,8 @@ HRESULT CD3DRender::CreateRenderTargets()
     note(device->CreateDepthStencilSurface(kTargetDepthSize, kTargetDepthSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
                                            FALSE, &targetDepthSurface, nullptr));
 
-    HRESULT hr = device->CreateVertexBuffer(sizeof kQuad, 0, kQuadFvf, D3DPOOL_DEFAULT, &quadVertexBuffer, nullptr);
-    note(hr);
-    if (SUCCEEDED(hr)) {
-        void* data = nullptr;
-        if (SUCCEEDED(quadVertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-            std::memcpy(data, kQuad, sizeof kQuad);
-            quadVertexBuffer->Unlock();
-        }
-    }
+    quadVertexBuffer = CreateFilledVertexBuffer(device, kQuad, sizeof kQuad, 0, kQuadFvf, D3DPOOL_DEFAULT);
+    note(quadVertexBuffer ? D3D_OK : E_FAIL);
 
     // The ready flags say what exists: a post effect whose targets failed stays off.
     glowReady = 0;
