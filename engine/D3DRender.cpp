@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/BufferUpload.h"
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/DebugLog.h"
 #include "platform/timer/Timer.h"
@@ -62,14 +63,6 @@ const char* const kTextResetFailed =
 const char* const kTextPresentFailed = "Present frame failed!";
 
 void Message(const char* text) { ShowMessageBox(text, g_AppName, MB_ICONHAND); }
-
-template <typename T> void ReleaseAndNull(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 } // namespace
 
@@ -317,8 +310,8 @@ void CD3DRender::ReleaseBaseResources()
     ReleaseTexture(whiteTexture);
     lightMapTexture = blackTexture = whiteTexture = -1;
     for (VertexBatch* b : {&lightSpriteBatch, &groundLightBatch}) {
-        ReleaseAndNull(b->vertexBuffer);
-        ReleaseAndNull(b->indexBuffer);
+        ReleaseCom(b->vertexBuffer);
+        ReleaseCom(b->indexBuffer);
         b->lockedVertices = nullptr;
         b->lockedIndices = nullptr;
         b->vertexCount = b->indexCount = 0;
@@ -371,8 +364,8 @@ HRESULT CD3DRender::CreateRenderTargets()
         if (SUCCEEDED(a) && SUCCEEDED(b)) {
             glowReady = 1;
         } else {
-            ReleaseAndNull(glowTextures[0]);
-            ReleaseAndNull(glowTextures[1]);
+            ReleaseCom(glowTextures[0]);
+            ReleaseCom(glowTextures[1]);
         }
     }
     blurReady = 0;
@@ -393,16 +386,16 @@ void CD3DRender::ReleaseRenderTargets()
 
 void CD3DRender::ReleaseTargetObjects()
 {
-    ReleaseAndNull(reflectionTarget);
-    ReleaseAndNull(cubeTarget);
+    ReleaseCom(reflectionTarget);
+    ReleaseCom(cubeTarget);
     for (auto*& t : shadowTargets)
-        ReleaseAndNull(t);
-    ReleaseAndNull(shadowDepthSurface);
-    ReleaseAndNull(targetDepthSurface);
-    ReleaseAndNull(glowTextures[0]);
-    ReleaseAndNull(glowTextures[1]);
-    ReleaseAndNull(blurTexture);
-    ReleaseAndNull(quadVertexBuffer);
+        ReleaseCom(t);
+    ReleaseCom(shadowDepthSurface);
+    ReleaseCom(targetDepthSurface);
+    ReleaseCom(glowTextures[0]);
+    ReleaseCom(glowTextures[1]);
+    ReleaseCom(blurTexture);
+    ReleaseCom(quadVertexBuffer);
     glowReady = blurReady = 0;
 }
 
@@ -424,12 +417,12 @@ HRESULT CD3DRender::FreeD3DRender()
     ReleaseMeshCache();
     ReleaseAllTextures();
     ReleaseEffect();
-    ReleaseAndNull(envCubeTexture);
+    ReleaseCom(envCubeTexture);
     ReleaseRenderTargets();
-    ReleaseAndNull(keptRenderTarget);
-    ReleaseAndNull(keptDepthStencil);
-    ReleaseAndNull(device);
-    ReleaseAndNull(direct3D);
+    ReleaseCom(keptRenderTarget);
+    ReleaseCom(keptDepthStencil);
+    ReleaseCom(device);
+    ReleaseCom(direct3D);
     deviceLost = 0;
     targetsReleased_ = false;
     WriteDebugLog("CD3DRender::FreeD3DRender() done!\n");

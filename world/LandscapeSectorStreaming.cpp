@@ -4,6 +4,7 @@
 #include "world/LandscapeSector.h"
 
 #include "engine/BufferUpload.h"
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
@@ -30,14 +31,6 @@ constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
 float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-template <typename T> void ReleaseCom(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 bool MakeIndexBuffer(const std::uint16_t* indices, std::size_t count, IDirect3DIndexBuffer9** out)
 {

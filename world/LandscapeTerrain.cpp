@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/BufferUpload.h"
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
@@ -36,14 +37,6 @@ constexpr D3DCOLOR kSidewalkMarker = 0xFF0000FF, kSidewalkLink = 0xFF00FFFF;
 constexpr float kShallowDepth = 5.9f;
 constexpr int kEdgeVertices = 20, kEdgeFull = 10;
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
-
-template <typename T> void ReleaseCom(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 D3DXMATRIX Identity()
 {
