@@ -3,7 +3,7 @@
 // water, the nearest road cell for the return to the road, the camera and whether it may leave the physics
 // world. The ground and the water come from the landscape (flat and dry at height 0 while it is empty); the
 // road, traffic and chase answers join with the route grid and the vehicle manager; the eye is the game's
-// current camera.
+// current camera. The answers are in actors/VehicleLinks.cpp.
 
 #include "platform/d3dx9/D3DX9Math.h"
 

@@ -1,3 +1,9 @@
+// The car's calls into other components, through CVehicleSurroundings (tests stand in for them with their
+// own). Each is called from here only. The ground and the water are the landscape's and the eye the current
+// camera's; the stubs answer "nothing there" until their components land: the road factor and the nearest
+// road cell (the route grid), the traffic density (the vehicle manager), whether a car keeps its physics
+// (the vehicle manager and the director) and a chasing police car near a wanted player (the vehicle manager).
+
 #include "actors/VehicleSurroundings.h"
 
 #include "engine/WorldCamera.h"
