@@ -10,9 +10,11 @@
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
+#include "interface/HUD.h"
 #include "platform/timer/Timer.h"
 #include "world/Landscape.h"
 #include "world/PickResult.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -52,6 +54,7 @@ void RemovePlayerCar()
     // Where the drive ended, for whoever reads the log of a scripted run.
     const std::int32_t x = static_cast<std::int32_t>(car->world._41), z = static_cast<std::int32_t>(car->world._43);
     WriteDebugLog("Player car removed at x %d, z %d", &x, &z);
+    g_HUD.ForgetObject(car);
     car->Release();
     delete car;
     g_PlayerCar = nullptr;
@@ -73,6 +76,8 @@ int CGame::Init()
 
     if (InitPhysics() != 1)
         return 0;
+    if (g_HUD.Init() != 1)
+        return 0;
     if (g_Menu.Init() != 1)
         return 0;
     if (g_LightManager.Init() != 1)
@@ -80,6 +85,8 @@ int CGame::Init()
     if (g_Landscape.Init() != 1)
         return 0;
     if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_NatureManager.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
         return 0;
@@ -140,6 +147,9 @@ void CGame::RunFrame()
         if (!g_Menu.shown)
             RenderScene();
         g_Menu.Render();
+        if (!g_Menu.shown)
+            g_HUD.Render();
+        g_HUD.cursor.Draw();
         if (currentCamera) {
             currentCamera->UpdateFade();
             currentCamera->DrawDebugInfo();
@@ -157,6 +167,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_NatureManager.Update();
         g_SceneObjectManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
@@ -187,6 +198,7 @@ void CGame::RunVisibilityList()
 {
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
+    g_NatureManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -195,6 +207,7 @@ void CGame::RunVisibilityList()
 void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
+    g_NatureManager.RemoveAllFields();
     RemovePlayerCar();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
@@ -207,11 +220,13 @@ void CGame::UnloadWorld()
 // particles, blood, surface marks, sky; the director's state; info screens; camera fonts; physics.
 void CGame::Release()
 {
+    g_HUD.Release();
     g_Menu.Release();
     g_LightManager.Release();
     RemovePlayerCar();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
+    g_NatureManager.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

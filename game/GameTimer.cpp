@@ -1,8 +1,10 @@
 #include "game/GameTimer.h"
 
+#include "actors/Vehicle.h"
 #include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "game/PlayerStats.h"
 #include "platform/timer/Timer.h"
 
 CGameTimer g_GameTimer;
@@ -40,7 +42,9 @@ void CGameTimer::Update()
     realFrameTime = ms * 0.001f;
     frameTime = timeScale * ms * 0.001f;
     gameClock += static_cast<double>(timeScale) * ms;
-    // Play time and the player car's owned time join here with the profile and the car.
+    g_PlayerStats.playTime += frameTime;
+    if (g_PlayerCar)
+        g_PlayerCar->info.ownedTime += frameTime;
 }
 
 void CGameTimer::Pause()

@@ -1,7 +1,9 @@
 #include "game/GameTimer.h"
 
+#include "actors/Vehicle.h"
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "game/PlayerStats.h"
 #include "platform/timer/Timer.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,22 @@ protected:
 };
 
 } // namespace
+
+TEST_F(GameTimerTest, PlayTimeAndCarAgeGrowWithGameTime)
+{
+    CVehicle car;
+    g_PlayerCar = &car;
+    g_PlayerStats.playTime = 10.0f;
+    timer.timeScale = 0.5f;
+    Frame(40);
+    EXPECT_FLOAT_EQ(g_PlayerStats.playTime, 10.02f);
+    EXPECT_FLOAT_EQ(car.info.ownedTime, 0.02f);
+    timer.Pause();
+    Frame(40);
+    EXPECT_FLOAT_EQ(g_PlayerStats.playTime, 10.02f) << "the pause stops the play time";
+    g_PlayerCar = nullptr;
+    g_PlayerStats = PlayerStats{};
+}
 
 TEST_F(GameTimerTest, LongFrameIsClampedTo50ms)
 {

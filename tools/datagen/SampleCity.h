@@ -84,6 +84,8 @@ std::vector<RouteRecord> CityRouteRecords(const SampleCity& city);
 std::vector<std::uint8_t> CityPlaceColors(const SampleCity& city);
 // A top view of side x side pixels as a 24-bit BMP.
 std::vector<std::uint8_t> CityWorldMap(const SampleCity& city, int side);
+// The same top view as rows of red, green and blue bytes, top row first.
+std::vector<std::uint8_t> CityWorldMapRgb(const SampleCity& city, int side);
 // An uncompressed 24-bit BMP from top-down RGB rows.
 std::vector<std::uint8_t> Bmp24Bytes(int width, int height, const std::vector<std::uint8_t>& rgb);
 

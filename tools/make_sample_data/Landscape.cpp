@@ -1,6 +1,7 @@
 #include "tools/make_sample_data/SampleContent.h"
 
 #include "tools/datagen/CityObjects.h"
+#include "tools/datagen/ImageWriter.h"
 #include "tools/datagen/LandscapeWriter.h"
 #include "tools/datagen/SampleCity.h"
 
@@ -28,6 +29,17 @@ bool AddSectorObjects(datagen::DataDirectoryWriter& out, const datagen::SampleCi
     return true;
 }
 
+// The JPEG twin of the top view, which the default settings read instead of the BMP.
+std::vector<std::uint8_t> WorldMapJpg(const datagen::SampleCity& city)
+{
+    const std::vector<std::uint8_t> rgb = datagen::CityWorldMapRgb(city, kWorldMapSide);
+    datagen::Picture picture(kWorldMapSide, kWorldMapSide);
+    for (std::size_t i = 0; i < picture.texels.size(); ++i)
+        picture.texels[i] = 0xFF000000u | (static_cast<std::uint32_t>(rgb[i * 3]) << 16) |
+                            (static_cast<std::uint32_t>(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
+    return datagen::WriteJpg(picture);
+}
+
 bool AddLandscape(datagen::DataDirectoryWriter& out)
 {
     using datagen::Archive;
@@ -46,6 +58,7 @@ bool AddLandscape(datagen::DataDirectoryWriter& out)
                    datagen::GlobalRouteBytes(datagen::CityRouteRecords(city))) &&
            out.Add(Archive::World, "Data/Landscape/PlaceColor.dat", datagen::CityPlaceColors(city)) &&
            out.Add(Archive::Textures, "Data/Landscape/WorldMap.bmp", datagen::CityWorldMap(city, kWorldMapSide)) &&
+           out.Add(Archive::Textures, "Data/Landscape/WorldMap.jpg", WorldMapJpg(city)) &&
            AddSectorObjects(out, city);
 }
 

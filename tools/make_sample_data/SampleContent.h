@@ -33,6 +33,8 @@ inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
     "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
 };
+// The parks' trees and stones (meshes, descriptions, textures) and the grass and branch atlases.
+bool AddNature(datagen::DataDirectoryWriter& out);
 // The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
@@ -43,6 +45,9 @@ bool AddMeshes(datagen::DataDirectoryWriter& out);
 // Every texture the object descriptions added so far name that no step has written yet, painted by
 // material; runs after every step that adds descriptions.
 bool AddObjectTextures(datagen::DataDirectoryWriter& out);
+
+// The HUD's pictures, the cursor, the racers' name table and the direction arrow.
+bool AddHudPictures(datagen::DataDirectoryWriter& out);
 
 // The cars: eight models and two police versions, each with its wheels and deformation file.
 bool AddVehicles(datagen::DataDirectoryWriter& out);
@@ -65,6 +70,8 @@ inline constexpr SampleContent kSampleContent[] = {
     {"meshes", &AddMeshes},
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
+    {"nature", &AddNature},
+    {"interface", &AddHudPictures},
     {"object textures", &AddObjectTextures},
 };
 
