@@ -214,13 +214,18 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     const std::string missing = g_Files.MissingData();
     if (!missing.empty()) {
         ShowMessageBox(missing.c_str(), g_AppName, MB_ICONHAND);
+        g_Render.FreeD3DRender();
+        g_Files.Shutdown();
         return 1;
     }
 
     if (g_Render.CreateDevice(g_MainWindow, g_Windowed) < 0)
         return 1;
-    if (g_AudioManager.Init(g_MainWindow) < 0)
+    if (g_AudioManager.Init(g_MainWindow) < 0) {
+        g_Render.FreeD3DRender();
+        g_Files.Shutdown();
         return 1;
+    }
     ClampSettings();
     if (g_GameMenu != 0) {
         // The menu's screens have not landed: its first screen would leave the player in front of nothing.
