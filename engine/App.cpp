@@ -221,7 +221,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 
     if (g_Render.CreateDevice(g_MainWindow, g_Windowed) < 0)
         return 1;
-    if (g_AudioManager.Init(g_MainWindow) < 0) {
+    // A failed sound start turns the audio off and the game runs silent; only a start that stays broken ends it.
+    if (g_AudioManager.Init(g_MainWindow) < 0 && g_Audio) {
         g_Render.FreeD3DRender();
         g_Files.Shutdown();
         return 1;
