@@ -1,62 +1,19 @@
-// The car's calls into other components, through CVehicleSurroundings (tests stand in for them with their
-// own). Each is called from here only. The ground and the water are the landscape's and the eye the current
-// camera's; the stubs answer "nothing there" until their components land: the road factor and the nearest
-// road cell (the route grid), the traffic density (the vehicle manager), whether a car keeps its physics
-// (the vehicle manager and the director) and a chasing police car near a wanted player (the vehicle manager).
+#include "actors/VehicleLinks.h"
 
-#include "actors/VehicleSurroundings.h"
+#include "actors/Vehicle.h"
+#include "game/GameTimer.h"
+#include "world/SceneObjectManager.h"
 
-#include "engine/WorldCamera.h"
-#include "game/Game.h"
-#include "world/Landscape.h"
-
-namespace {
-CVehicleSurroundings g_DefaultSurroundings;
-constexpr float kNoWater = -1.0e9f;
-} // namespace
-
-CVehicleSurroundings* g_VehicleSurroundings = &g_DefaultSurroundings;
-
-float CVehicleSurroundings::GetExactAltitude(float x, float z) const
+void AddImpactSpark(CVehicle*, const D3DXVECTOR3&, float) {}  // CParticleManager::AddSpark(p, p, size, white, car)
+void AddGroundSpark(const D3DXVECTOR3&) {}                     // CParticleManager::AddSpark(p, 0, 0.1, white, none)
+void CountPlayerImpact(CVehicle*, CStaticObject*, float) {}    // g_PlayerStats, CHUD::ShowMessage, race state
+int IsNearJumpRamp(const CVehicle& car)
 {
-    const float point[3] = {x, 0.0f, z};
-    return g_Landscape.GetExactAltitude(point); // 0 while the world is empty
+    return g_SceneObjectManager.FindNearest(1, GTYPE_DECORS, car.centre, car.boundRadius) != nullptr;
 }
-float CVehicleSurroundings::GetRoadFactor(const D3DXVECTOR3&) const { return 1.0f; }
-float CVehicleSurroundings::GetTrafficDensity(const D3DXVECTOR3&) const { return 0.0f; }
-float CVehicleSurroundings::GetWaterLevel() const
+int IsDirectorSecondaryObject(const CStaticObject*) { return 0; } // CEventDirector's secondary object
+void PlayCarImpact(CVehicle* car, float)                          // CAudioManager::PlayImpact(volume, car)
 {
-    return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
+    car->lastImpactTime = g_GameTimer.GameMark();
 }
-int CVehicleSurroundings::RaceRunning() const { return 0; } // the vehicle manager's raceRunning
-
-int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
-                                              D3DXVECTOR3* links, int linkCapacity, int* linkCount) const
-{
-    if (linkCount)
-        *linkCount = 0;
-    const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteLane, point, rings);
-    if (!cell)
-        return 0;
-    *waypoint = D3DXVECTOR3(cell->waypoint);
-    const RouteCell* cells = g_Landscape.routeCells.get();
-    int n = 0;
-    for (int k = 0; k < cell->linkCount && k < kMaxRouteLinks && links && n < linkCapacity; ++k) {
-        const std::int32_t index = cell->links[k];
-        if (index >= 0 && index < static_cast<std::int32_t>(kLandscapeGridCells))
-            links[n++] = D3DXVECTOR3(cells[index].waypoint);
-    }
-    if (linkCount)
-        *linkCount = n;
-    return 1;
-}
-
-int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const
-{
-    if (!g_Game.currentCamera)
-        return 0;
-    *eye = g_Game.currentCamera->eye;
-    return 1;
-}
-int CVehicleSurroundings::KeepsPhysics(const CVehicle&) const { return 0; }
-int CVehicleSurroundings::IsChasedNear(const CVehicle&, float) const { return 0; }
+void DrawChromeSection(CChromeSection*) {} // CChromeSection::Draw

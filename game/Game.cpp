@@ -1,7 +1,7 @@
 #include "game/Game.h"
 
 #include "actors/Vehicle.h"
-#include "actors/VehicleSurroundings.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -27,41 +27,6 @@ namespace {
 constexpr float kVisibilityPeriod = 0.1f; // seconds of real time between visibility updates
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kShadowExtent = 40.0f; // half the side of the shadow camera's square view
-
-// The new game's car and place, until the vehicle manager spawns it.
-constexpr const char kDefaultPlayerModel[] = "Data/Vehicles/02/Main.obj";
-constexpr float kNewGameCarX = 226.0f, kNewGameCarZ = -730.0f, kNewGameCarLift = 1.5f;
-
-void SpawnDefaultPlayerCar()
-{
-    auto* car = new CVehicle();
-    if (!car->Load(kDefaultPlayerModel)) {
-        car->Release();
-        delete car;
-        return;
-    }
-    const float ground = g_VehicleSurroundings->GetExactAltitude(kNewGameCarX, kNewGameCarZ);
-    D3DXVECTOR3 position(kNewGameCarX, ground + kNewGameCarLift, kNewGameCarZ);
-    D3DXVECTOR3 lookAt = position + D3DXVECTOR3(0.0f, 0.0f, 10.0f), up(0.0f, 1.0f, 0.0f);
-    g_PlayerCar = car;
-    car->Spawn(&position, &lookAt, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
-    car->aiMode = AI_NONE;
-}
-
-// Until the vehicle manager holds the car list, the player's car is the only car.
-void RemovePlayerCar()
-{
-    if (!g_PlayerCar)
-        return;
-    CVehicle* car = g_PlayerCar;
-    // Where the drive ended, for whoever reads the log of a scripted run.
-    const std::int32_t x = static_cast<std::int32_t>(car->world._41), z = static_cast<std::int32_t>(car->world._43);
-    WriteDebugLog("Player car removed at x %d, z %d", &x, &z);
-    g_HUD.ForgetObject(car);
-    car->Release();
-    delete car;
-    g_PlayerCar = nullptr;
-}
 } // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
@@ -92,6 +57,8 @@ int CGame::Init()
     if (g_SceneObjectManager.Init() != 1)
         return 0;
     if (g_NatureManager.Init() != 1)
+        return 0;
+    if (g_VehicleManager.Init() != 1)
         return 0;
     if (g_ParticleManager.Init() != 1)
         return 0;
@@ -137,7 +104,7 @@ void CGame::NewGame()
     UnloadWorld();
     g_Landscape.CreateSectors();
     if (g_EditorMode == 0 && g_GameMenu == 0) {
-        SpawnDefaultPlayerCar();
+        g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr);
         // The new-game intro ends with the car in the player's hands and the chase view; until the director
         // runs the intro, the new game does that itself.
         if (g_PlayerCar && currentCamera)
@@ -178,6 +145,7 @@ void CGame::RunFrame()
         g_Landscape.Update();
         g_NatureManager.Update();
         g_SceneObjectManager.Update();
+        g_VehicleManager.Update();
         g_ParticleManager.Update();
         g_SurfaceMarkManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
@@ -210,6 +178,7 @@ void CGame::RunVisibilityList()
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
     g_NatureManager.UpdateVisibility();
+    g_VehicleManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -219,7 +188,7 @@ void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
     g_NatureManager.RemoveAllFields();
-    RemovePlayerCar();
+    g_VehicleManager.RemoveAll();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
     g_ParticleManager.Clear();
@@ -236,7 +205,7 @@ void CGame::Release()
     g_HUD.Release();
     g_Menu.Release();
     g_LightManager.Release();
-    RemovePlayerCar();
+    g_VehicleManager.Release();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
     g_NatureManager.Release();
