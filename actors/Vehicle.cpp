@@ -3,6 +3,7 @@
 #include "actors/VehicleManager.h"
 #include "actors/VehicleSurroundings.h"
 #include "audio/AudioManager.h"
+#include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
@@ -320,19 +321,12 @@ int CVehicle::LoadDeformMesh()
     IDirect3DDevice9* device = g_Render.device;
     if (!device || deformVertexCount == 0 || deformTriangleCount == 0)
         return 1;
-    void* locked = nullptr;
-    if (SUCCEEDED(device->CreateVertexBuffer(deformVertexCount * kDeformVertexSize, 0, 0, D3DPOOL_SYSTEMMEM,
-                                             &deformVertexBuffer, nullptr)) &&
-        SUCCEEDED(deformVertexBuffer->Lock(0, 0, &locked, 0))) {
-        std::memcpy(locked, data.vertices.data(), data.vertices.size());
-        deformVertexBuffer->Unlock();
-    }
-    if (SUCCEEDED(device->CreateIndexBuffer(deformTriangleCount * 6, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM,
-                                            &deformIndexBuffer, nullptr)) &&
-        SUCCEEDED(deformIndexBuffer->Lock(0, 0, &locked, 0))) {
-        std::memcpy(locked, data.indices.data(), data.indices.size() * sizeof(std::uint16_t));
-        deformIndexBuffer->Unlock();
-    }
+    // The reader has checked that these hold the counts' vertices and triangles.
+    deformVertexBuffer = CreateFilledVertexBuffer(device, data.vertices.data(),
+                                                  static_cast<UINT>(data.vertices.size()), 0, 0, D3DPOOL_SYSTEMMEM);
+    deformIndexBuffer = CreateFilledIndexBuffer(device, data.indices.data(),
+                                                static_cast<UINT>(data.indices.size() * sizeof(std::uint16_t)), 0,
+                                                D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM);
     return 1;
 }
 
@@ -557,8 +551,7 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
         motion->m_graphicsWorldTrans = start;
         body->setWorldTransform(start);
         body->setInterpolationWorldTransform(start);
-        if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
+        g_Game.ForgetPairs(body);
         if (raycastVehicle)
             raycastVehicle->resetSuspension();
         engineForce = 0.0f;
@@ -601,9 +594,7 @@ void CVehicle::SetPhysics(std::int32_t on)
         bodyPosition -= offset;
         PushTransformToBody();
     } else {
-        if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
-        g_Game.dynamicsWorld->removeRigidBody(body);
+        g_Game.LeaveWorld(body);
         g_Game.dynamicsWorld->removeVehicle(raycastVehicle);
     }
     raycastVehicle->resetSuspension();
@@ -673,7 +664,7 @@ void CVehicle::ReleasePhysics()
     if (raycastVehicle) {
         if (physicsEnabled && g_Game.dynamicsWorld) {
             g_Game.dynamicsWorld->removeVehicle(raycastVehicle);
-            g_Game.dynamicsWorld->removeRigidBody(body);
+            g_Game.LeaveWorld(body);
         }
         delete raycastVehicle;
         raycastVehicle = nullptr;

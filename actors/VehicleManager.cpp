@@ -4,6 +4,7 @@
 #include "actors/VehicleSurroundings.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/DebugLog.h"
 #include "engine/FileManager.h"
 #include "engine/MathHelpers.h"
 #include "engine/WorldCamera.h"
@@ -184,6 +185,12 @@ void CVehicleManager::DeleteCar(CVehicle* car)
     const int index = IndexOf(car);
     if (index < 0)
         return;
+    if (car == g_PlayerCar) {
+        // Where the drive ended, for whoever reads the log of a scripted run.
+        const std::int32_t x = static_cast<std::int32_t>(car->world._41);
+        const std::int32_t z = static_cast<std::int32_t>(car->world._43);
+        WriteDebugLog("Player car removed at x %d, z %d", &x, &z);
+    }
     if (car->shopOwner)
         car->shopOwner->RemoveShopCar(car);
     ForgetCar(*car);

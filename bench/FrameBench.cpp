@@ -1,31 +1,164 @@
-// The frame loop's own cost: one turn of the message pump and a frame with nothing to draw or simulate (the
-// menu up, no game running, no device) on the null backends.
+// The whole game frame as the main loop runs it: the message pump and RunFrame (the scene drawn on the null
+// device, physics, the player's car, the camera, streaming and the periodic visibility step, g_InGame 1),
+// with the player's car standing at the densest street-level view of the sample city, every pass on. The
+// game runs in a private copy of the build's game folder (data linked, settings copied).
 
+#include "actors/Vehicle.h"
+#include "bench/DensestView.h"
+#include "bench/GameFolderCopy.h"
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/FileManager.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "platform/Backend.h"
+#include "platform/d3d9/null/NullD3D9.h"
+#include "platform/win32/Win32.h"
+#include "world/Landscape.h"
+#include "world/SceneObjectManager.h"
 
 #include <benchmark/benchmark.h>
 
-static void BM_EmptyFrame(benchmark::State& state)
-{
-    SetVideoBackendForTesting(VideoBackend::Null);
-    SetAudioBackendForTesting(AudioBackend::Null);
-    g_AppActive = 1;
-    g_InGame = 0;
-    g_Menu.shown = 1;
-    g_GameTimer.Init();
-    for (auto _ : state) {
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+class GameAtDensestView {
+public:
+    bool Start()
+    {
+        if (!folder_.Make("corvanta-frame-bench"))
+            return Fail("no generated data in the build's game folder");
+
+        SetVideoBackendForTesting(VideoBackend::Null);
+        SetAudioBackendForTesting(AudioBackend::Null);
+        LoadConfig("Game.ini");
+        g_Windowed = 1;
+        g_GameMenu = 0;
+        g_EditorMode = 0;
+        g_FileManager = 1;
+        g_Distance = 400;
+        g_Shadows = g_MaxShadows = 3;
+        g_Water = g_MaxWater = 2;
+        g_Reflect = g_MaxReflect = 1;
+        g_Glow = g_MaxGlow = 1;
+        g_Blur = g_MaxBlur = 1;
+        if (g_Render.CreateD3D(1) < 0)
+            return Fail("no Direct3D");
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = MainWindowProc;
+        wc.lpszClassName = "FrameBench";
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(0, "FrameBench", "bench", 0, 0, 0, g_Render.ModeWidth(),
+                                      g_Render.ModeHeight(), nullptr, nullptr, nullptr, nullptr);
+        g_Files.Init();
+        if (g_Render.CreateDevice(window, 1) < 0)
+            return Fail("no device");
+        deviceMade_ = true;
+        if (g_Game.Init() != 1)
+            return Fail("the game did not start");
+        gameMade_ = true;
+
+        // The view first, with every sector loaded; the new game then streams around it as it would.
+        SampleCityViews views;
+        views.LoadSectors();
+        views.FindDensest();
+        visibleAtSearch_ = views.visible;
+        views.ReleaseSectors();
+
+        g_Game.NewGame();
+        if (!g_PlayerCar)
+            return Fail("no player car");
+        D3DXVECTOR3 place = views.eye, ahead = views.at, up(0.0f, 1.0f, 0.0f);
+        place.y += -2.0f + 1.5f; // the street-level eye is 2 m up; the car drops onto the street from 1.5 m
+        ahead.y = place.y;
+        g_PlayerCar->Spawn(&place, &ahead, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
+        g_InGame = 1;
+        g_AppActive = 1;
+        g_Menu.shown = 0;
+        // Two seconds for the car to settle on the street, the chase camera to come round behind it and the
+        // landscape to stream in around it; both go by the real clock.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    void Frame()
+    {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
         g_Game.RunFrame();
+        ReleaseTappedKeys();
     }
-    g_Menu.shown = 0;
+
+    void Stop()
+    {
+        if (gameMade_)
+            g_Game.Release();
+        if (deviceMade_)
+            g_Render.FreeD3DRender();
+        g_Files.Shutdown();
+        g_InGame = 0;
+    }
+
+    const std::string& error() const { return error_; }
+    int visibleAtSearch() const { return visibleAtSearch_; }
+
+private:
+    bool Fail(const std::string& why)
+    {
+        error_ = why;
+        return false;
+    }
+
+    GameFolderCopy folder_;
+    bool deviceMade_ = false, gameMade_ = false;
+    std::string error_;
+    int visibleAtSearch_ = 0;
+};
+
+void BM_GameFrame(benchmark::State& state)
+{
+    GameAtDensestView game;
+    if (!game.Start()) {
+        state.SkipWithError(game.error().c_str());
+        game.Stop();
+        return;
+    }
+    for (auto _ : state)
+        game.Frame();
+    // One more frame with the device's record on: what the frame drew.
+    NullD3D9().calls.clear();
+    NullD3D9().recordCalls = true;
+    game.Frame();
+    NullD3D9().recordCalls = false;
+    const int draws = CountNullCalls("DrawIndexedPrimitive") + CountNullCalls("DrawPrimitive") +
+                      CountNullCalls("DrawPrimitiveUP") + CountNullCalls("DrawIndexedPrimitiveUP");
+    NullD3D9().calls.clear();
+    int visible = 0;
+    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
+        visible += g_SceneObjectManager.objects[i]->visible;
+    char label[64];
+    std::snprintf(label, sizeof label, "car at %.0f,%.0f", g_PlayerCar->world._41, g_PlayerCar->world._43);
+    state.SetLabel(label);
+    state.counters["objects_visible"] = visible;
+    state.counters["objects_listed"] = g_SceneObjectManager.count;
+    state.counters["visible_at_search"] = game.visibleAtSearch();
+    state.counters["draws"] = draws;
+    state.counters["active_sectors"] = g_Landscape.activeCount;
+    game.Stop();
 }
-BENCHMARK(BM_EmptyFrame);
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace

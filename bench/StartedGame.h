@@ -1,7 +1,9 @@
 #pragma once
-// The game started once per process as the program starts it, in the build's game folder, at 800 x 600 with
-// every pass on, on the backend CORVANTA_VIDEO names; the benchmarks that need the running game share it.
+// The game started once per process as the program starts it, in a copy of the build's game folder, at
+// 800 x 600 with every pass on, on the backend CORVANTA_VIDEO names; the benchmarks that need the running game
+// share it.
 
+#include "bench/GameFolderCopy.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -23,9 +25,10 @@ inline bool StartGame()
         return started == 1;
     started = 0;
     SetAudioBackendForTesting(AudioBackend::Null);
-#ifdef CORVANTA_BUILD_DIR
-    std::filesystem::current_path(std::string(CORVANTA_BUILD_DIR) + "/game");
-#endif
+    // The game saves its settings: it runs in a copy of the game folder, kept for the process.
+    static GameFolderCopy folder;
+    if (!folder.Make("corvanta-started-game-bench"))
+        return false;
     LoadConfig("Game.ini");
     g_Windowed = 1;
     g_Shadows = g_MaxShadows = 3;

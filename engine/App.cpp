@@ -68,12 +68,21 @@ void Activate()
     g_GameTimer.Resume();
 }
 
+constexpr int kKeyFlagCount = static_cast<int>(sizeof kKeyFlags / sizeof kKeyFlags[0]);
+// As for the bindings: a key pressed since the last frame keeps its flag until that frame has seen it.
+bool g_KeyPressed[kKeyFlagCount];
+bool g_KeyReleaseLater[kKeyFlagCount];
+
 void OnKeyDown(int key)
 {
     OnBoundKeyDown(key);
-    for (const KeyFlag& k : kKeyFlags)
-        if (k.key == key && k.key != VK_ESCAPE)
-            *k.flag = 1;
+    for (int i = 0; i < kKeyFlagCount; ++i)
+        if (kKeyFlags[i].key == key) {
+            if (key != VK_ESCAPE)
+                *kKeyFlags[i].flag = 1;
+            g_KeyPressed[i] = true;
+            g_KeyReleaseLater[i] = false;
+        }
     switch (key) {
     case VK_ESCAPE:
         g_KeyEscape = 1;
@@ -110,12 +119,26 @@ void OnKeyDown(int key)
 void OnKeyUp(int key)
 {
     OnBoundKeyUp(key);
-    for (const KeyFlag& k : kKeyFlags)
-        if (k.key == key)
-            *k.flag = 0;
+    for (int i = 0; i < kKeyFlagCount; ++i)
+        if (kKeyFlags[i].key == key) {
+            if (g_KeyPressed[i])
+                g_KeyReleaseLater[i] = true;
+            else
+                *kKeyFlags[i].flag = 0;
+        }
 }
 
 } // namespace
+
+void ReleaseTappedKeys()
+{
+    for (int i = 0; i < kKeyFlagCount; ++i) {
+        if (g_KeyReleaseLater[i])
+            *kKeyFlags[i].flag = 0;
+        g_KeyPressed[i] = g_KeyReleaseLater[i] = false;
+    }
+    ReleaseTappedBindings();
+}
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -177,8 +200,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     wc.lpszClassName = g_AppName;
     RegisterClassA(&wc);
 
+    // Every failed start ends with a non-zero status, so a script or CI sees it.
     if (g_Render.CreateD3D(g_Windowed) < 0)
-        return 0;
+        return 1;
 
     g_MainWindow = CreateWindowExA(0, g_AppName, g_AppName, WS_POPUP | WS_VISIBLE, 0, 0, g_Render.ModeWidth(),
                                    g_Render.ModeHeight(), nullptr, nullptr, instance, nullptr);
@@ -187,18 +211,33 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     SetCursor(nullptr);
 
     g_Files.Init();
+    const std::string missing = g_Files.MissingData();
+    if (!missing.empty()) {
+        ShowMessageBox(missing.c_str(), g_AppName, MB_ICONHAND);
+        g_Render.FreeD3DRender();
+        g_Files.Shutdown();
+        return 1;
+    }
 
     if (g_Render.CreateDevice(g_MainWindow, g_Windowed) < 0)
-        return 0;
-    // A failed sound start turns the audio off and the game runs silent.
-    if (g_AudioManager.Init(g_MainWindow) < 0 && g_Audio)
-        return 0;
+        return 1;
+    // A failed sound start turns the audio off and the game runs silent; only a start that stays broken ends it.
+    if (g_AudioManager.Init(g_MainWindow) < 0 && g_Audio) {
+        g_Render.FreeD3DRender();
+        g_Files.Shutdown();
+        return 1;
+    }
     ClampSettings();
+    if (g_GameMenu != 0) {
+        // The menu's screens have not landed: its first screen would leave the player in front of nothing.
+        WriteDebugLog("No game menu yet: a new game starts as with \"Game menu\" 0");
+        g_GameMenu = 0;
+    }
     g_Menu.ShowSplash();
     if (g_GameMenu == 0)
         g_Menu.DrawLoadingScreen(1);
     if (g_Game.Init() != 1)
-        return 0;
+        return 1;
     g_AudioManager.Compact();
     if (g_GameMenu != 0) {
         g_Menu.ShowMenu(MENU_SELECT_PROFILE);
@@ -211,12 +250,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     MSG msg{};
     while (!g_Quit) {
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT)
+            if (msg.message == WM_QUIT) {
+                g_Quit = 1;
                 break;
+            }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
         g_Game.RunFrame();
+        ReleaseTappedKeys();
     }
 
     g_Game.Release();
@@ -228,5 +270,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
         ShellExecuteA(nullptr, "open", "play.url", nullptr, nullptr, SW_SHOWNORMAL);
     }
     g_Files.Shutdown();
-    return static_cast<int>(msg.wParam);
+    return 0;
 }

@@ -26,5 +26,8 @@ extern int g_MouseX, g_MouseY, g_MouseLeftDown;
 extern int g_TextEntryState;
 extern char g_TypedChar;
 
+// After each frame: the keys pressed and released before it had seen them are released now.
+void ReleaseTappedKeys();
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showCommand);
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 #include "engine/Config.h"
 
 #include "engine/App.h"
+#include "engine/DebugLog.h"
 #include "interface/GameMenu.h"
 #include "platform/win32/Win32.h"
 
@@ -87,11 +88,17 @@ std::string g_ConfigFile = "Game.ini";
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+bool g_SaveFailureLogged = false;
+
 void WriteInt(const char* section, const char* key, int value, const std::string& path)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileStringA(section, key, text, path.c_str());
+    if (!WritePrivateProfileStringA(section, key, text, path.c_str()) && !g_SaveFailureLogged) {
+        // The game goes on with the values it has; a read-only settings file is the player's choice.
+        WriteDebugLogText("Cannot save the settings to %s: they hold for this run only", path.c_str());
+        g_SaveFailureLogged = true;
+    }
 }
 
 void BuildDiscVertices()
@@ -207,6 +214,18 @@ void ClampSettings()
     g_EffectsVolume = Clamp(g_EffectsVolume, 0, 100);
 }
 
+namespace {
+
+// A count that cannot be kept must not make every start a first one (that would reset the settings each
+// time): the settings stay as they are.
+std::uint32_t UnstoredStart()
+{
+    WriteDebugLog("Cannot store the start count: the settings stay as they are");
+    return 1;
+}
+
+} // namespace
+
 std::uint32_t CountStarts()
 {
     char keyName[300];
@@ -225,25 +244,39 @@ std::uint32_t CountStarts()
     } else {
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &key,
                             nullptr) != ERROR_SUCCESS)
-            return 0;
+            return UnstoredStart();
         value = 0;
     }
     const LONG written =
         RegSetValueExA(key, "Started", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
-    return written == ERROR_SUCCESS ? value : 0;
+    if (written != ERROR_SUCCESS)
+        return value != 0 ? value : UnstoredStart();
+    return value;
 }
+
+namespace {
+
+// A binding pressed since the last frame, and one whose release waits until that frame has seen the press.
+bool g_BindingPressed[kKeyBindingCount];
+bool g_BindingReleaseLater[kKeyBindingCount];
+
+} // namespace
 
 int OnBoundKeyDown(int key)
 {
     if (!g_AppActive || g_Menu.shown)
         return 0;
-    for (KeyBinding& b : g_KeyBindings)
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        KeyBinding& b = g_KeyBindings[i];
         if (b.key == key) {
             if (*b.action == 0)
                 *b.action = 1;
+            g_BindingPressed[i] = true;
+            g_BindingReleaseLater[i] = false;
             return 1;
         }
+    }
     return 0;
 }
 
@@ -251,11 +284,24 @@ int OnBoundKeyUp(int key)
 {
     if (!g_AppActive || g_Menu.shown)
         return 0;
-    for (KeyBinding& b : g_KeyBindings)
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        KeyBinding& b = g_KeyBindings[i];
         if (b.key == key) {
-            if (*b.action == 1)
+            if (g_BindingPressed[i])
+                g_BindingReleaseLater[i] = true; // a tap within one frame still counts for that frame
+            else if (*b.action == 1)
                 *b.action = 0;
             return 1;
         }
+    }
     return 0;
+}
+
+void ReleaseTappedBindings()
+{
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        if (g_BindingReleaseLater[i] && *g_KeyBindings[i].action == 1)
+            *g_KeyBindings[i].action = 0;
+        g_BindingPressed[i] = g_BindingReleaseLater[i] = false;
+    }
 }

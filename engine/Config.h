@@ -44,7 +44,10 @@ void SetMaxSettings();
 void ClampSettings();
 std::uint32_t CountStarts();
 int OnBoundKeyDown(int key);
+// A release that comes before any frame has seen its press waits for the end of that frame.
 int OnBoundKeyUp(int key);
+// After a frame: the releases that waited for it.
+void ReleaseTappedBindings();
 
 // "Distance" levels 0..2 and the view distance in metres they stand for.
 int DistanceFromLevel(int level);

@@ -1,6 +1,8 @@
 #include "engine/D3DRender.h"
 
 #include "engine/App.h"
+#include "engine/BufferUpload.h"
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/DebugLog.h"
 #include "platform/timer/Timer.h"
@@ -61,14 +63,6 @@ const char* const kTextResetFailed =
 const char* const kTextPresentFailed = "Present frame failed!";
 
 void Message(const char* text) { ShowMessageBox(text, g_AppName, MB_ICONHAND); }
-
-template <typename T> void ReleaseAndNull(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 } // namespace
 
@@ -316,8 +310,8 @@ void CD3DRender::ReleaseBaseResources()
     ReleaseTexture(whiteTexture);
     lightMapTexture = blackTexture = whiteTexture = -1;
     for (VertexBatch* b : {&lightSpriteBatch, &groundLightBatch}) {
-        ReleaseAndNull(b->vertexBuffer);
-        ReleaseAndNull(b->indexBuffer);
+        ReleaseCom(b->vertexBuffer);
+        ReleaseCom(b->indexBuffer);
         b->lockedVertices = nullptr;
         b->lockedIndices = nullptr;
         b->vertexCount = b->indexCount = 0;
@@ -357,15 +351,8 @@ HRESULT CD3DRender::CreateRenderTargets()
     note(device->CreateDepthStencilSurface(kTargetDepthSize, kTargetDepthSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
                                            FALSE, &targetDepthSurface, nullptr));
 
-    HRESULT hr = device->CreateVertexBuffer(sizeof kQuad, 0, kQuadFvf, D3DPOOL_DEFAULT, &quadVertexBuffer, nullptr);
-    note(hr);
-    if (SUCCEEDED(hr)) {
-        void* data = nullptr;
-        if (SUCCEEDED(quadVertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-            std::memcpy(data, kQuad, sizeof kQuad);
-            quadVertexBuffer->Unlock();
-        }
-    }
+    quadVertexBuffer = CreateFilledVertexBuffer(device, kQuad, sizeof kQuad, 0, kQuadFvf, D3DPOOL_DEFAULT);
+    note(quadVertexBuffer ? D3D_OK : E_FAIL);
 
     // The ready flags say what exists: a post effect whose targets failed stays off.
     glowReady = 0;
@@ -377,8 +364,8 @@ HRESULT CD3DRender::CreateRenderTargets()
         if (SUCCEEDED(a) && SUCCEEDED(b)) {
             glowReady = 1;
         } else {
-            ReleaseAndNull(glowTextures[0]);
-            ReleaseAndNull(glowTextures[1]);
+            ReleaseCom(glowTextures[0]);
+            ReleaseCom(glowTextures[1]);
         }
     }
     blurReady = 0;
@@ -399,16 +386,16 @@ void CD3DRender::ReleaseRenderTargets()
 
 void CD3DRender::ReleaseTargetObjects()
 {
-    ReleaseAndNull(reflectionTarget);
-    ReleaseAndNull(cubeTarget);
+    ReleaseCom(reflectionTarget);
+    ReleaseCom(cubeTarget);
     for (auto*& t : shadowTargets)
-        ReleaseAndNull(t);
-    ReleaseAndNull(shadowDepthSurface);
-    ReleaseAndNull(targetDepthSurface);
-    ReleaseAndNull(glowTextures[0]);
-    ReleaseAndNull(glowTextures[1]);
-    ReleaseAndNull(blurTexture);
-    ReleaseAndNull(quadVertexBuffer);
+        ReleaseCom(t);
+    ReleaseCom(shadowDepthSurface);
+    ReleaseCom(targetDepthSurface);
+    ReleaseCom(glowTextures[0]);
+    ReleaseCom(glowTextures[1]);
+    ReleaseCom(blurTexture);
+    ReleaseCom(quadVertexBuffer);
     glowReady = blurReady = 0;
 }
 
@@ -430,12 +417,12 @@ HRESULT CD3DRender::FreeD3DRender()
     ReleaseMeshCache();
     ReleaseAllTextures();
     ReleaseEffect();
-    ReleaseAndNull(envCubeTexture);
+    ReleaseCom(envCubeTexture);
     ReleaseRenderTargets();
-    ReleaseAndNull(keptRenderTarget);
-    ReleaseAndNull(keptDepthStencil);
-    ReleaseAndNull(device);
-    ReleaseAndNull(direct3D);
+    ReleaseCom(keptRenderTarget);
+    ReleaseCom(keptDepthStencil);
+    ReleaseCom(device);
+    ReleaseCom(direct3D);
     deviceLost = 0;
     targetsReleased_ = false;
     WriteDebugLog("CD3DRender::FreeD3DRender() done!\n");

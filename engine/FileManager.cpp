@@ -6,6 +6,7 @@
 #include "platform/win32/Win32.h"
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 CFileManager g_Files;
@@ -126,6 +127,20 @@ void CFileManager::Init()
     directories[1] = LoadArchive(kFileKindWorld, &counts[1], 0);
     directories[2] = LoadArchive(kFileKindTextures, &counts[2], 0);
     directories[3] = LoadArchive(kFileKindSound, &counts[3], 0);
+}
+
+std::string CFileManager::MissingData() const
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory("Data", ec))
+        return "The game's data folder \"Data\" is missing from the folder the game was started in.";
+    if (looseMode)
+        return {};
+    for (const ArchiveFiles& files : kArchives)
+        for (const char* name : {files.header, files.data})
+            if (!std::filesystem::is_regular_file(name, ec))
+                return std::string("The game's archive \"") + name + "\" is missing.";
+    return {};
 }
 
 ArchiveEntry* CFileManager::LoadArchive(int kind, std::uint32_t* count, int loadData)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // -1 failure; 0..127 a loose file slot; 1000 + i Objects entry i; 4000 / 5000 / 6000 + s slot s holding
 // the World / Textures / SD data file positioned inside the entry.
@@ -42,6 +43,9 @@ public:
     CFileManager& operator=(const CFileManager&) = delete;
 
     void Init();
+    // Empty when the game's data is where the game looks for it; otherwise a message naming what is missing
+    // (the data folder, or an archive's file).
+    std::string MissingData() const;
     // A damaged or incomplete archive is refused with a message naming it: count 0, null.
     ArchiveEntry* LoadArchive(int kind, std::uint32_t* count, int loadData);
     FileHandle Open(const char* name, int kind, std::uint32_t* size = nullptr);

@@ -1,7 +1,5 @@
 #include "engine/LightManager.h"
 
-#include "actors/Vehicle.h"
-
 #include "engine/D3DRender.h"
 #include "engine/MathHelpers.h"
 #include "game/GameTimer.h"
@@ -60,9 +58,6 @@ D3DXVECTOR3 LoweredDirection(const D3DXVECTOR3& d)
         out.y = kHighestLightY;
     return out;
 }
-
-// The player car's headlight slot (its lightIndex); -1 while it holds none or there is no player car.
-int PlayerCarHeadlight() { return g_PlayerCar ? g_PlayerCar->lightIndex : -1; }
 
 } // namespace
 

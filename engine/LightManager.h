@@ -105,6 +105,8 @@ private:
     void SetDirLightColor(int slot, const float colour[4], const char* diffuseName, const char* specularName);
     void SetDirLightDirection(int slot, const D3DXVECTOR3* direction, const char* dirName, const char* posName);
     int FreeSlot() const;
+    // Calls into other components (engine/LightManagerLinks.cpp).
+    static int PlayerCarHeadlight();
 };
 
 extern CLightManager g_LightManager;

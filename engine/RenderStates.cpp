@@ -474,8 +474,12 @@ void CD3DRender::DrawGlow()
     SetLighting(0);
     SetAlphaBlend(0);
     SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ZERO);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    // The smoothing reads four stages at offsets past the picture's edge: every one of them clamps, or the
+    // far edge wraps in and smears the bright top and left along the bottom and right.
+    for (DWORD stage = 0; stage < 4; ++stage) {
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
 
     if (TargetTextureLevel(device, glowTextures[1])) {
         SetTechnique("techGlowScreen", 0);
@@ -488,8 +492,10 @@ void CD3DRender::DrawGlow()
     SetAlphaBlend(1);
     SetBlendFunc(D3DBLEND_ONE, D3DBLEND_ONE);
     DrawSmoothSurface(glowTextures[0], nullptr, 0.004f, 0.25f);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    for (DWORD stage = 0; stage < 4; ++stage) {
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
 }
 
 void CD3DRender::DrawMotionBlur()

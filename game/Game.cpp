@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
+#include "engine/DebugLog.h"
 #include "engine/LightManager.h"
 #include "game/EventDirector.h"
 #include "game/GameTimer.h"

@@ -8,6 +8,8 @@ class btAxisSweep3;
 class btCollisionDispatcher;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
+class btCollisionObject;
+class btRigidBody;
 class btDefaultVehicleRaycaster;
 
 class CGame {
@@ -52,6 +54,10 @@ public:
     void StepPhysics();
     void ProcessContacts();
     void ReleasePhysics();
+    // Forgets the contact pairs the broadphase keeps for an object (one moved by hand, or one leaving).
+    void ForgetPairs(btCollisionObject* object);
+    // Takes a rigid body out of the world, its pairs forgotten first; harmless without a world.
+    void LeaveWorld(btRigidBody* body);
 
 protected:
     // The draws of the scene passes (game/RenderSceneLinks.cpp): each component's draw is called from here

@@ -106,6 +106,23 @@ int CGame::InitPhysics()
     return 1;
 }
 
+void CGame::ForgetPairs(btCollisionObject* object)
+{
+    if (!object || !broadphase || !dispatcher)
+        return;
+    if (btBroadphaseProxy* proxy = object->getBroadphaseHandle())
+        broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher);
+}
+
+void CGame::LeaveWorld(btRigidBody* body)
+{
+    if (!body)
+        return;
+    ForgetPairs(body);
+    if (dynamicsWorld)
+        dynamicsWorld->removeRigidBody(body);
+}
+
 void CGame::StepPhysics()
 {
     if (g_DebugOut && g_KeyDelete)

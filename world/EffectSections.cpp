@@ -214,7 +214,9 @@ int CSelfIllumSection::Load(FileHandle file, CStaticObject* owner)
                 screenKind = kind;
         if (screenKind >= 0 && !screen)
             screen = new CInfoScreen(screenKind, owner);
-        LoadTexture(0, GetLineValue(line), 0);
+        // An advert screen's name is no file: its screen supplies the picture.
+        if (screenKind < 0)
+            LoadTexture(0, GetLineValue(line), 0);
     }
     material = {};
     material.Diffuse = material.Emissive = {1.0f, 1.0f, 1.0f, 1.0f};

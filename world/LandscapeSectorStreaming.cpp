@@ -3,6 +3,8 @@
 
 #include "world/LandscapeSector.h"
 
+#include "engine/BufferUpload.h"
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
@@ -30,31 +32,15 @@ constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
 float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-template <typename T> void ReleaseCom(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
 bool MakeIndexBuffer(const std::uint16_t* indices, std::size_t count, IDirect3DIndexBuffer9** out)
 {
     IDirect3DDevice9* device = g_Render.device;
     *out = nullptr;
     if (!device || count == 0)
         return false;
-    const UINT bytes = static_cast<UINT>(count * sizeof(std::uint16_t));
-    if (FAILED(device->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, out, nullptr)))
-        return false;
-    void* data = nullptr;
-    if (FAILED((*out)->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-        ReleaseCom(*out);
-        return false;
-    }
-    std::memcpy(data, indices, bytes);
-    (*out)->Unlock();
-    return true;
+    *out = CreateFilledIndexBuffer(device, indices, static_cast<UINT>(count * sizeof(std::uint16_t)),
+                                   D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED);
+    return *out != nullptr;
 }
 
 } // namespace
@@ -191,30 +177,18 @@ bool CLandscapeSector::UploadMesh(const SectorMeshVertex* vertices, std::uint32_
 
     const UINT vertexBytes = mesh->GetNumVertices() * sizeof(SectorMeshVertex);
     const UINT indexBytes = mesh->GetNumFaces() * 3 * sizeof(std::uint16_t);
-    bool ok = SUCCEEDED(device->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED,
-                                                   vertexBuffer, nullptr)) &&
-              SUCCEEDED(device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                                  indexBuffer, nullptr));
     void* src = nullptr;
-    void* dst = nullptr;
-    if (ok && SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &src))) {
-        if (SUCCEEDED((*vertexBuffer)->Lock(0, 0, &dst, D3DLOCK_DISCARD))) {
-            std::memcpy(dst, src, vertexBytes);
-            (*vertexBuffer)->Unlock();
-        } else {
-            ok = false;
-        }
+    if (SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &src))) {
+        *vertexBuffer = CreateFilledVertexBuffer(device, src, vertexBytes, D3DUSAGE_WRITEONLY, kSectorMeshFvf,
+                                                 D3DPOOL_MANAGED);
         mesh->UnlockVertexBuffer();
     }
-    if (ok && SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &src))) {
-        if (SUCCEEDED((*indexBuffer)->Lock(0, 0, &dst, D3DLOCK_DISCARD))) {
-            std::memcpy(dst, src, indexBytes);
-            (*indexBuffer)->Unlock();
-        } else {
-            ok = false;
-        }
+    if (SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &src))) {
+        *indexBuffer = CreateFilledIndexBuffer(device, src, indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                               D3DPOOL_MANAGED);
         mesh->UnlockIndexBuffer();
     }
+    const bool ok = *vertexBuffer && *indexBuffer;
     mesh->Release();
     if (!ok) {
         ReleaseCom(*vertexBuffer);
@@ -309,17 +283,8 @@ void CLandscapeSector::BuildWaterPatch(int verticesPerSide, int alpha)
                    x / sectorSide * kWaterTexScale0, z / sectorSide * kWaterTexScale0,
                    x / sectorSide * kWaterTexScale1, z / sectorSide * kWaterTexScale1};
         }
-    const UINT bytes = static_cast<UINT>(sizeof(SectorMeshVertex) * v.size());
-    if (FAILED(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED,
-                                          &waterPatchBuffer, nullptr)))
-        return;
-    void* data = nullptr;
-    if (FAILED(waterPatchBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-        ReleaseCom(waterPatchBuffer);
-        return;
-    }
-    std::memcpy(data, v.data(), bytes);
-    waterPatchBuffer->Unlock();
+    waterPatchBuffer = CreateFilledVertexBuffer(device, v.data(), static_cast<UINT>(sizeof(SectorMeshVertex) * v.size()),
+                                                D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED);
 }
 
 void CLandscapeSector::ReleaseWater()
@@ -395,12 +360,7 @@ void CLandscapeSector::ReleaseMeshBody()
 {
     if (!meshBodyInWorld || !meshBody)
         return;
-    btDiscreteDynamicsWorld* world = g_Game.dynamicsWorld;
-    if (world) {
-        if (btBroadphaseProxy* proxy = meshBody->getBroadphaseHandle())
-            world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world->getDispatcher());
-        world->removeRigidBody(meshBody);
-    }
+    g_Game.LeaveWorld(meshBody);
     meshBodyInWorld = 0;
 }
 

@@ -336,8 +336,7 @@ void CLandscape::BuildHeightfield()
 void CLandscape::ReleaseHeightfield()
 {
     if (heightfieldBody) {
-        if (g_Game.dynamicsWorld)
-            g_Game.dynamicsWorld->removeRigidBody(heightfieldBody);
+        g_Game.LeaveWorld(heightfieldBody);
         delete heightfieldBody;
         heightfieldBody = nullptr;
     }

@@ -4,6 +4,8 @@
 #include "world/Landscape.h"
 
 #include "engine/App.h"
+#include "engine/BufferUpload.h"
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
@@ -36,14 +38,6 @@ constexpr float kShallowDepth = 5.9f;
 constexpr int kEdgeVertices = 20, kEdgeFull = 10;
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
-template <typename T> void ReleaseCom(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
 D3DXMATRIX Identity()
 {
     D3DXMATRIX m;
@@ -53,36 +47,14 @@ D3DXMATRIX Identity()
 
 IDirect3DIndexBuffer9* MakeIndexBuffer(IDirect3DDevice9* device, const std::vector<std::uint16_t>& list)
 {
-    IDirect3DIndexBuffer9* buffer = nullptr;
-    if (list.empty())
-        return nullptr;
-    const UINT bytes = static_cast<UINT>(list.size() * sizeof(std::uint16_t));
-    if (FAILED(device->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, nullptr)))
-        return nullptr;
-    void* data = nullptr;
-    if (FAILED(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-        buffer->Release();
-        return nullptr;
-    }
-    std::memcpy(data, list.data(), bytes);
-    buffer->Unlock();
-    return buffer;
+    return CreateFilledIndexBuffer(device, list.data(), static_cast<UINT>(list.size() * sizeof(std::uint16_t)),
+                                   D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED);
 }
 
 IDirect3DVertexBuffer9* MakeVertexBuffer(IDirect3DDevice9* device, const std::vector<SectorMeshVertex>& v)
 {
-    IDirect3DVertexBuffer9* buffer = nullptr;
-    const UINT bytes = static_cast<UINT>(v.size() * sizeof(SectorMeshVertex));
-    if (FAILED(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED, &buffer, nullptr)))
-        return nullptr;
-    void* data = nullptr;
-    if (FAILED(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-        buffer->Release();
-        return nullptr;
-    }
-    std::memcpy(data, v.data(), bytes);
-    buffer->Unlock();
-    return buffer;
+    return CreateFilledVertexBuffer(device, v.data(), static_cast<UINT>(v.size() * sizeof(SectorMeshVertex)),
+                                    D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED);
 }
 
 // Quads of step x step cells over one sector; the last row and column of quads are cut at the sector's edge

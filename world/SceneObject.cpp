@@ -62,16 +62,6 @@ void AddToWorld(btRigidBody* body)
         g_Game.dynamicsWorld->addRigidBody(body);
 }
 
-void RemoveFromWorld(btRigidBody* body)
-{
-    if (!body)
-        return;
-    if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-        g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
-    if (g_Game.dynamicsWorld)
-        g_Game.dynamicsWorld->removeRigidBody(body);
-}
-
 // World matrix from a body whose origin sits at the centroid; the mesh matrices take row vectors.
 void MatrixFromBody(D3DXMATRIX* world, const btRigidBody* body, const float* centroid)
 {
@@ -256,9 +246,9 @@ void CSceneObject::SetPhysics(int on)
         for (std::uint32_t i = 0; i < partCount; ++i)
             AddToWorld(partBodies[i]);
     } else {
-        RemoveFromWorld(body);
+        g_Game.LeaveWorld(body);
         for (std::uint32_t i = 0; i < partCount; ++i)
-            RemoveFromWorld(partBodies[i]);
+            g_Game.LeaveWorld(partBodies[i]);
     }
     hit = 0;
 }
@@ -274,8 +264,7 @@ void CSceneObject::ResetParts()
             b->setWorldTransform(motion->m_startWorldTrans);
             b->setInterpolationWorldTransform(motion->m_startWorldTrans);
         }
-        if (btBroadphaseProxy* proxy = b->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
+        g_Game.ForgetPairs(b);
         b->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
         b->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
     }
@@ -554,7 +543,7 @@ void CSceneObject::FreeParts()
         if (btRigidBody* b = partBodies[i]) {
             delete b->getMotionState();
             b->setMotionState(nullptr);
-            RemoveFromWorld(b);
+            g_Game.LeaveWorld(b);
             delete b;
         }
         parts[i]->DetachMesh();

@@ -1,5 +1,6 @@
 #include "world/Sky.h"
 
+#include "engine/BufferUpload.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
@@ -520,17 +521,8 @@ void CStarField::Create()
         return;
     const UINT vbBytes = static_cast<UINT>(count) * 4 * kStarVertexSize;
     const UINT ibBytes = static_cast<UINT>(count) * 6 * sizeof(std::uint16_t);
-    void* data = nullptr;
-    if (device->CreateVertexBuffer(vbBytes, 0, kStarFvf, D3DPOOL_MANAGED, &vertexBuffer, nullptr) == D3D_OK &&
-        vertexBuffer->Lock(0, 0, &data, 0) == D3D_OK) {
-        std::memcpy(data, vertices, vbBytes);
-        vertexBuffer->Unlock();
-    }
-    if (device->CreateIndexBuffer(ibBytes, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer, nullptr) == D3D_OK &&
-        indexBuffer->Lock(0, 0, &data, 0) == D3D_OK) {
-        std::memcpy(data, indices, ibBytes);
-        indexBuffer->Unlock();
-    }
+    vertexBuffer = CreateFilledVertexBuffer(device, vertices, vbBytes, 0, kStarFvf, D3DPOOL_MANAGED);
+    indexBuffer = CreateFilledIndexBuffer(device, indices, ibBytes, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
 }
 
 void CStarField::Draw(const D3DXVECTOR3& eye, float moonY)

@@ -268,8 +268,7 @@ void CStaticObject::CreateBody(float newMass, const float* position, const float
             body->setWorldTransform(motion->m_startWorldTrans);
             body->setInterpolationWorldTransform(motion->m_startWorldTrans);
         }
-        if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
+        g_Game.ForgetPairs(body);
     } else {
         btCollisionShape* shape = nullptr;
         btCompoundShape* compound = nullptr;
@@ -338,10 +337,7 @@ void CStaticObject::RemoveBody()
         return;
     delete body->getMotionState();
     body->setMotionState(nullptr);
-    if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-        g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
-    if (g_Game.dynamicsWorld)
-        g_Game.dynamicsWorld->removeRigidBody(body);
+    g_Game.LeaveWorld(body);
     delete body;
     body = nullptr;
 }

@@ -48,6 +48,35 @@ ULONG DeviceBase::Release()
     return left;
 }
 
+void DeviceBase::AdoptSwapChain(Surface* backBuffer, Surface* autoDepth, UINT width, UINT height)
+{
+    backBuffer_ = backBuffer;
+    autoDepth_ = autoDepth;
+    target_ = backBuffer_;
+    target_->AddRef();
+    depth_ = autoDepth_;
+    if (depth_)
+        depth_->AddRef();
+    ResetRecordedState(width, height);
+    inScene_ = false;
+    OnTargetsChanged();
+}
+
+void DeviceBase::DropSwapChain()
+{
+    if (target_)
+        target_->Release();
+    if (depth_)
+        depth_->Release();
+    target_ = depth_ = nullptr;
+    if (backBuffer_)
+        backBuffer_->Release();
+    if (autoDepth_)
+        autoDepth_->Release();
+    backBuffer_ = autoDepth_ = nullptr;
+    OnTargetsChanged();
+}
+
 void DeviceBase::ResetRecordedState(UINT width, UINT height)
 {
     ResetDeviceState(state_, width, height);

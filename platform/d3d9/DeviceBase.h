@@ -102,9 +102,15 @@ protected:
     // Called after the colour target or the depth surface changed.
     virtual void OnTargetsChanged() {}
 
+    // The swap chain both devices keep: the back buffer and, when asked for, its depth surface (each made by
+    // the device with its own backing) become the current targets of a device in its starting state.
+    void AdoptSwapChain(Surface* backBuffer, Surface* autoDepth, UINT width, UINT height);
+    void DropSwapChain();
+
     std::shared_ptr<DeviceLink> link_;
     DeviceState state_{};
     Surface* backBuffer_ = nullptr;       // referenced
+    Surface* autoDepth_ = nullptr;        // referenced
     bool inScene_ = false;
     IDirect3DSurface9* target_ = nullptr; // referenced
     IDirect3DSurface9* depth_ = nullptr;  // referenced

@@ -26,13 +26,32 @@ constexpr NamedValue kKeys[] = {
     {"VK_NEXT", VK_NEXT},     {"VK_INSERT", VK_INSERT},   {"VK_DELETE", VK_DELETE}, {"VK_PAUSE", VK_PAUSE},
 };
 
+// A frame: decimal digits only (no sign, no octal or hex prefix), at most 32 bits.
+bool ParseFrame(const std::string& token, unsigned long long& out)
+{
+    if (token.empty() || token.size() > 10)
+        return false;
+    out = 0;
+    for (char c : token) {
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + static_cast<unsigned>(c - '0');
+    }
+    return out <= 0xFFFFFFFFull;
+}
+
+// A parameter: decimal or 0x hex, with at most one leading minus.
 bool ParseNumber(const std::string& token, unsigned long long& out)
 {
     if (token.empty())
         return false;
     char* end = nullptr;
     const bool negative = token[0] == '-';
-    const unsigned long long v = std::strtoull(token.c_str() + (negative ? 1 : 0), &end, 0);
+    const char* digits = token.c_str() + (negative ? 1 : 0);
+    if (!std::isdigit(static_cast<unsigned char>(*digits)))
+        return false;
+    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    const unsigned long long v = std::strtoull(digits, &end, hex ? 16 : 10);
     if (*end != '\0')
         return false;
     out = negative ? static_cast<unsigned long long>(-static_cast<long long>(v)) : v;
@@ -125,11 +144,17 @@ InputScript ParseInputScript(const std::string& text)
         const auto fail = [&](const char* what) {
             script.errors.push_back("line " + std::to_string(lineNo) + ": " + what);
         };
-        if (!ParseNumber(frame, frameValue) || frameValue > 0xFFFFFFFFull) {
-            fail("bad frame number");
+        if (!ParseFrame(frame, frameValue)) {
+            fail("the frame is not a decimal number");
             continue;
         }
         m.frame = static_cast<unsigned>(frameValue);
+        if (!script.messages.empty() && m.frame < script.messages.back().frame) {
+            fail(("frame " + std::to_string(m.frame) + " comes after frame " +
+                  std::to_string(script.messages.back().frame) + ": frames must not go back")
+                     .c_str());
+            continue;
+        }
         if (message.empty() || !ParseMessage(message, m.message)) {
             fail("unknown message");
             continue;
@@ -148,6 +173,9 @@ InputScript ParseInputScript(const std::string& text)
         }
         script.messages.push_back(m);
     }
+    // A script with a bad line would play something else than was written: none of it is played.
+    if (!script.errors.empty())
+        script.messages.clear();
     return script;
 }
 

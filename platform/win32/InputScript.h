@@ -1,6 +1,7 @@
 #pragma once
 // Scripted input: window messages posted at given frames of the main loop (CORVANTA_INPUT).
-// One message a line: <frame> <message> [wParam] [lParam]; '#' starts a comment.
+// One message a line: <frame> <message> [wParam] [lParam]; '#' starts a comment. Frames are decimal and never
+// go back. A script with any bad line is refused whole: its errors name the lines, and no message is played.
 
 #include "platform/win32/Win32.h"
 
@@ -15,7 +16,7 @@ struct ScriptedMessage {
 };
 
 struct InputScript {
-    std::vector<ScriptedMessage> messages; // in file order
+    std::vector<ScriptedMessage> messages; // in file order; none when there are errors
     std::vector<std::string> errors;       // "line N: ..." for lines that could not be read
 };
 

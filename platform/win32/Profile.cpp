@@ -1,5 +1,7 @@
 // INI files as the profile calls read and write them: sections and keys match without regard to case,
-// blanks around keys and values are ignored, and a write changes one line and keeps every other.
+// blanks around keys and values are ignored, a UTF-8 byte-order mark is skipped (and kept), and a write
+// changes one line and keeps every other. A write goes through a symbolic link to the file it names and
+// leaves a file that may not be written as it is.
 
 #include "platform/win32/Win32.h"
 
@@ -10,9 +12,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 std::string Trim(const std::string& s)
 {
@@ -37,6 +45,7 @@ bool EqualNoCase(const std::string& a, const char* b)
 
 struct IniFile {
     std::vector<std::string> lines; // without line ends
+    bool byteOrderMark = false;
     bool crlf = false;
     bool finalNewline = true;
 };
@@ -48,7 +57,10 @@ bool ReadIni(const char* fileName, IniFile& ini)
         return false;
     std::ostringstream ss;
     ss << in.rdbuf();
-    const std::string text = ss.str();
+    std::string text = ss.str();
+    ini.byteOrderMark = text.compare(0, 3, kByteOrderMark) == 0;
+    if (ini.byteOrderMark)
+        text.erase(0, 3);
     ini.crlf = text.find("\r\n") != std::string::npos;
     ini.finalNewline = text.empty() || text.back() == '\n';
     size_t start = 0;
@@ -111,11 +123,28 @@ void FindSection(const IniFile& ini, const char* section, long& header, size_t& 
 
 bool WriteIni(const char* fileName, const IniFile& ini)
 {
-    const std::string tmp = std::string(fileName) + ".tmp";
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // A link is followed to the file it names, which is replaced; the link stays.
+    fs::path target = fileName;
+    if (fs::is_symlink(target, ec)) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec)
+            return false;
+    }
+    // A file made read-only keeps its contents, also for a user the permissions would let through.
+    if (fs::exists(target, ec)) {
+        constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        if ((fs::status(target, ec).permissions() & kWrite) == fs::perms::none || ::access(target.c_str(), W_OK) != 0)
+            return false;
+    }
+    const std::string tmp = target.string() + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
+        if (ini.byteOrderMark)
+            out << kByteOrderMark;
         const char* eol = ini.crlf ? "\r\n" : "\n";
         for (size_t i = 0; i < ini.lines.size(); ++i) {
             out << ini.lines[i];
@@ -125,7 +154,7 @@ bool WriteIni(const char* fileName, const IniFile& ini)
         if (!out.flush())
             return false;
     }
-    if (std::rename(tmp.c_str(), fileName) != 0) {
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
         std::remove(tmp.c_str());
         return false;
     }

@@ -82,6 +82,8 @@ void LoadScriptOnce()
     sys.script = LoadInputScript(path);
     for (const auto& e : sys.script.errors)
         std::fprintf(stderr, "CORVANTA_INPUT %s: %s\n", path, e.c_str());
+    if (!sys.script.errors.empty())
+        std::fprintf(stderr, "CORVANTA_INPUT %s: the script is refused; no scripted input is played\n", path);
 }
 
 void PostDueScriptMessages()

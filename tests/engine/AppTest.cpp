@@ -21,6 +21,7 @@ struct Msg {
 
 void ResetState()
 {
+    ReleaseTappedKeys();
     g_AppActive = 1;
     g_Quit = 0;
     g_DebugOut = 0;
@@ -56,12 +57,13 @@ TEST(MainWindowProc, KeyFlagsAndBindings)
     };
     const Case cases[] = {
         {"up pressed", 0, 0, {{WM_KEYDOWN, VK_UP, 0}}, 0, 0, 1, 1, 0, 0},
-        {"up pressed and released", 0, 0, {{WM_KEYDOWN, VK_UP, 0}, {WM_KEYUP, VK_UP, 0}}, 0, 0, 0, 0, 0, 0},
+        {"up tapped before a frame: the frame still sees it", 0, 0, {{WM_KEYDOWN, VK_UP, 0}, {WM_KEYUP, VK_UP, 0}},
+         0, 0, 1, 1, 0, 0},
         {"space is a bound key and a state key", 0, 0, {{WM_KEYDOWN, VK_SPACE, 0}}, 0, 0, 0, 0, 1, 1},
         {"esc without debug out never quits", 0, 0, {{WM_KEYDOWN, VK_ESCAPE, 0}}, 1, 0, 0, 0, 0, 0},
         {"esc with debug out quits", 1, 0, {{WM_KEYDOWN, VK_ESCAPE, 0}}, 1, 1, 0, 0, 0, 0},
-        {"esc released clears its flag", 0, 0, {{WM_KEYDOWN, VK_ESCAPE, 0}, {WM_KEYUP, VK_ESCAPE, 0}}, 0, 0, 0, 0, 0,
-         0},
+        {"esc tapped before a frame keeps its flag for it", 0, 0, {{WM_KEYDOWN, VK_ESCAPE, 0}, {WM_KEYUP, VK_ESCAPE, 0}},
+         1, 0, 0, 0, 0, 0},
         {"menu shown: state flag but no action", 0, 1, {{WM_KEYDOWN, VK_UP, 0}}, 0, 0, 0, 1, 0, 0},
         {"close quits", 0, 0, {{WM_CLOSE, 0, 0}}, 0, 1, 0, 0, 0, 0},
     };
@@ -84,13 +86,50 @@ TEST(MainWindowProc, ThrottleHeldAcrossTheMenuStaysSetUntilReleasedWithMenuHidde
 {
     ResetState();
     Send({{WM_KEYDOWN, VK_UP, 0}});
+    ReleaseTappedKeys(); // a frame
     g_Menu.shown = 1;
     Send({{WM_KEYUP, VK_UP, 0}});
     EXPECT_EQ(g_ActGas, 1);
     EXPECT_EQ(g_KeyUp, 0);
     g_Menu.shown = 0;
     Send({{WM_KEYDOWN, VK_UP, 0}, {WM_KEYUP, VK_UP, 0}});
+    ReleaseTappedKeys();
     EXPECT_EQ(g_ActGas, 0);
+}
+
+// A key pressed and released between two frames counts for the next frame and is released after it; a key
+// held across frames is released when it comes up.
+TEST(MainWindowProc, TapsBetweenFramesCountForTheNextFrame)
+{
+    struct Step {
+        std::vector<Msg> messages; // before the frame
+        int actSwitchView, keyUp;  // what the frame sees
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> frames;
+    };
+    const Msg cDown{WM_KEYDOWN, 'C', 0}, cUp{WM_KEYUP, 'C', 0}, upDown{WM_KEYDOWN, VK_UP, 0}, upUp{WM_KEYUP, VK_UP, 0};
+    const Case cases[] = {
+        {"tap", {{{cDown, cUp}, 1, 0}, {{}, 0, 0}}},
+        {"held over frames", {{{cDown}, 1, 0}, {{}, 1, 0}, {{cUp}, 0, 0}, {{}, 0, 0}}},
+        {"tapped twice before one frame", {{{cDown, cUp, cDown, cUp}, 1, 0}, {{}, 0, 0}}},
+        {"released, then pressed again and held", {{{cDown, cUp, cDown}, 1, 0}, {{}, 1, 0}}},
+        {"a state key tapped", {{{upDown, upUp}, 0, 1}, {{}, 0, 0}}},
+        {"a state key held, then released", {{{upDown}, 0, 1}, {{upUp}, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetState();
+        int frame = 0;
+        for (const Step& s : c.frames) {
+            Send(s.messages);
+            EXPECT_EQ(g_ActSwitchView, s.actSwitchView) << "frame " << frame;
+            EXPECT_EQ(g_KeyUp, s.keyUp) << "frame " << frame;
+            ReleaseTappedKeys();
+            ++frame;
+        }
+    }
 }
 
 TEST(MainWindowProc, TextEntry)

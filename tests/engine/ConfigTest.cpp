@@ -1,11 +1,13 @@
 #include "engine/Config.h"
 
+#include "engine/DebugLog.h"
 #include "platform/win32/RegistryInternal.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -153,10 +155,33 @@ TEST(Config, FirstStartResetsToTheMaxima)
     }
     EXPECT_EQ(CountStarts(), 0u);
 
-    // A store that cannot be written is a first start every time.
+    // A store that cannot be written never counts as a first start: the settings stay.
     SetRegistryStoreForTesting("/nonexistent-dir/registry");
-    EXPECT_EQ(CountStarts(), 0u);
+    EXPECT_NE(CountStarts(), 0u);
+    EXPECT_NE(CountStarts(), 0u);
     SetRegistryStoreForTesting(nullptr);
+}
+
+// A Game.ini its owner made read-only keeps its contents; the game runs with its values and logs once.
+TEST(Config, ReadOnlySettingsHoldForTheRunAndAreLoggedOnce)
+{
+    namespace fs = std::filesystem;
+    ScopedTempDir dir;
+    ResetBounds();
+    WriteFile(dir.File("Game.ini"), "[Video]\nShadows=1\n[Misc]\nDebug out=1\n");
+    fs::permissions(dir.File("Game.ini"), fs::perms::owner_read);
+    LoadConfig("Game.ini");
+    WriteDebugLog(nullptr);
+    EXPECT_EQ(g_Shadows, 1);
+    SetMaxSettings();
+    SaveConfig();
+    EXPECT_EQ(g_Shadows, 3) << "the run goes on with the new values";
+    EXPECT_EQ(ReadFile(dir.File("Game.ini")), "[Video]\nShadows=1\n[Misc]\nDebug out=1\n");
+    const std::string log = ReadFile(dir.File("debug.txt"));
+    const auto first = log.find("Cannot save the settings");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Cannot save the settings", first + 1), std::string::npos) << "once: " << log;
+    g_DebugOut = g_DebugLog = 0;
 }
 
 TEST(Config, DiscTemplateClosesTheFan)

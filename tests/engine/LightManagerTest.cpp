@@ -1,5 +1,6 @@
 #include "engine/LightManager.h"
 
+#include "actors/Vehicle.h"
 #include "tests/SceneTestDevice.h"
 #include "game/GameTimer.h"
 #include "world/Sky.h"
@@ -365,14 +366,34 @@ TEST_F(LightManagerTest, SavedDirectionalLightsComeBack)
     ExpectVector(dev_.Vector("DirLight1_Diff"), 1.0f, 0.8f, 0.6f, 1.0f);
 }
 
-TEST_F(LightManagerTest, TheHeadlightNeedsAPlayerCarAtNight)
+TEST_F(LightManagerTest, TheHeadlightNeedsAPlayerCarWithItsLampAtNight)
 {
-    g_Sky.nightFactor = 1.0f;
-    lights_.EnableSpotLight();
-    EXPECT_FALSE(State().lightEnabled[7]); // no player car yet
-    lights_.lights[7].Enable(1);
-    lights_.DisableSpotLight();
-    EXPECT_FALSE(State().lightEnabled[7]);
+    CVehicle car;
+    struct Case {
+        const char* what;
+        bool hasCar;
+        int lightIndex; // -1: the car's lamps hold no scene light
+        float night;
+        bool on;
+    };
+    const Case cases[] = {
+        {"no player car", false, 0, 1.0f, false},
+        {"a player car without its lamp's light", true, -1, 1.0f, false},
+        {"the player car's lamp at night", true, 7, 1.0f, true},
+        {"the player car's lamp at dusk", true, 7, 0.5f, false},
+        {"the player car's lamp by day", true, 7, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        car.lightIndex = c.lightIndex;
+        g_PlayerCar = c.hasCar ? &car : nullptr;
+        g_Sky.nightFactor = c.night;
+        lights_.EnableSpotLight();
+        EXPECT_EQ(State().lightEnabled[7], c.on);
+        lights_.DisableSpotLight();
+        EXPECT_FALSE(State().lightEnabled[7]);
+    }
+    g_PlayerCar = nullptr;
 }
 
 TEST_F(LightManagerTest, AResetSwitchesEveryUsedSlotOffAndOnAndReleaseFreesThem)

@@ -37,18 +37,24 @@ std::uint32_t FrameClock()
     return 100000u + GetPumpedFrameCount() * 16u;
 }
 
-TEST(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
+// Without "Game menu" in Game.ini (or with it 1) the menu would come first; until its screens land the game
+// starts the new game itself, so every settings file drives the same way.
+class GameDrive : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
 {
     namespace fs = std::filesystem;
     ScopedTempDir dir;
     const fs::path game = fs::path(CORVANTA_BUILD_DIR) / "game";
     fs::create_directory_symlink(game / "Data", "Data");
     std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
-                                 "Game menu=0\nDebug out=0\n";
+                              << GetParam() << "Debug out=1\n";
+    g_Track = CarTrack();
     const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/headless_drive.txt";
     // Only the script touches the controls.
     g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
     g_ActSwitchView = g_ActBackView = 0;
+    ResetWindowsForTesting();
     SetInputScriptPathForTesting(script.c_str());
     SetTimeSourceForTesting(&FrameClock);
     WinMain(nullptr, nullptr, nullptr, 0);
@@ -67,6 +73,66 @@ TEST(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
     EXPECT_GT(g_Track.lastUp, 0.99f) << "stands upright";
     EXPECT_GT(g_Track.leastUp, 0.95f);
     EXPECT_GT(g_Track.lowest, 0.3f) << "never below the ground";
+    std::ifstream log("debug.txt");
+    const std::string said{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_EQ(said.find("No game menu yet") != std::string::npos, std::string(GetParam()) != "Game menu=0\n")
+        << said;
+}
+INSTANTIATE_TEST_SUITE_P(Settings, GameDrive, ::testing::Values("Game menu=0\n", "Game menu=1\n", ""));
+
+std::uint32_t SteadyClock() { return 100000u + GetPumpedFrameCount() * 16u; }
+
+// The exit status tells a script whether the game started: non-zero for every start that failed (saying
+// what is missing), 0 for a normal end, by a closed window or by WM_QUIT.
+TEST(GameStart, ExitStatusSaysWhetherTheGameStarted)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(CORVANTA_BUILD_DIR) / "game" / "Data";
+    struct Case {
+        const char* name;
+        const char* data; // "all", "none" or the one file of the data folder left out
+        const char* script;
+        int failed;
+        const char* says;
+        unsigned lastFrame; // the frames the game ran at most
+    };
+    const Case cases[] = {
+        {"no data folder", "none", "", 1, "\"Data\" is missing", 0},
+        {"an archive missing", "World.hdr", "", 1, "\"Data/World.hdr\" is missing", 0},
+        {"closed", "all", "40 WM_CLOSE\n", 0, "", 41},
+        {"WM_QUIT ends the program, not only the message loop", "all", "40 18\n400 WM_CLOSE\n", 0, "", 41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        if (std::string(c.data) == "all") {
+            fs::create_directory_symlink(data, "Data");
+        } else if (std::string(c.data) != "none") {
+            fs::create_directory("Data");
+            for (const fs::directory_entry& e : fs::directory_iterator(data))
+                if (e.path().filename() != c.data)
+                    fs::create_symlink(e.path(), fs::path("Data") / e.path().filename());
+        }
+        std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
+                                     "Game menu=0\nDebug out=0\n";
+        std::ofstream("input.txt") << c.script;
+        const std::string script = (fs::current_path() / "input.txt").string();
+        ResetWindowsForTesting();
+        SetInputScriptPathForTesting(script.c_str());
+        SetTimeSourceForTesting(&SteadyClock);
+        testing::internal::CaptureStderr();
+        const int status = WinMain(nullptr, nullptr, nullptr, 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        SetTimeSourceForTesting(nullptr);
+        SetInputScriptPathForTesting(nullptr);
+        if (c.failed)
+            EXPECT_NE(status, 0);
+        else
+            EXPECT_EQ(status, 0);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_LE(GetPumpedFrameCount(), c.lastFrame);
+    }
 }
 
 } // namespace
+

@@ -67,4 +67,32 @@ TEST_F(RendererGl, TechniquesLoadAndTheGlowAddsOnlyWhatIsBright)
     EXPECT_EQ(g_Glow, 1);
 }
 
+// The glow's smoothing reads only inside its picture: a bright top of the frame never shows along the bottom
+// or the right edge, where the neighbouring texels lie past the edge.
+TEST_F(RendererGl, GlowLeavesTheEdgesOppositeTheBrightPartDark)
+{
+    const BackBufferPixels size = ReadBackBuffer(render_->device);
+    ASSERT_FALSE(size.pixels.empty());
+    const int w = size.width, h = size.height;
+    struct Case {
+        const char* what;
+        D3DRECT bright;
+        int x, y; // a pixel at the opposite edge
+    };
+    const Case cases[] = {
+        {"bright top, bottom row", {0, 0, w, h / 4}, w / 2, h - 1},
+        {"bright left, right column", {0, 0, w / 4, h}, w - 1, h / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        render_->device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(20, 20, 20), 1.0f, 0);
+        render_->device->Clear(1, &c.bright, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 200, 100), 1.0f, 0);
+        render_->DrawGlow();
+        const BackBufferPixels frame = ReadBackBuffer(render_->device);
+        ASSERT_FALSE(frame.pixels.empty());
+        EXPECT_NEAR(frame.At(c.x, c.y).r, 20, 3);
+        EXPECT_GT(frame.At(c.bright.x2 / 2, c.bright.y2 / 2).r, 250) << "the bright part glows";
+    }
+}
+
 } // namespace

@@ -18,11 +18,8 @@ TEST(InputScript, Parse)
                                                 "13 WM_MOUSEMOVE 0 400,300\n"
                                                 "14 WM_ACTIVATE 0\n"
                                                 "15 256 VK_F12 7\n"
+                                                "15 WM_KEYDOWN 0x43\n"
                                                 "\n"
-                                                "x WM_CLOSE\n"
-                                                "16 WM_NOPE\n"
-                                                "17 WM_KEYDOWN VK_WHAT\n"
-                                                "18 WM_CLOSE 0 0 extra\n"
                                                 "20 WM_CLOSE\n");
     struct Expect {
         unsigned frame;
@@ -33,8 +30,9 @@ TEST(InputScript, Parse)
     const std::vector<Expect> expected = {
         {10, WM_KEYDOWN, VK_UP, 0},           {11, WM_KEYUP, 'A', 0},       {12, WM_CHAR, '#', 0},
         {13, WM_MOUSEMOVE, 0, MAKELPARAM(400, 300)}, {14, WM_ACTIVATE, 0, 0}, {15, WM_KEYDOWN, VK_F12, 7},
-        {20, WM_CLOSE, 0, 0},
+        {15, WM_KEYDOWN, 'C', 0},             {20, WM_CLOSE, 0, 0},
     };
+    EXPECT_TRUE(script.errors.empty());
     ASSERT_EQ(script.messages.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -43,7 +41,44 @@ TEST(InputScript, Parse)
         EXPECT_EQ(script.messages[i].wParam, expected[i].wParam);
         EXPECT_EQ(script.messages[i].lParam, expected[i].lParam);
     }
-    EXPECT_EQ(script.errors.size(), 4u);
+}
+
+// Any line that is not "<frame> <message> [args]" with a decimal frame, or a frame earlier than the line
+// before, refuses the whole script with an error naming the line.
+TEST(InputScript, BadLinesRefuseTheScript)
+{
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"x WM_CLOSE", "line 2: the frame"},
+        {"010 WM_CLOSE", ""}, // decimal 10, not octal 8: accepted
+        {"0x10 WM_CLOSE", "line 2: the frame"},
+        {"--100 WM_CLOSE", "line 2: the frame"},
+        {"-100 WM_CLOSE", "line 2: the frame"},
+        {"+100 WM_CLOSE", "line 2: the frame"},
+        {"4294967296 WM_CLOSE", "line 2: the frame"},
+        {"16 WM_NOPE", "line 2: unknown message"},
+        {"16 WM_KEYDOWN VK_WHAT", "line 2: bad wParam"},
+        {"16 WM_KEYDOWN --5", "line 2: bad wParam"},
+        {"16 WM_CLOSE 0 0 extra", "line 2: too many fields"},
+        {"16", "line 2: unknown message"},
+        {"5 WM_CLOSE", "line 2: frame 5 comes after frame 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const InputScript script = ParseInputScript(std::string("9 WM_KEYDOWN VK_UP\n") + c.line + "\n30 WM_CLOSE\n");
+        if (!*c.error) {
+            EXPECT_TRUE(script.errors.empty());
+            ASSERT_EQ(script.messages.size(), 3u);
+            EXPECT_EQ(script.messages[1].frame, 10u);
+            continue;
+        }
+        ASSERT_EQ(script.errors.size(), 1u);
+        EXPECT_EQ(script.errors[0].rfind(c.error, 0), 0u) << script.errors[0];
+        EXPECT_TRUE(script.messages.empty()) << "a refused script plays nothing";
+    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,4 +70,32 @@ TEST(Profile, WriteCreatesAFileAndKeepsCrlf)
     EXPECT_EQ(Read(file), "[S]\r\nK=W\r\n");
 
     EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "V", dir.File("no/such/dir.ini").c_str()));
+}
+
+// A read-only file is left as it is; a link is written through to its file and stays a link; a UTF-8
+// byte-order mark is skipped when reading and kept when writing.
+TEST(Profile, ReadOnlyFilesLinksAndByteOrderMarks)
+{
+    namespace fs = std::filesystem;
+    ScopedTempDir dir;
+    const std::string readOnly = dir.File("read-only.ini");
+    std::ofstream(readOnly, std::ios::binary) << "[S]\nK=V\n";
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "W", readOnly.c_str()));
+    EXPECT_EQ(Read(readOnly), "[S]\nK=V\n");
+    EXPECT_EQ(Get("S", "K", "d", readOnly), "V");
+
+    fs::create_directory(dir.File("real"));
+    const std::string real = dir.File("real/linked.ini"), link = dir.File("link.ini");
+    std::ofstream(real, std::ios::binary) << "[S]\nK=V\n";
+    fs::create_symlink(real, link);
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "K", "W", link.c_str()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(real), "[S]\nK=W\n");
+
+    const std::string marked = dir.File("marked.ini");
+    std::ofstream(marked, std::ios::binary) << "\xEF\xBB\xBF[Misc]\nGame menu=0\n";
+    EXPECT_EQ(Get("Misc", "Game menu", "1", marked), "0");
+    ASSERT_TRUE(WritePrivateProfileStringA("Misc", "Debug out", "1", marked.c_str()));
+    EXPECT_EQ(Read(marked), "\xEF\xBB\xBF[Misc]\nGame menu=0\nDebug out=1\n");
 }

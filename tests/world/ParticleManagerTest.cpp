@@ -26,6 +26,7 @@ protected:
 
     void SetUp() override
     {
+        NullD3D9().recordCalls = true; // the draws are counted from the device's record
         std::srand(1);
         NullD3D9().recordCalls = true; // the calls are counted
         savedCamera = g_Game.currentCamera;

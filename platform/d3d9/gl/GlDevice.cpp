@@ -106,36 +106,15 @@ bool GlDevice::MakeSwapChain()
 {
     const UINT w = BufferWidth(params_), h = BufferHeight(params_);
     DrainGlErrors(); // only this swap chain's errors count below
-    backBuffer_ = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
-                              std::make_unique<GlRenderbuffer>(context_, kBackBufferFormat, w, h), false);
-    if (params_.EnableAutoDepthStencil)
-        autoDepth_ = new Surface(link_, SurfaceKind::DepthStencil, w, h, params_.AutoDepthStencilFormat,
-                                 D3DPOOL_DEFAULT, false, std::make_unique<GlRenderbuffer>(context_, kDepthFormat, w, h),
-                                 false);
-    target_ = backBuffer_;
-    target_->AddRef();
-    depth_ = autoDepth_;
-    if (depth_)
-        depth_->AddRef();
-    ResetRecordedState(w, h);
-    inScene_ = false;
-    targetDirty_ = true;
+    auto* back = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
+                             std::make_unique<GlRenderbuffer>(context_, kBackBufferFormat, w, h), false);
+    Surface* depth = params_.EnableAutoDepthStencil
+                         ? new Surface(link_, SurfaceKind::DepthStencil, w, h, params_.AutoDepthStencilFormat,
+                                       D3DPOOL_DEFAULT, false,
+                                       std::make_unique<GlRenderbuffer>(context_, kDepthFormat, w, h), false)
+                         : nullptr;
+    AdoptSwapChain(back, depth, w, h);
     return glGetError() == GL_NO_ERROR && BindTarget();
-}
-
-void GlDevice::DropSwapChain()
-{
-    if (target_)
-        target_->Release();
-    if (depth_)
-        depth_->Release();
-    target_ = depth_ = nullptr;
-    if (backBuffer_)
-        backBuffer_->Release();
-    if (autoDepth_)
-        autoDepth_->Release();
-    backBuffer_ = autoDepth_ = nullptr;
-    targetDirty_ = true;
 }
 
 bool GlDevice::BindTarget()

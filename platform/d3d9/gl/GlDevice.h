@@ -60,7 +60,6 @@ private:
     GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps);
     ~GlDevice() override;
     bool MakeSwapChain();
-    void DropSwapChain();
     // Binds the draw framebuffer with the current target and depth surface; false when incomplete.
     bool BindTarget();
     GlDrawCall BeginDraw(D3DPRIMITIVETYPE type, UINT primitiveCount);
@@ -71,7 +70,6 @@ private:
     std::unique_ptr<GlDrawPath> drawPath_;
     unsigned framebuffer_ = 0, readFramebuffer_ = 0, drawFramebuffer_ = 0;
     bool targetDirty_ = true;
-    Surface* autoDepth_ = nullptr;
     unsigned effectProgram_ = 0;
     GlSpanTimer spanTimer_;
 };

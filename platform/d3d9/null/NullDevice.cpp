@@ -55,32 +55,13 @@ void NullDevice::MakeSwapChain()
 {
     const UINT w = params_.BackBufferWidth ? params_.BackBufferWidth : 1;
     const UINT h = params_.BackBufferHeight ? params_.BackBufferHeight : 1;
-    backBuffer_ = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
-                              nullptr, false);
-    if (params_.EnableAutoDepthStencil)
-        autoDepth_ = new Surface(link_, SurfaceKind::DepthStencil, w, h, params_.AutoDepthStencilFormat,
-                                 D3DPOOL_DEFAULT, false, nullptr, false);
-    target_ = backBuffer_;
-    target_->AddRef();
-    depth_ = autoDepth_;
-    if (depth_)
-        depth_->AddRef();
-    ResetRecordedState(w, h);
-    inScene_ = false;
-}
-
-void NullDevice::DropSwapChain()
-{
-    if (target_)
-        target_->Release();
-    if (depth_)
-        depth_->Release();
-    target_ = depth_ = nullptr;
-    if (backBuffer_)
-        backBuffer_->Release();
-    if (autoDepth_)
-        autoDepth_->Release();
-    backBuffer_ = autoDepth_ = nullptr;
+    auto* back = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
+                             nullptr, false);
+    Surface* depth = params_.EnableAutoDepthStencil
+                         ? new Surface(link_, SurfaceKind::DepthStencil, w, h, params_.AutoDepthStencilFormat,
+                                       D3DPOOL_DEFAULT, false, nullptr, false)
+                         : nullptr;
+    AdoptSwapChain(back, depth, w, h);
 }
 
 bool NullDevice::Fails(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage)

@@ -61,9 +61,7 @@ public:
 private:
     ~NullDevice() override;
     void MakeSwapChain();
-    void DropSwapChain();
     bool Fails(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage);
 
     D3DPRESENT_PARAMETERS params_;
-    Surface* autoDepth_ = nullptr;
 };
