@@ -12,8 +12,11 @@
 #include "world/LandscapeSector.h"
 #include "world/SceneObjectManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <utility>
+#include <vector>
 
 class SampleCityViews {
 public:
@@ -73,27 +76,44 @@ public:
         return n;
     }
 
-    // Tries every candidate; eye, at and visible hold the best, which is left listed and evaluated.
-    void FindDensest()
+    // Tries the candidates: the eight headings at the centres of the sectors with the most objects within
+    // the view distance (a full evaluation of every sector takes minutes). eye, at and visible hold the
+    // best, which is left listed and evaluated.
+    void FindDensest(std::size_t centres = 12)
     {
         const int side = g_Landscape.sectorsPerSide;
         const float size = g_Landscape.cellsPerSector * g_Landscape.cellSize;
+        const auto centre = [&](int index) {
+            return D3DXVECTOR3((index % side + 0.5f) * size - g_Landscape.worldSize / 2, 0.0f,
+                               g_Landscape.worldSize / 2 - (index / side + 0.5f) * size);
+        };
+        std::vector<std::pair<std::size_t, int>> around; // objects within the view distance, sector
+        for (int i = 0; i < side * side; ++i) {
+            const D3DXVECTOR3 c = centre(i);
+            std::size_t n = 0;
+            for (int j = 0; j < side * side; ++j) {
+                const D3DXVECTOR3 d = centre(j) - c;
+                if (std::hypot(d.x, d.z) < static_cast<float>(g_Distance))
+                    n += sectors[static_cast<std::size_t>(j)].objects.size();
+            }
+            around.emplace_back(n, i);
+        }
+        std::sort(around.begin(), around.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        around.resize(std::min(around.size(), centres));
         visible = -1;
-        for (int row = 0; row < side; ++row)
-            for (int column = 0; column < side; ++column)
-                for (int h = 0; h < kHeadings; ++h) {
-                    D3DXVECTOR3 p((column + 0.5f) * size - g_Landscape.worldSize / 2, 0.0f,
-                                  g_Landscape.worldSize / 2 - (row + 0.5f) * size);
-                    p.y = g_Landscape.GetExactAltitude(p) + 2.0f;
-                    const float a = 6.2831853f * h / kHeadings;
-                    const D3DXVECTOR3 q = p + D3DXVECTOR3(std::sin(a), 0.0f, std::cos(a)) * 40.0f;
-                    const int n = Evaluate(p, q);
-                    if (n > visible) {
-                        visible = n;
-                        eye = p;
-                        at = q;
-                    }
+        for (const auto& candidate : around)
+            for (int h = 0; h < kHeadings; ++h) {
+                D3DXVECTOR3 p = centre(candidate.second);
+                p.y = g_Landscape.GetExactAltitude(p) + 2.0f;
+                const float a = 6.2831853f * h / kHeadings;
+                const D3DXVECTOR3 q = p + D3DXVECTOR3(std::sin(a), 0.0f, std::cos(a)) * 40.0f;
+                const int n = Evaluate(p, q);
+                if (n > visible) {
+                    visible = n;
+                    eye = p;
+                    at = q;
                 }
+            }
         Evaluate(eye, at);
     }
 
