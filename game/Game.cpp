@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleSurroundings.h"
 #include "audio/AudioManager.h"
@@ -8,9 +9,11 @@
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "game/GameTimer.h"
+#include "game/PhysicsOwners.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
 #include "platform/timer/Timer.h"
+#include "world/BloodManager.h"
 #include "world/Landscape.h"
 #include "world/PickResult.h"
 #include "world/SceneObjectManager.h"
@@ -71,6 +74,7 @@ int CGame::Init()
 
     if (InitPhysics() != 1)
         return 0;
+    g_PhysicsOwnerHooks = &g_GamePhysicsOwners;
     if (g_HUD.Init() != 1)
         return 0;
     if (g_Menu.Init() != 1)
@@ -80,6 +84,10 @@ int CGame::Init()
     if (g_Landscape.Init() != 1)
         return 0;
     if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_HumanManager.Init() != 1)
+        return 0;
+    if (g_BloodManager.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
         return 0;
@@ -161,6 +169,8 @@ void CGame::RunFrame()
         g_LightManager.Update();
         g_Landscape.Update();
         g_SceneObjectManager.Update();
+        g_HumanManager.Update();
+        g_BloodManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -190,6 +200,7 @@ void CGame::RunVisibilityList()
 {
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
+    g_HumanManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -199,8 +210,10 @@ void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
     RemovePlayerCar();
+    g_HumanManager.RemoveAll(); // before the world's bodies go: ragdoll joints hold their bodies
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
+    g_BloodManager.Clear();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
@@ -214,12 +227,16 @@ void CGame::Release()
     g_Menu.Release();
     g_LightManager.Release();
     RemovePlayerCar();
+    g_HumanManager.Release();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
+    g_BloodManager.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
     currentCamera = nullptr;
     ReleasePhysics();
+    if (g_PhysicsOwnerHooks == &g_GamePhysicsOwners)
+        g_PhysicsOwnerHooks = nullptr;
 }

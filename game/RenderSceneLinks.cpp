@@ -1,12 +1,14 @@
 // The components the scene passes draw. Each is called from here only; a component fills in its line when
 // it lands (the empty ones have not yet).
 
+#include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "engine/D3DRender.h"
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
 #include "engine/LightManager.h"
 #include "game/Game.h"
+#include "world/BloodManager.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
@@ -30,7 +32,7 @@ void CGame::DrawObjects(int mask) { g_SceneObjectManager.DrawObjects(mask); }
 void CGame::DrawReflections(int mask) { g_SceneObjectManager.DrawReflections(mask); }
 void CGame::DrawSections(int mask) { g_SceneObjectManager.DrawSections(mask); }
 void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowCasters(mask); }
-void CGame::DrawBlood() {}                       // CBloodManager::Draw
+void CGame::DrawBlood() { g_BloodManager.Draw(); }
 void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
 void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles
 void CGame::DrawStones() {}                      // CNatureManager::DrawStones
@@ -63,8 +65,8 @@ void CGame::DrawVehicleBodies()
 void CGame::DrawVehicleGlass() {}                // CVehicleManager::DrawGlass
 void CGame::DrawVehicleLights() {}               // CVehicleManager::DrawLights
 void CGame::DrawVehicleShadowCasters() {}        // CVehicleManager::DrawShadowCasters
-void CGame::DrawHumans() {}                      // CHumanManager::Draw
-void CGame::DrawHumanShadowCasters() {}          // CHumanManager::DrawShadowCasters
+void CGame::DrawHumans() { g_HumanManager.Draw(); }
+void CGame::DrawHumanShadowCasters() { g_HumanManager.DrawShadowCasters(); }
 void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }
 void CGame::DisableSpotLight() { g_LightManager.DisableSpotLight(); }
 void CGame::DrawParticles() {}                   // CParticleManager::Draw

@@ -3,6 +3,7 @@
 // pedestrians. Each is called from here only, so the component fills in its line when it lands; until then
 // each reports that nothing is there.
 
+#include "actors/HumanManager.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
@@ -17,4 +18,8 @@ void SetTraderCarActive(CVehicle*, int) {}                         // CVehicle::
 
 bool CSceneObjectManager::ReadPlayerCar(ShopCar*) { return false; } // g_PlayerCar, CONTROL_PLAYER, speedKmh
 void CSceneObjectManager::StartShopEvent(CSceneObject*) {}          // CEventDirector::StartEvent(EVENT_SHOP, ...)
-void CSceneObjectManager::CullOthersOccluded() { g_Landscape.CullOccluded(); } // cars, pedestrians
+void CSceneObjectManager::CullOthersOccluded() // cars
+{
+    g_Landscape.CullOccluded();
+    g_HumanManager.CullOccluded();
+}
