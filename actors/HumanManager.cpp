@@ -311,10 +311,17 @@ void CHumanManager::Draw()
     device->SetTextureStageState(4, D3DTSS_TEXCOORDINDEX, 0);
     g_Render.SetColorStage(5, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_CURRENT);
     g_Render.SetAlphaStage(5, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_CURRENT);
-    g_Render.SetColorStage(6, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_CURRENT,
-                           D3DTA_CURRENT);
-    g_Render.SetAlphaStage(6, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
-    device->SetTexture(6, g_Render.shadowTargets[2]);
+    // Without a shadow map (shadows off) the stage would darken by an unbound texture: it stays off.
+    IDirect3DTexture9* shadowMap = g_Shadows > 0 ? g_Render.shadowTargets[2] : nullptr;
+    if (shadowMap) {
+        g_Render.SetColorStage(6, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_CURRENT,
+                               D3DTA_CURRENT);
+        g_Render.SetAlphaStage(6, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+    } else {
+        g_Render.SetColorStage(6, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
+        g_Render.SetAlphaStage(6, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT);
+    }
+    device->SetTexture(6, shadowMap);
     device->SetTextureStageState(6, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
     device->SetTextureStageState(6, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
 

@@ -56,6 +56,9 @@ inline constexpr const char* kSampleVehicles[] = {
     "Data/Vehicles/03/Police.obj",
 };
 
+// The pedestrians' two models with their textures, and the blood splash texture.
+bool AddHumans(datagen::DataDirectoryWriter& out);
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
@@ -69,6 +72,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
     {"interface", &AddHudPictures},
+    {"pedestrians", &AddHumans},
     {"object textures", &AddObjectTextures},
 };
 
