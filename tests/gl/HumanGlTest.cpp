@@ -9,6 +9,7 @@
 #include "game/GameTimer.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
+#include "world/Landscape.h"
 #include "world/Sky.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,11 @@ protected:
         g_Shadows = 0;
         ASSERT_EQ(gl_.Init("HumanGlTest", kWidth, kHeight), 1);
         g_Render.perStageConstant = 1;
-        const D3DXVECTOR3 eye(225.0f, 1.0f, -738.5f), at(225.0f, 0.95f, -735.0f);
+        g_Distance = 400;
+        // Whatever ground an earlier test left loaded, the camera stands on it.
+        const float spot[3] = {225.0f, 0.0f, -736.0f};
+        ground = g_Landscape.GetExactAltitude(spot);
+        const D3DXVECTOR3 eye(225.0f, ground + 1.0f, -738.5f), at(225.0f, ground + 0.95f, -735.0f);
         CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
         camera.Init(&eye, &at, 1.5707963f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
         g_Game.currentCamera = &camera;
@@ -64,6 +69,7 @@ protected:
 
     ScopedSampleData data_;
     GlTestDevice gl_;
+    float ground = 0.0f;
 };
 
 TEST_F(HumanGl, PedestrianStandsInClothes)
