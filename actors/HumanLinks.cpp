@@ -1,9 +1,10 @@
-// The pedestrians' calls into components that join later: the vehicle manager's density map, traffic
-// centre, car list and race state, the director's intro, and the audio's cries. Each is called from here
-// only, so the component fills in its line when it lands.
+// The pedestrians' calls into other components: the audio's cries, and, joining later, the vehicle
+// manager's density map, traffic centre, car list and race state, and the director's intro. Each is called
+// from here only, so the component fills in its line when it lands.
 
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
+#include "audio/AudioManager.h"
 #include "engine/MathHelpers.h"
 #include "game/Game.h"
 #include "game/PlayerStats.h"
@@ -43,8 +44,8 @@ CVehicle* CHumanManager::FindNearestCar(const D3DXVECTOR3& point, float radius)
 int CHumanManager::RaceRunning() { return 0; }               // CVehicleManager::raceRunning
 int CHumanManager::RaceRoute(const D3DXVECTOR3**) { return 0; } // CVehicleManager::raceRoute, raceRouteCount
 int CHumanManager::NewGameIntroRunning() { return 0; }       // g_Director.event == EVENT_NEW_GAME
-void CHumanManager::PlayCry(int, CHuman*) {}                 // CAudioManager::PlayCry (sex, human)
-void CHumanManager::ReleaseCrySounds(int, CHuman*) {}        // CAudioManager::ReleaseCrySounds (sex, human)
+void CHumanManager::PlayCry(int sex, CHuman* human) { g_AudioManager.PlayCry(sex, human); }
+void CHumanManager::ReleaseCrySounds(int sex, CHuman* human) { g_AudioManager.ReleaseCrySounds(sex, human); }
 
 void CHumanManager::OfferRide(CHuman* human)
 {

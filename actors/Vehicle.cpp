@@ -1,6 +1,7 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleSurroundings.h"
+#include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
@@ -642,6 +643,11 @@ void CVehicle::Release()
         point = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     routeCount = routeIndex = 0;
     trailCount = 0;
+    if (engineSound)
+        g_AudioManager.ReleaseEngineSound(engineSoundKind, this);
+    g_AudioManager.ReleaseImpactSounds(this);
+    g_AudioManager.ReleaseSkidSounds(this);
+    g_AudioManager.ReleaseHornSounds(this);
     engineSound = skidSound = hornSound = nullptr;
     ReleasePhysics();
     for (CStaticObject*& wheel : wheelModels) {

@@ -4,6 +4,7 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleSurroundings.h"
+#include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/MathHelpers.h"
@@ -22,6 +23,10 @@
 namespace {
 
 constexpr float kFullThrottle = 2000.0f;
+constexpr float kEngineSoundRange = 50.0f;
+constexpr float kEnginePitchRate = 40000.0f; // Hz per second
+constexpr float kGearChangeRate = 9000000.0f;
+constexpr float kMinEnginePower = 1e-3f;
 constexpr float kFullBrake = 100.0f;
 constexpr float kFadeStart = 39.0f;
 constexpr float kFadeLength = 21.0f;
@@ -169,6 +174,49 @@ void CVehicle::UpdateSteering()
     }
 }
 
+// The engine sound follows speed and gear: within each 20 km/h gear the pitch climbs, and the drop to the
+// next gear is instant. The audio pool applies the frequency and volume set here.
+static void UpdateEngineSound(CVehicle& car, float t)
+{
+    if (!g_Audio)
+        return;
+    if (!car.engineSound) {
+        if (car.cameraDistance < kEngineSoundRange) {
+            car.engineSound = g_AudioManager.TakeEngineSound(car.engineSoundKind, &car);
+            if (car.engineSound)
+                car.engineFrequency = static_cast<float>(car.engineSound->baseFrequency);
+        }
+        return;
+    }
+    if (car.cameraDistance >= kEngineSoundRange) {
+        g_AudioManager.ReleaseEngineSound(car.engineSoundKind, &car);
+        return;
+    }
+    float level = 0.0f;
+    float fallRate = kEnginePitchRate;
+    if (car.throttle != 0.0f) {
+        const float s = std::fabs(car.speedKmh);
+        const float gear = std::trunc(std::min(s * 0.05f, 5.0f));
+        float within = (std::min(s, 120.0f) - 20.0f * gear) * 0.05f;
+        if (within < 0.05f && s < 5.0f && car.engineForce > 500.0f)
+            within = std::min(car.throttle * 0.0005f, 1.0f); // revving at a standstill
+        // A car without power would divide by zero; it sounds by its gear alone.
+        const float load = car.power > kMinEnginePower ? std::min(car.speedKmh / car.power, 1.0f) : 0.0f;
+        level = load * 0.5f + within;
+        if (level > 1.0f)
+            level = 1.0f;
+        else if (level < 0.2f)
+            fallRate = kGearChangeRate;
+    }
+    const float base = static_cast<float>(car.engineSound->baseFrequency);
+    const float target = (level * 0.75f + 1.0f) * base;
+    if (car.engineFrequency < target)
+        car.engineFrequency = std::min(car.engineFrequency + kEnginePitchRate * t, target);
+    else
+        car.engineFrequency = std::max(car.engineFrequency - fallRate * t, target);
+    car.engineVolume = level * 30.0f + 70.0f;
+}
+
 void CVehicle::UpdateEngine()
 {
     const float t = g_GameTimer.frameTime;
@@ -223,6 +271,7 @@ void CVehicle::UpdateEngine()
         raycastVehicle->setBrake(braking, 3);
     }
     smokeTimer += t;
+    UpdateEngineSound(*this, t);
 
     throttle = 0.0f;
     brakeInput = static_cast<float>(handbrake) * kFullBrake;
@@ -422,6 +471,15 @@ void CVehicle::UpdateWheels()
     const float g = std::min(5.0f * std::max({roadFactor, density - 0.5f, 0.0f}), 1.0f);
     for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i)
         raycastVehicle->getWheelInfo(i).m_frictionSlip = (g + 1.0f) * 0.5f * (i < 2 ? frontGrip : rearGrip);
+
+    // The skid sound lasts while any wheel draws a skid track.
+    const bool skidding = std::any_of(std::begin(skidTracks), std::end(skidTracks), [](SkidTrack* t) { return t; });
+    if (!skidding && skidSound) {
+        g_AudioManager.ReleaseSkidSounds(this);
+        skidSound = nullptr;
+    } else if (skidding && !skidSound) {
+        skidSound = g_AudioManager.PlaySkid(this);
+    }
 }
 
 void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)

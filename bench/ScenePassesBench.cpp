@@ -12,6 +12,8 @@
 #include "platform/win32/Win32.h"
 #include "world/Landscape.h"
 
+#include "bench/StartedGame.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,61 +22,6 @@
 #include <thread>
 
 namespace {
-
-// The game started once per process as the program starts it, in the build's game folder.
-bool StartGame()
-{
-    static int started = -1;
-    if (started != -1)
-        return started == 1;
-    started = 0;
-    SetAudioBackendForTesting(AudioBackend::Null);
-#ifdef CORVANTA_BUILD_DIR
-    std::filesystem::current_path(std::string(CORVANTA_BUILD_DIR) + "/game");
-#endif
-    LoadConfig("Game.ini");
-    g_Windowed = 1;
-    g_Shadows = g_MaxShadows = 3;
-    g_Water = g_MaxWater = 2;
-    g_Reflect = g_MaxReflect = 1;
-    g_Glow = g_MaxGlow = 1;
-    g_Blur = g_MaxBlur = 1;
-    g_EditorMode = 0;
-    g_FileManager = 1;
-    if (g_Render.CreateD3D(1) < 0)
-        return false;
-    // 800 x 600 whatever the display offers.
-    int mode = -1;
-    for (int i = 0; i < g_Render.videoModeCount; ++i)
-        if (g_Render.videoModes[i].Width == 800 && g_Render.videoModes[i].Height == 600)
-            mode = i;
-    if (mode == -1) {
-        mode = 0;
-        g_Render.videoModes[0].Width = 800;
-        g_Render.videoModes[0].Height = 600;
-        g_Render.videoModeCount = std::max(g_Render.videoModeCount, 1);
-    }
-    g_VideoMode = mode;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "ScenePassesBench";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "ScenePassesBench", "bench", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                                  nullptr);
-    g_Files.Init();
-    if (g_Render.CreateDevice(window, 1) < 0 || g_Game.Init() != 1)
-        return false;
-    g_Game.NewGame();
-    g_InGame = 1;
-    g_AppActive = 1;
-    // Let the landscape stream in around the start view.
-    for (int frame = 0; frame < 40; ++frame) {
-        g_Game.RunFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    started = 1;
-    return true;
-}
 
 void BM_StartViewFrame(benchmark::State& state)
 {

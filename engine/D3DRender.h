@@ -18,6 +18,9 @@ struct VertexBatch {
     IDirect3DIndexBuffer9* indexBuffer;
     std::int32_t vertexCount;
     std::int32_t indexCount;
+    // Additions refused since the pass began: once one does not fit, the rest of the pass is refused too.
+    std::int32_t refused;
+    std::int32_t refusalReported; // the log names a full batch once
 };
 
 class CD3DRender {

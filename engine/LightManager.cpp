@@ -1,5 +1,7 @@
 #include "engine/LightManager.h"
 
+#include "actors/Vehicle.h"
+
 #include "engine/D3DRender.h"
 #include "engine/MathHelpers.h"
 #include "game/GameTimer.h"
@@ -59,8 +61,8 @@ D3DXVECTOR3 LoweredDirection(const D3DXVECTOR3& d)
     return out;
 }
 
-// The player car's headlight slot in the car's lamp list; -1 while there is no player car.
-int PlayerCarHeadlight() { return -1; }
+// The player car's headlight slot (its lightIndex); -1 while it holds none or there is no player car.
+int PlayerCarHeadlight() { return g_PlayerCar ? g_PlayerCar->lightIndex : -1; }
 
 } // namespace
 

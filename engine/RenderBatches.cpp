@@ -3,6 +3,7 @@
 
 #include "engine/D3DRender.h"
 
+#include "engine/DebugLog.h"
 #include "engine/PassFlags.h"
 #include "platform/d3dx9/Effect.h"
 
@@ -21,6 +22,7 @@ constexpr D3DCOLOR kBlackFog = 0xFF000000u;
 void LockBatch(VertexBatch& b)
 {
     b.vertexCount = b.indexCount = 0;
+    b.refused = 0;
     b.lockedVertices = nullptr;
     b.lockedIndices = nullptr;
     if (!b.vertexBuffer || !b.indexBuffer)
@@ -37,8 +39,13 @@ void LockBatch(VertexBatch& b)
     b.lockedIndices = static_cast<std::uint16_t*>(i);
 }
 
-void UnlockBatch(VertexBatch& b)
+void UnlockBatch(VertexBatch& b, const char* name)
 {
+    if (b.refused > 0 && !b.refusalReported) {
+        b.refusalReported = 1;
+        WriteDebugLogText("The %s batch is full: %d additions of this pass were left out", name, b.refused);
+    }
+    b.refused = 0;
     if (b.lockedVertices)
         b.vertexBuffer->Unlock();
     if (b.lockedIndices)
@@ -52,9 +59,12 @@ void Append(VertexBatch& b, UINT stride, int vertexCapacity, int indexCapacity, 
 {
     if (!b.lockedVertices || !b.lockedIndices || (!vertices && nv) || (!indices && ni))
         return;
-    if (static_cast<std::uint64_t>(b.vertexCount) + nv >= static_cast<std::uint64_t>(vertexCapacity) ||
-        static_cast<std::uint64_t>(b.indexCount) + ni > static_cast<std::uint64_t>(indexCapacity))
+    if (b.refused > 0 ||
+        static_cast<std::uint64_t>(b.vertexCount) + nv >= static_cast<std::uint64_t>(vertexCapacity) ||
+        static_cast<std::uint64_t>(b.indexCount) + ni > static_cast<std::uint64_t>(indexCapacity)) {
+        ++b.refused;
         return;
+    }
     std::memcpy(static_cast<std::uint8_t*>(b.lockedVertices) + static_cast<size_t>(b.vertexCount) * stride, vertices,
                 static_cast<size_t>(nv) * stride);
     std::uint16_t* out = b.lockedIndices + b.indexCount;
@@ -80,8 +90,8 @@ void CD3DRender::BeginBatches()
 
 void CD3DRender::EndBatches()
 {
-    UnlockBatch(lightSpriteBatch);
-    UnlockBatch(groundLightBatch);
+    UnlockBatch(lightSpriteBatch, "light sprite");
+    UnlockBatch(groundLightBatch, "ground light");
 }
 
 void CD3DRender::AddLightSprites(const void* vertices, const std::uint16_t* indices, std::uint32_t vertexCount,

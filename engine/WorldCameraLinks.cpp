@@ -5,9 +5,11 @@
 #include "engine/WorldCamera.h"
 
 #include "actors/Vehicle.h"
+#include "audio/AudioManager.h"
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
+#include "world/NatureManager.h"
 #include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
 
@@ -60,20 +62,32 @@ bool CWorldCamera::FindObstruction(CVehicle*, const D3DXVECTOR3& eyePoint, const
         g_SceneObjectManager.FindNearest(-1, GTYPE_BRIDGE | GTYPE_BUILDING, eyePoint, kObstructionReach);
     return object && object->RayTest(from, to, *hit, 0);
 }
-void CWorldCamera::SetListener(const D3DXVECTOR3&, const D3DXVECTOR3&, const D3DXVECTOR3&, const D3DXVECTOR3&)
+void CWorldCamera::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top,
+                               const D3DXVECTOR3& velocity)
 {
-} // CAudioManager listener
-void CWorldCamera::SetMasterVolume(int) {}                                   // CAudioManager::SetMasterVolume
+    const float f[3] = {front.x, front.y, front.z};
+    const float t[3] = {top.x, top.y, top.z};
+    const float p[3] = {position.x, position.y, position.z};
+    const float v[3] = {velocity.x, velocity.y, velocity.z};
+    g_AudioManager.SetListenerOrientation(f, t);
+    g_AudioManager.SetListenerPosition(p);
+    g_AudioManager.SetListenerVelocity(v);
+}
+void CWorldCamera::SetMasterVolume(int percent) { g_AudioManager.SetMasterVolume(static_cast<float>(percent)); }
 void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
 {
     out->innerLand = g_Landscape.activeCount;
     out->visibleLand = g_Landscape.visiblePartCount;
     out->closedWater = g_Landscape.closedWaterPartCount;
     out->lights = g_LightManager.pointCount;
+    out->innerGrass = g_NatureManager.grassFieldCount[0];
+    out->visibleGrass = g_NatureManager.drawnGrassFields;
+    out->innerTrees = g_NatureManager.treeFieldCount[0];
+    out->visibleTrees = g_NatureManager.drawnTreeFields;
     if (const CVehicle* car = g_PlayerCar) {
         out->wheelsInContact = car->wheelsOnGround;
         out->engineForce = static_cast<int>(car->engineForce);
         out->brakingForce = static_cast<int>(car->brake);
         out->carSpeed = static_cast<int>(car->speedKmh);
     }
-} // nature, the vehicle manager's cars, pedestrians
+} // the vehicle manager's cars, pedestrians

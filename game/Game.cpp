@@ -16,6 +16,7 @@
 #include "world/BloodManager.h"
 #include "world/Landscape.h"
 #include "world/PickResult.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -84,6 +85,8 @@ int CGame::Init()
     if (g_Landscape.Init() != 1)
         return 0;
     if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_NatureManager.Init() != 1)
         return 0;
     if (g_HumanManager.Init() != 1)
         return 0;
@@ -168,6 +171,7 @@ void CGame::RunFrame()
         g_Sky.Update();
         g_LightManager.Update();
         g_Landscape.Update();
+        g_NatureManager.Update();
         g_SceneObjectManager.Update();
         g_HumanManager.Update();
         g_BloodManager.Update();
@@ -200,6 +204,7 @@ void CGame::RunVisibilityList()
 {
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
+    g_NatureManager.UpdateVisibility();
     g_HumanManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
@@ -209,6 +214,7 @@ void CGame::RunVisibilityList()
 void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
+    g_NatureManager.RemoveAllFields();
     RemovePlayerCar();
     g_HumanManager.RemoveAll(); // before the world's bodies go: ragdoll joints hold their bodies
     g_AudioManager.StopAll();
@@ -230,6 +236,7 @@ void CGame::Release()
     g_HumanManager.Release();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
+    g_NatureManager.Release();
     g_BloodManager.Release();
     g_Sky.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).

@@ -9,7 +9,9 @@
 #include "engine/LightManager.h"
 #include "game/Game.h"
 #include "world/BloodManager.h"
+#include "world/EffectSections.h"
 #include "world/Landscape.h"
+#include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
@@ -35,11 +37,11 @@ void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowC
 void CGame::DrawBlood() { g_BloodManager.Draw(); }
 void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
 void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles
-void CGame::DrawStones() {}                      // CNatureManager::DrawStones
-void CGame::DrawTrees() {}                       // CNatureManager::DrawTrees
-void CGame::DrawGrass() {}                       // CNatureManager::DrawGrass
-void CGame::DrawFoliage() {}                     // CNatureManager::DrawFoliage
-void CGame::DrawFoliageShadowMap() {}            // CNatureManager::DrawFoliageShadowMapPass
+void CGame::DrawStones() { g_NatureManager.DrawStones(); }
+void CGame::DrawTrees() { g_NatureManager.DrawTrees(); }
+void CGame::DrawGrass() { g_NatureManager.DrawGrass(); }
+void CGame::DrawFoliage() { g_NatureManager.DrawFoliage(); }
+void CGame::DrawFoliageShadowMap() { g_NatureManager.DrawFoliageShadowMapPass(); }
 // Until the vehicle manager draws its list, the player's car is the only car: its body and wheels, never into
 // the cube map it is the centre of.
 void CGame::DrawVehicleBodies()
@@ -62,9 +64,38 @@ void CGame::DrawVehicleBodies()
         wheel->Draw(0);
     }
 }
-void CGame::DrawVehicleGlass() {}                // CVehicleManager::DrawGlass
-void CGame::DrawVehicleLights() {}               // CVehicleManager::DrawLights
-void CGame::DrawVehicleShadowCasters() {}        // CVehicleManager::DrawShadowCasters
+// Likewise its chrome and glass, its lamps and night beams, and its shadow caster.
+void CGame::DrawVehicleGlass()
+{
+    CVehicle* car = g_PlayerCar;
+    if (!car || g_CubeMapPass)
+        return;
+    car->DrawReflections();
+    for (int i = 0; i < kWheelCount; ++i) {
+        CStaticObject* wheel = car->wheelModels[i % 2];
+        if (!wheel || !wheel->chrome)
+            continue;
+        wheel->world = car->wheelMatrices[i];
+        wheel->cameraDistance = car->cameraDistance;
+        wheel->visible = car->visible;
+        wheel->chrome->Draw();
+    }
+}
+void CGame::DrawVehicleLights()
+{
+    CVehicle* car = g_PlayerCar;
+    if (!car || g_CubeMapPass)
+        return;
+    car->DrawSections();
+    g_LightManager.RestoreFogColor(); // a light map fogs in black
+    if (car->directLights)
+        car->directLights->DrawBeams();
+}
+void CGame::DrawVehicleShadowCasters()
+{
+    if (g_PlayerCar && g_PlayerCar->shadow)
+        g_PlayerCar->shadow->Draw();
+}
 void CGame::DrawHumans() { g_HumanManager.Draw(); }
 void CGame::DrawHumanShadowCasters() { g_HumanManager.DrawShadowCasters(); }
 void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }

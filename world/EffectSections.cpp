@@ -326,7 +326,11 @@ void LightSpriteList::Build(int points, const float* newSize, const float* uv)
         quad[4] = static_cast<std::uint16_t>(base + 1);
         quad[5] = static_cast<std::uint16_t>(base + 3);
     }
-    // A lamp post's lit ground patch is built with the landscape's heights, which its draw brings.
+    if (owner->typeCode == GTYPE_LAMPPOST && !groundPatch) {
+        groundPatch = new GroundLightPatch();
+        const float c[4] = {colour.r, colour.g, colour.b, colour.a};
+        groundPatch->Build(owner, c);
+    }
 }
 
 void LightSpriteList::SetPoint(std::uint32_t index, const float newSize[3])
@@ -375,6 +379,7 @@ int CDirectLightsSection::Load(FileHandle file, CStaticObject* owner)
     lists[3].Build(kConePoints, other, kBrakeLampRegion);
 
     if (owner && owner->mesh && owner->mesh->pointCount[kLampPoints] > 0) {
+        beamsPrepared = 1;
         for (int lamp = 0; lamp < kBeamLampCount; ++lamp) {
             float h = 0.2f;
             for (int i = 0; i < kBeamSliceCount; ++i) {

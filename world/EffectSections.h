@@ -5,6 +5,7 @@
 
 #include "engine/FileManager.h"
 #include "engine/MeshObject.h"
+#include "platform/d3d9/D3D9.h"
 #include "platform/d3dx9/D3DX9Math.h"
 
 #include <cstddef>
@@ -68,12 +69,34 @@ void MakeRandomColor(D3DXCOLOR* colour);
 // used as a format. Returns 1 when the name had a conversion.
 int FormatLightMapName(char* out, std::size_t size, const char* name, int number);
 
+// After the object's sections are read: a section whose mesh group or point list claims more than the mesh
+// record holds is marked broken and never draws; each object reports it once here.
+void CheckSections(CStaticObject* object);
+
+// What the section draws ask of the cars, the camera, the editor and the info screens
+// (world/EffectSectionsLinks.cpp).
+namespace SectionLinks {
+// The camera sits in this car (driver view): its own car's looks are not drawn.
+bool IsCameraCar(const CStaticObject* object);
+float CarBrake(const CStaticObject* object);
+int CarWheelsInWater(const CStaticObject* object);
+bool IsPlayerCar(const CStaticObject* object);
+// The vehicle manager's race start marker, drawn without culling.
+bool IsRaceStartMarker(const CStaticObject* object);
+// Whose sprite centres follow the object every frame: cars and the editor's picked object.
+bool FollowsObject(const CStaticObject* object);
+// The render-target texture of an advert screen; null until it has one.
+IDirect3DBaseTexture9* ScreenTexture(CInfoScreen* screen);
+} // namespace SectionLinks
+
 // Shares the parent's mesh record without a reference of its own.
 class CChromeSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
+    std::int32_t broken = 0;
 
     int Load(FileHandle file, CStaticObject* owner);
+    void Draw();
     void Release();
 };
 
@@ -81,8 +104,10 @@ public:
 class CGlassSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
+    std::int32_t broken = 0;
 
     int Load(FileHandle file, CStaticObject* owner);
+    void Draw();
     void Release();
 };
 
@@ -92,8 +117,10 @@ public:
     CStaticObject* parent = nullptr;
     D3DXCOLOR colour{1.0f, 1.0f, 1.0f, 1.0f};
     std::int32_t mapCount = 0; // the textures the file names; 0 when it named none or too many
+    std::int32_t broken = 0;
 
     int Load(FileHandle file, CStaticObject* owner);
+    void Draw();
     void Release();
 };
 
@@ -104,8 +131,10 @@ public:
     // Made by the info screens for an advert screen; screenKind 0..3 names which, -1 none.
     CInfoScreen* screen = nullptr;
     std::int32_t screenKind = -1;
+    std::int32_t broken = 0;
 
     int Load(FileHandle file, CStaticObject* owner);
+    void Draw();
     void Release();
     int HasScreen() const { return screenKind >= 0 ? 1 : 0; }
 };
@@ -116,6 +145,11 @@ struct GroundLightPatch {
     std::uint16_t indices[kGroundPatchIndices] = {};
     float halfExtent = 0.0f;
     D3DXCOLOR colour{0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t built = 0;
+
+    // Once: a 7 x 7 grid of cells around the owner on the terrain; only lamp posts get one.
+    void Build(CStaticObject* patchOwner, const float patchColour[4]);
+    void Draw();
 };
 
 struct LightSpriteList {
@@ -131,12 +165,17 @@ struct LightSpriteList {
     LightVertex* vertices = nullptr;
     std::uint16_t* indices = nullptr;
     GroundLightPatch* groundPatch = nullptr;
+    std::int32_t broken = 0;
 
     // Returns 1 when the section had no point light and its last line was the next pair's first line.
     int Load(FileHandle file, CStaticObject* owner);
     // Once, from the owner's point list: size null keeps the list's size, uv null takes the lamp region.
     void Build(int points, const float* newSize, const float* uv);
     void SetPoint(std::uint32_t index, const float newSize[3]);
+    // The ground patch, then the sprites into the light batch (a GEFFECT_LIGHTS list is built here first).
+    void Draw();
+    // The sprites alone, after the skip rules; the car's lists are built at load and never here.
+    void DrawSprites(int buildLazily);
     // The sprites' world centres again from the owner's current world matrix (a moving lamp post).
     void UpdatePositions();
     void Release();
@@ -150,8 +189,12 @@ public:
     float sizes[3] = {0.0f, 0.0f, 0.0f};
     LightVertex beamVertices[kBeamLampCount][kBeamSliceCount][4] = {};
     std::uint16_t beamIndices[kBeamLampCount][kBeamSliceCount * 6] = {};
+    std::int32_t beamsPrepared = 0;
 
     int Load(FileHandle file, CStaticObject* owner);
+    void Draw();
+    // Night beams of the first two lamps; the player car's headlight spot light.
+    void DrawBeams();
     void Release();
 };
 
@@ -163,10 +206,12 @@ public:
     D3DXCOLOR colour{0.0f, 0.0f, 0.0f, 1.0f};
     LightVertex* vertices = nullptr;
     std::uint16_t* indices = nullptr;
+    std::int32_t broken = 0;
 
     int Load(FileHandle file, CStaticObject* owner);
     // Once, from the parent's cone points (pairs of point list 3).
     void Build();
+    void Draw();
     void Release();
 };
 
@@ -174,7 +219,10 @@ public:
 class CShadowSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
+    std::int32_t broken = 0;
 
     void Load(CStaticObject* owner);
+    // Group 11 into the shadow map; the shadow-map pass has set the other states.
+    void Draw();
     void Release();
 };

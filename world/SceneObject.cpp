@@ -518,6 +518,8 @@ void CSceneObject::Draw(int group)
 
 void CSceneObject::DrawShadowCaster()
 {
+    if (shadow)
+        shadow->Draw();
     if (!enabled || partCount == 0 || g_Shadows != kShadowsFull || !g_ShadowPass)
         return;
     const CWorldCamera& shadowCamera = g_Game.cameras[CGame::kShadowCamera];

@@ -164,6 +164,7 @@ FileHandle CStaticObject::Load(const char* path, int closeFile, int variantSeed,
         return -1;
     }
 
+    CheckSections(this);
     MakeDefaultMaterial(&material, typeCode);
     if (closeFile)
         g_Files.Close(file);

@@ -333,12 +333,29 @@ void CStaticObject::Draw(int group)
     DrawGroup(group);
 }
 
-// The chrome, then the glass section join here with their draws.
 void CStaticObject::DrawReflections()
 {
+    if (typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this))
+        return;
     g_LightManager.ApplyLightSet(&lightSet);
+    if (chrome)
+        chrome->Draw();
+    if (glass)
+        glass->Draw();
 }
 
-// Self-illumination, light maps, lamp sprites, direct lights and cones join here, in that order, with
-// their draws.
-void CStaticObject::DrawSections() {}
+void CStaticObject::DrawSections()
+{
+    if (typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this))
+        return;
+    if (selfIllum)
+        selfIllum->Draw();
+    if (lightMaps)
+        lightMaps->Draw();
+    if (lights)
+        lights->Draw();
+    if (directLights)
+        directLights->Draw();
+    if (spots)
+        spots->Draw();
+}

@@ -79,6 +79,30 @@ TEST(RenderBatch, CapacityBounds)
     }
 }
 
+TEST(RenderBatch, OnceFullTheRestOfThePassIsLeftOutAndReportedOnce)
+{
+    ScopedNullRenderer renderer;
+    std::vector<std::uint8_t> vertices(4990 * 48);
+    std::vector<std::uint16_t> indices(6, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        g_Render.BeginBatches();
+        g_Render.AddLightSprites(vertices.data(), indices.data(), 4990, 6);
+        g_Render.AddLightSprites(vertices.data(), indices.data(), 20, 6); // does not fit
+        g_Render.AddLightSprites(vertices.data(), indices.data(), 4, 6);  // would, but the batch is full
+        EXPECT_EQ(g_Render.lightSpriteBatch.vertexCount, 4990);
+        EXPECT_EQ(g_Render.lightSpriteBatch.indexCount, 6);
+        EXPECT_EQ(g_Render.lightSpriteBatch.refused, 2);
+        g_Render.EndBatches();
+        EXPECT_EQ(g_Render.lightSpriteBatch.refused, 0);
+        EXPECT_EQ(g_Render.lightSpriteBatch.refusalReported, 1) << "the log names it once, not every pass";
+    }
+    g_Render.BeginBatches();
+    g_Render.AddLightSprites(vertices.data(), indices.data(), 4, 6);
+    EXPECT_EQ(g_Render.lightSpriteBatch.vertexCount, 4) << "the next pass starts empty";
+    g_Render.EndBatches();
+}
+
 TEST(RenderBatch, UnlockedBatchesRefuseAndDrawsCountTheirPass)
 {
     ScopedNullRenderer renderer;

@@ -561,10 +561,11 @@ TEST_P(TechniqueGl, EveryTechniqueCompilesAndDraws)
                                    {1, 1, 0, 0xFFFFFFFFu, 1, 0, 0, 0, 0.5f, 0, 1, 0},
                                    {-1, -1, 0, 0xFFFFFFFFu, 0, 1, 0, 0, 0.5f, 0, 1, 0},
                                    {1, -1, 0, 0xFFFFFFFFu, 1, 1, 0, 0, 0.5f, 0, 1, 0}};
-    const LightVertex grass[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 1, 0},
-                                  {1, 1, 0.5f, 0xFFFFFFFFu, 1, 0, 0, 0, 0, 0, 1, 0},
-                                  {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 1, 0, 0, 0, 0, 1, 0},
-                                  {1, -1, 0.5f, 0xFFFFFFFFu, 1, 1, 0, 0, 0, 0, 1, 0}};
+    // Grass: offsets from the ground point (set 1) below the middle, standing up along set 2.
+    const LightVertex grass[4] = {{-1, 2, 0, 0xFFFFFFFFu, 0, 0, 0, -1, 0.5f, 0, 1, 0},
+                                  {1, 2, 0, 0xFFFFFFFFu, 1, 0, 0, -1, 0.5f, 0, 1, 0},
+                                  {-1, 0, 0, 0xFFFFFFFFu, 0, 1, 0, -1, 0.5f, 0, 1, 0},
+                                  {1, 0, 0, 0xFFFFFFFFu, 1, 1, 0, -1, 0.5f, 0, 1, 0}};
     const WaterVertex surface[4] = {{-1, 1, 0.5f, 0, 1, 0, 0xFFFFFFFFu, 0, 0, 0, 0},
                                     {1, 1, 0.5f, 0, 1, 0, 0xFFFFFFFFu, 1, 0, 1, 0},
                                     {-1, -1, 0.5f, 0, 1, 0, 0xFFFFFFFFu, 0, 1, 0, 1},

@@ -12,7 +12,7 @@ namespace {
 
 using datagen::Picture;
 
-constexpr std::uint32_t kLightMapSize = 64;
+constexpr std::uint32_t kLightMapSize = 128;
 constexpr std::uint32_t kEnvCubeSize = 64;
 
 std::uint32_t Grey(float v)
@@ -31,16 +31,38 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t)
     return c;
 }
 
-// The soft round spot of light sprites and ground light pools: white in the middle, black at the rim.
+float Spot(float dx, float dy)
+{
+    const float r = std::sqrt(dx * dx + dy * dy);
+    return r >= 1.0f ? 0.0f : (1.0f - r) * (1.0f - r);
+}
+
+// The atlas of every light the game draws additively, white on black: the ground pool and beam slice in the
+// top-left eighth, the wide glare streak top right, the night and brake lamps below it, the cone at the bottom
+// left (apex at the bottom edge's middle, far end at the top), the street lamp's spot at the bottom right.
 Picture LightMap()
 {
+    constexpr float n = kLightMapSize;
     Picture p(kLightMapSize, kLightMapSize);
-    const float half = kLightMapSize * 0.5f;
     for (std::uint32_t y = 0; y < kLightMapSize; ++y)
         for (std::uint32_t x = 0; x < kLightMapSize; ++x) {
-            const float dx = (x + 0.5f - half) / half, dy = (y + 0.5f - half) / half;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            const float f = r >= 1.0f ? 0.0f : (1.0f - r) * (1.0f - r);
+            const float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
+            float f = 0.0f;
+            if (u < 0.25f && v < 0.25f) {
+                f = Spot((u - 0.125f) / 0.125f, (v - 0.125f) / 0.125f);
+            } else if (u >= 0.5f && v < 0.25f) {
+                f = Spot((u - 0.75f) / 0.25f, (v - 0.125f) / 0.125f * 2.5f);
+            } else if (u >= 0.5f && u < 0.75f && v >= 0.25f && v < 0.5f) {
+                f = Spot((u - 0.625f) / 0.125f, (v - 0.375f) / 0.125f);
+            } else if (u >= 0.75f && v >= 0.25f && v < 0.5f) {
+                f = Spot((u - 0.875f) / 0.125f, (v - 0.375f) / 0.125f);
+            } else if (u < 0.5f && v >= 0.5f) {
+                const float t = (1.0f - v) / 0.5f; // 0 at the apex, 1 at the far end
+                const float across = std::fabs(u - 0.255f) / (0.25f * t + 0.004f);
+                f = across >= 1.0f ? 0.0f : 0.6f * (1.0f - 0.85f * t) * (1.0f - across * across);
+            } else if (u >= 0.5f && v >= 0.5f) {
+                f = Spot((u - 0.75f) / 0.25f, (v - 0.75f) / 0.25f);
+            }
             p.At(x, y) = Grey(f);
         }
     return p;

@@ -33,6 +33,8 @@ inline constexpr const char* kSampleStaticObjects[] = {
     "Data/Static/Buildings/01/Main.obj", "Data/Static/Buildings/02/Main.obj", "Data/Static/Props/Bench/Main.obj",
     "Data/Static/Props/Crate/Main.obj",  "Data/Static/Props/Barrel/Main.obj", "Data/Sky/Main.obj",
 };
+// The parks' trees and stones (meshes, descriptions, textures) and the grass and branch atlases.
+bool AddNature(datagen::DataDirectoryWriter& out);
 // The light map, black and white textures (BMP with JPEG twins) and the static environment cube.
 bool AddMiscTextures(datagen::DataDirectoryWriter& out);
 // The font folders of the overlay, the menu and the HUD.
@@ -58,6 +60,9 @@ inline constexpr const char* kSampleVehicles[] = {
 
 // The pedestrians' two models with their textures, and the blood splash texture.
 bool AddHumans(datagen::DataDirectoryWriter& out);
+// Every sound the game plays: the pools, voices and interface sounds in the SD archive, the music and
+// ambient tracks loose, and the ambient track list.
+bool AddSounds(datagen::DataDirectoryWriter& out);
 
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
@@ -71,9 +76,11 @@ inline constexpr SampleContent kSampleContent[] = {
     {"meshes", &AddMeshes},
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
+    {"nature", &AddNature},
     {"interface", &AddHudPictures},
     {"pedestrians", &AddHumans},
     {"object textures", &AddObjectTextures},
+    {"sounds", &AddSounds},
 };
 
 } // namespace sample

@@ -22,6 +22,8 @@ using datagen::MeshPart;
 constexpr int kGroupBody = 0;
 constexpr int kGroupLowDetail = 1;
 constexpr int kGroupSelfIllum = 2;
+constexpr int kGroupGlass = 3;
+constexpr int kGroupChrome = 4;
 constexpr int kGroupLightMap = 5;
 constexpr int kGroupOccluder = 10;
 constexpr int kGroupShadow = 11;
@@ -206,7 +208,7 @@ MeshFile BoxBuilding(const datagen::CityObjectKind& k, bool occluder)
 }
 
 bool AddBoxBuilding(datagen::DataDirectoryWriter& out, const datagen::CityObjectKind& k, const char* title,
-                    const char* className, const MeshFile& mesh, const char* texture)
+                    const char* className, const MeshFile& mesh, const char* texture, bool showroom = false)
 {
     const std::string path = k.path;
     const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -214,6 +216,8 @@ bool AddBoxBuilding(datagen::DataDirectoryWriter& out, const datagen::CityObject
         return false;
     DescriptionFileWriter w;
     w.Head(title, className, "GTYPE_BUILDING").Mesh(folder + "Main.msh").Texture(folder + texture);
+    if (showroom)
+        w.Chrome(folder + "Rim.dds").Glass(folder + "Glass.dds").Spots({200, 190, 150});
     w.Section("GEFFECT_SHADOW").End();
     SceneObjectLines(w, false, 0.0f);
     return out.AddText(datagen::Archive::Objects, path, w.Text());
@@ -247,11 +251,19 @@ bool AddShops(datagen::DataDirectoryWriter& out)
     datagen::SetGroupPart(&traderMesh, kGroupLowDetail, Box(-w, 0, -d, w, h, 2));
     datagen::SetGroupPart(&traderMesh, kGroupOccluder, Box(-w + 0.2f, 0, -d + 0.2f, w - 0.2f, h - 0.2f, 1.8f));
     datagen::SetGroupPart(&traderMesh, kGroupCollision, Box(-w, 0, -d, w, h, 2));
+    // The showroom's front windows and their steel frame.
+    datagen::SetGroupPart(&traderMesh, kGroupGlass, Box(-w + 1.0f, 0.6f, 2.0f, w - 1.0f, h - 1.2f, 2.08f));
+    datagen::SetGroupPart(&traderMesh, kGroupChrome, Box(-w + 0.8f, h - 1.2f, 2.0f, w - 0.8f, h - 0.9f, 2.14f));
+    // Two floodlights over the windows light cones onto the forecourt: lamp, then the cone's foot.
+    for (float x : {-0.5f * w, 0.5f * w}) {
+        traderMesh.points[kPointsLampLight].push_back({x, h - 0.8f, 2.4f});
+        traderMesh.points[kPointsLampLight].push_back({x, 0.05f, 6.0f});
+    }
     traderMesh.points[kPointsShop].push_back({0.0f, 0.0f, d + datagen::kShopEntranceAhead});
     for (const auto& place : datagen::kTraderDisplayPlaces)
         traderMesh.points[kPointsShop].push_back(place);
     return AddBoxBuilding(out, shop, "work shop", "GCLASS_LANDSCAPE", workShop, "Garage.dds") &&
-           AddBoxBuilding(out, trader, "auto trader", "GCLASS_LANDSCAPE", traderMesh, "Showroom.dds");
+           AddBoxBuilding(out, trader, "auto trader", "GCLASS_LANDSCAPE", traderMesh, "Showroom.dds", true);
 }
 
 // A lamp post that cars knock over: a compound pole, its lamp sprite and a point light at night.

@@ -1,0 +1,55 @@
+// The effect sections' calls into the cars, the camera, the editor's pick and the info screens. Each is
+// called from here only; the vehicle manager's race start marker and the advert screens' targets answer
+// here once they land (until then there is none).
+
+#include "world/EffectSections.h"
+
+#include "actors/Vehicle.h"
+#include "engine/Config.h"
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
+#include "world/PickResult.h"
+
+namespace {
+const CVehicle* AsCar(const CStaticObject* object)
+{
+    return object && object->typeCode == GTYPE_VEHICLE && object->classCode == GCLASS_VEHICLE
+               ? static_cast<const CVehicle*>(object)
+               : nullptr;
+}
+} // namespace
+
+bool SectionLinks::IsCameraCar(const CStaticObject* object)
+{
+    const CWorldCamera* camera = g_Game.currentCamera;
+    return camera && object && camera->mode == CWorldCamera::kModeDriver &&
+           static_cast<const CStaticObject*>(camera->target) == object;
+}
+
+float SectionLinks::CarBrake(const CStaticObject* object)
+{
+    const CVehicle* car = AsCar(object);
+    return car ? car->brake : 0.0f;
+}
+
+int SectionLinks::CarWheelsInWater(const CStaticObject* object)
+{
+    const CVehicle* car = AsCar(object);
+    return car ? car->wheelsInWater : 0;
+}
+
+bool SectionLinks::IsPlayerCar(const CStaticObject* object)
+{
+    return object && static_cast<const CStaticObject*>(g_PlayerCar) == object;
+}
+
+bool SectionLinks::IsRaceStartMarker(const CStaticObject*) { return false; } // CVehicleManager's start marker
+
+bool SectionLinks::FollowsObject(const CStaticObject* object)
+{
+    if (!object)
+        return false;
+    return object->typeCode == GTYPE_VEHICLE || (g_EditorMode && PickResult::object == object);
+}
+
+IDirect3DBaseTexture9* SectionLinks::ScreenTexture(CInfoScreen*) { return nullptr; } // CInfoScreen's target
