@@ -391,6 +391,8 @@ TEST_F(HumanLoad, DamagedDescriptionsAreRefusedWithAMessage)
     ASSERT_TRUE(data.Finish()) << data.Error();
     g_FileManager = 1;
     g_Files.Init();
+    g_Render.device = device.get();
+    ASSERT_NE(g_Render.device, nullptr);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         const std::string name = "Data/Humans/Case" + std::to_string(i) + "/Main.obj";
