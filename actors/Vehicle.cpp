@@ -8,6 +8,7 @@
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
 #include "game/Game.h"
+#include "world/ParticleManager.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -649,6 +650,9 @@ void CVehicle::Release()
     g_AudioManager.ReleaseSkidSounds(this);
     g_AudioManager.ReleaseHornSounds(this);
     engineSound = skidSound = hornSound = nullptr;
+    for (SkidTrack*& track : skidTracks)
+        track = nullptr;
+    g_ParticleManager.RemoveSparksOf(this);
     ReleasePhysics();
     for (CStaticObject*& wheel : wheelModels) {
         if (!wheel)

@@ -14,11 +14,14 @@
 #include "interface/HUD.h"
 #include "platform/timer/Timer.h"
 #include "world/BloodManager.h"
+#include "world/InfoScreen.h"
 #include "world/Landscape.h"
+#include "world/ParticleManager.h"
 #include "world/PickResult.h"
 #include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
+#include "world/SurfaceMarkManager.h"
 
 CGame g_Game;
 
@@ -80,6 +83,8 @@ int CGame::Init()
         return 0;
     if (g_Menu.Init() != 1)
         return 0;
+    if (g_InfoScreenManager.Init() != 1)
+        return 0;
     if (g_LightManager.Init() != 1)
         return 0;
     if (g_Landscape.Init() != 1)
@@ -90,7 +95,11 @@ int CGame::Init()
         return 0;
     if (g_HumanManager.Init() != 1)
         return 0;
+    if (g_ParticleManager.Init() != 1)
+        return 0;
     if (g_BloodManager.Init() != 1)
+        return 0;
+    if (g_SurfaceMarkManager.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
         return 0;
@@ -174,7 +183,9 @@ void CGame::RunFrame()
         g_NatureManager.Update();
         g_SceneObjectManager.Update();
         g_HumanManager.Update();
+        g_ParticleManager.Update();
         g_BloodManager.Update();
+        g_SurfaceMarkManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -219,7 +230,9 @@ void CGame::UnloadWorld()
     g_HumanManager.RemoveAll(); // before the world's bodies go: ragdoll joints hold their bodies
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
+    g_ParticleManager.Clear();
     g_BloodManager.Clear();
+    g_SurfaceMarkManager.Clear();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
@@ -237,8 +250,11 @@ void CGame::Release()
     g_Landscape.Release();
     g_SceneObjectManager.Release();
     g_NatureManager.Release();
+    g_ParticleManager.Release();
     g_BloodManager.Release();
+    g_SurfaceMarkManager.Release();
     g_Sky.Release();
+    g_InfoScreenManager.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();

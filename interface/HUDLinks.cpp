@@ -4,6 +4,7 @@
 // then each reports that nothing is there.
 
 #include "interface/HUD.h"
+#include "world/InfoScreen.h"
 
 #include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
@@ -31,7 +32,7 @@ bool CHUD::PassengerKnockedDown() { return false; }             // g_TaxiJob.pas
 void CHUD::DeclinePassenger() {}                                // g_TaxiJob.passenger's offer timer := -4 s
 float CHUD::BodyDeformation(CVehicle*) { return 0.0f; }         // CVehicle body deformation
 float CHUD::OverallDamage(CVehicle*) { return 0.0f; }           // CVehicle::GetDamage
-void CHUD::RenderInfoScreens() {}                               // CInfoScreenManager::Render
+void CHUD::RenderInfoScreens() { g_InfoScreenManager.Render(); }
 // The menu loads the hider picture; until it does the bar darkens the screen untextured.
 int CHUD::BackHiderTexture()
 {
