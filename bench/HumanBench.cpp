@@ -102,6 +102,7 @@ void BM_PedestrianFrame(benchmark::State& state)
 
     crowd.Release();
     g_BloodManager.Release();
+    camera.ReleaseFont();
     g_Game.currentCamera = nullptr;
     g_PhysicsOwnerHooks = nullptr;
     g_Game.ReleasePhysics();

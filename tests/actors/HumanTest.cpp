@@ -104,6 +104,7 @@ protected:
     {
         crowd.Release();
         g_BloodManager.Clear();
+        g_Game.cameras[CGame::kMainCamera].ReleaseFont();
         g_Game.currentCamera = nullptr;
         g_PhysicsOwnerHooks = nullptr;
         g_Game.ReleasePhysics();

@@ -49,6 +49,7 @@ protected:
     void TearDown() override
     {
         g_HumanManager.Release();
+        g_Game.cameras[CGame::kMainCamera].ReleaseFont();
         g_Game.currentCamera = nullptr;
         g_Game.ReleasePhysics();
         g_Sky.Release();

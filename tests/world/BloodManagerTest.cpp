@@ -32,7 +32,11 @@ protected:
         g_Sky.sunFactor = 1.0f;
         blood = std::make_unique<GroundedBlood>();
     }
-    void TearDown() override { g_Game.currentCamera = nullptr; }
+    void TearDown() override
+    {
+        g_Game.cameras[CGame::kMainCamera].ReleaseFont();
+        g_Game.currentCamera = nullptr;
+    }
 
     void Run(float seconds, float step = 1.0f / 30.0f)
     {
