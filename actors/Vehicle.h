@@ -228,16 +228,81 @@ public:
     // The return to the road; position null: the nearest road cell.
     void Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt);
 
+    // Damage and the deformable body (VehicleDamage.cpp). point in car space, normal in world space toward
+    // this car; other null for none; strength 0 takes the severity from the motion.
+    void ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, CStaticObject* other, float strength);
+    void AddRandomDamage(std::int32_t count, float strength);
+    // Shrinks every damage by the fraction (0..1) and recomputes the working values, so a repaired car
+    // drives as well as it looks.
+    void Repair(float fraction);
+    float GetDeformation() const; // mean vertex damage
+    float GetDamage() const;      // overall damage 0..1
+    // 0..4, or -1 for a vertex outside every damage group.
+    std::int32_t GetDamageGroup(std::uint32_t index) const;
+    void BreakLamps(const DeformVertex* record);
+    void RestoreLamps(const DeformVertex* record);
+    // The records the damage passes and the saved state walk: up to the end of the lamp group.
+    std::uint32_t GetDamageRecordCount() const;
+
+    // The body in its damage groups and the wheels (VehicleBody.cpp); the vehicle manager's passes set the
+    // texture stages around them.
+    void DrawBody();       // group 0, bodies pass
+    void DrawPlainParts(); // group 1, bodies pass
+    void DrawTrim();       // group 2, glass pass
+    void DrawWindows();    // group 3, glass pass
+    void DrawLamps();      // group 4, lights pass
+    void DrawWheels();     // bodies pass
+    void DrawWheelChrome(); // glass pass
+
+    // Prices from the working values (VehiclePerformance.cpp).
+    std::int32_t GetPrice(std::int32_t applyDamage);
+    std::int32_t GetRepairCost();
+    // The saved car block (VehicleState.cpp). ReadState checks the whole block before it takes any of it:
+    // 1 when the car took it; 0 when the block was short or does not fit this model, and the car is left
+    // undamaged.
+    void WriteState(FileHandle file);
+    int ReadState(FileHandle file);
+
     int HasDeformMesh() const { return deformVertices != nullptr; }
+    // The car record behind a physics owner, or null: only a car points vehicleName at its own name.
+    static CVehicle* FromObject(CStaticObject* object);
+
+    // The AI modes (VehicleAI.cpp).
+    void SetAIMode(std::int32_t mode);
+    int CheckObstacle(CVehicle** ahead);
+    void DriveTraffic();
+    void DriveRace();
+    void DriveChase();
+    void DriveReverse();
+    void AnimateRepair();
+    void AnimatePaint();
+    void FollowPlayerRaceRoute();
+    void UpdateRaceDistance();
+    // The first local minimum of the distance ahead of routeIndex; -1 on the last point.
+    int FindNearestRoutePoint(const D3DXVECTOR3* point) const;
+    void DrawLightBar();
+    // The player's pursuit, wanted-level decay, arrest timer and police radio.
+    void UpdatePursuit();
+    // Route point by index, clamped to the route (its first slot while it is empty).
+    const D3DXVECTOR3& RoutePoint(std::int64_t index) const;
 
 private:
     int ReadCarLines(FileHandle file);
     int LoadWheelModel(int index, const char* path);
     int LoadDeformMesh();
+    int CopyDeformMeshFrom(const CVehicle* prototype);
     void PickPaint();
     void PickSkin(int skipFirst);
     float GetChassisLift() const;
     void SetDrawnTransformFromBody();
+    void AimAt(const D3DXVECTOR3& target);
+    void SteerToward(float wantedSpeed, float fullThrottle, float fullBrake, float speed);
+    void HoldSteering();
+    void EmitWorkshopBurst(const float colour[4]);
+    int CanDrawDamageGroup() const;
+    void DrawDamageGroup(int group);
+    // Dents rebuilt from the records' damage, as after a load.
+    void RebuildDents();
 };
 
 // The player's car; null while there is none.

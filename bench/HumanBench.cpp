@@ -7,7 +7,8 @@
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "game/PhysicsOwners.h"
+#include "game/CollisionClass.h"
+#include "game/GamePhysics.h"
 #include "platform/d3d9/null/NullD3D9.h"
 #include "tests/SampleData.h"
 #include "tests/world/RouteFixture.h"
@@ -38,7 +39,7 @@ void BM_PedestrianFrame(benchmark::State& state)
     g_EditorMode = 0;
     g_Render.perStageConstant = 1;
     g_Game.InitPhysics();
-    g_PhysicsOwnerHooks = &g_GamePhysicsOwners;
+    g_PhysicsOwnerHooks = GetGameOwnerHooks();
     BenchCrowd crowd;
     const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteSidewalk, D3DXVECTOR3(226.0f, 0.0f, -730.0f), 20);
     if (cell)

@@ -2,7 +2,7 @@
 // it lands (the empty ones have not yet).
 
 #include "actors/HumanManager.h"
-#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/D3DRender.h"
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
@@ -16,8 +16,6 @@
 #include "world/ParticleManager.h"
 #include "world/Sky.h"
 #include "world/SurfaceMarkManager.h"
-
-#include <cmath>
 
 void CGame::DrawSky() { g_Sky.Draw(); }
 void CGame::DrawSunGlare() { g_Sky.DrawSunGlare(); }
@@ -44,60 +42,10 @@ void CGame::DrawTrees() { g_NatureManager.DrawTrees(); }
 void CGame::DrawGrass() { g_NatureManager.DrawGrass(); }
 void CGame::DrawFoliage() { g_NatureManager.DrawFoliage(); }
 void CGame::DrawFoliageShadowMap() { g_NatureManager.DrawFoliageShadowMapPass(); }
-// Until the vehicle manager draws its list, the player's car is the only car: its body and wheels, never into
-// the cube map it is the centre of.
-void CGame::DrawVehicleBodies()
-{
-    CVehicle* car = g_PlayerCar;
-    if (!car || g_CubeMapPass || !currentCamera)
-        return;
-    const D3DXVECTOR3 position(car->world._41, car->world._42, car->world._43);
-    const D3DXVECTOR3 toCar = position - currentCamera->eye;
-    car->cameraDistance = std::sqrt(toCar.x * toCar.x + toCar.y * toCar.y + toCar.z * toCar.z);
-    car->UpdateVisibility();
-    car->Draw(0);
-    for (int i = 0; i < kWheelCount; ++i) {
-        CStaticObject* wheel = car->wheelModels[i % 2]; // model 1 turns wheels 0 and 2, model 2 wheels 1 and 3
-        if (!wheel)
-            continue;
-        wheel->world = car->wheelMatrices[i];
-        wheel->cameraDistance = car->cameraDistance;
-        wheel->visible = car->visible;
-        wheel->Draw(0);
-    }
-}
-// Likewise its chrome and glass, its lamps and night beams, and its shadow caster.
-void CGame::DrawVehicleGlass()
-{
-    CVehicle* car = g_PlayerCar;
-    if (!car || g_CubeMapPass)
-        return;
-    car->DrawReflections();
-    for (int i = 0; i < kWheelCount; ++i) {
-        CStaticObject* wheel = car->wheelModels[i % 2];
-        if (!wheel || !wheel->chrome)
-            continue;
-        wheel->world = car->wheelMatrices[i];
-        wheel->cameraDistance = car->cameraDistance;
-        wheel->visible = car->visible;
-        wheel->chrome->Draw();
-    }
-}
-void CGame::DrawVehicleLights()
-{
-    CVehicle* car = g_PlayerCar;
-    if (!car || g_CubeMapPass)
-        return;
-    car->DrawSections();
-    g_LightManager.RestoreFogColor(); // a light map fogs in black
-    if (car->directLights)
-        car->directLights->DrawBeams();
-}
-void CGame::DrawVehicleShadowCasters()
-{
-    if (g_PlayerCar && g_PlayerCar->shadow)
-        g_PlayerCar->shadow->Draw();
-}
+void CGame::DrawVehicleBodies() { g_VehicleManager.DrawBodies(); }
+void CGame::DrawVehicleGlass() { g_VehicleManager.DrawGlass(); }
+void CGame::DrawVehicleLights() { g_VehicleManager.DrawLights(); }
+void CGame::DrawVehicleShadowCasters() { g_VehicleManager.DrawShadowCasters(); }
 void CGame::DrawHumans() { g_HumanManager.Draw(); }
 void CGame::DrawHumanShadowCasters() { g_HumanManager.DrawShadowCasters(); }
 void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }

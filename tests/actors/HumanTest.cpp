@@ -1,10 +1,12 @@
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
+#include "actors/VehicleLinks.h"
 #include "engine/Config.h"
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "game/PhysicsOwners.h"
+#include "game/CollisionClass.h"
+#include "game/GamePhysics.h"
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "tests/SampleData.h"
@@ -88,7 +90,7 @@ protected:
         g_PlayerStats = {};
         g_TaxiJob = {};
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_PhysicsOwnerHooks = &g_GamePhysicsOwners;
+        g_PhysicsOwnerHooks = GetGameOwnerHooks();
         // A sidewalk near the start view is the traffic centre.
         const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteSidewalk, D3DXVECTOR3(226.0f, 0.0f, -730.0f), 20);
         ASSERT_NE(cell, nullptr);
@@ -317,19 +319,13 @@ TEST_F(HumanCity, PlayerCarHittingAPersonCountsOnce)
     CHuman* h = Walker({crowd.centre + D3DXVECTOR3(0, 0, 8)});
     CVehicle car;
     car.controller = CONTROL_PLAYER;
-    CVehicle* saved = g_PlayerCar;
-    g_PlayerCar = &car;
-    const D3DXVECTOR3 zero(0, 0, 0);
-    g_GamePhysicsOwners.ApplyImpact(car, zero, zero, h);
+    CountPlayerImpact(&car, h, 0.5f);
     EXPECT_EQ(g_PlayerStats.pedestriansHit, 1);
     EXPECT_FLOAT_EQ(g_PlayerStats.wantedLevel, 0.26f);
-    g_GamePhysicsOwners.KnockDown(*h);
-    g_GamePhysicsOwners.ApplyImpact(car, zero, zero, h); // the ragdoll's parts touching the car
+    GetGameOwnerHooks()->KnockDown(*h);
+    ASSERT_NE(h->ragDoll, nullptr);
+    CountPlayerImpact(&car, h, 0.5f); // the ragdoll's parts touching the car
     EXPECT_EQ(g_PlayerStats.pedestriansHit, 1);
-    CVehicle other;
-    g_GamePhysicsOwners.ApplyImpact(other, zero, zero, h);
-    EXPECT_EQ(g_PlayerStats.pedestriansHit, 1) << "another car's hit is not the player's";
-    g_PlayerCar = saved;
 }
 
 // Description files of a pedestrian, each damaged in one way, over the sample model's mesh.

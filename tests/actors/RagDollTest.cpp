@@ -1,7 +1,8 @@
 #include "actors/Human.h"
 #include "actors/RagDoll.h"
 #include "game/Game.h"
-#include "game/PhysicsOwners.h"
+#include "game/CollisionClass.h"
+#include "game/GamePhysics.h"
 #include "tests/FlatGround.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_PhysicsOwnerHooks = &g_GamePhysicsOwners;
+        g_PhysicsOwnerHooks = GetGameOwnerHooks();
         ASSERT_TRUE(ground.Add());
         baseObjects = g_Game.dynamicsWorld->getNumCollisionObjects();
     }

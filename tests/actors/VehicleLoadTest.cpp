@@ -17,6 +17,8 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -325,7 +327,35 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         EXPECT_GE(car->mesh->pointCount[1], 2);
         EXPECT_GE(car->mesh->pointCount[2], 2);
         EXPECT_GE(car->mesh->pointCount[3], 2);
-        EXPECT_EQ(car->mesh->pointCount[4], std::strstr(path, "Police") ? 2 : 1);
+        const bool police = std::strstr(path, "Police") != nullptr;
+        EXPECT_EQ(car->mesh->pointCount[4], police ? 3 : 1) << "the engine, then the bar's blue and red lamps";
+        // Shaped as a car from the chase camera: lamps at the ends of the body, glass, wheels showing
+        // below the body, a police bar on the roof.
+        const MeshRecord& m = *car->mesh;
+        for (const MeshPoint& lamp : m.points[1])
+            EXPECT_NEAR(lamp[2], m.boundMax[2], 0.15f) << "head lamps at the front";
+        for (const MeshPoint& lamp : m.points[2])
+            EXPECT_NEAR(lamp[2], m.boundMin[2], 0.15f) << "brake lamps at the rear";
+        EXPECT_GE(m.partCount[3], 1) << "the cabin's glass";
+        const float wheelBottom = m.points[8][0][1] - car->wheelRadius;
+        EXPECT_LT(wheelBottom, m.boxes[0][0][1] - 0.15f) << "the wheels reach below the body";
+        if (police) {
+            for (int k = 1; k < 3; ++k)
+                EXPECT_GT(m.points[4][static_cast<std::size_t>(k)][1], m.boundMax[1] - 0.1f) << "the bar on the roof";
+        }
+        // The damage groups follow one another and cover the whole deformable body, so the saved state
+        // holds every vertex.
+        std::uint32_t vertex = 0, triangle = 0;
+        for (int k = 0; k < kDamageGroupCount; ++k) {
+            EXPECT_EQ(car->groupVertexStart[k], vertex) << "group " << k;
+            EXPECT_EQ(car->groupFirstTriangle[k], triangle) << "group " << k;
+            EXPECT_GT(car->groupTriangleCount[k], 0u) << "group " << k;
+            vertex += car->groupVertexCount[k];
+            triangle += car->groupTriangleCount[k];
+        }
+        EXPECT_EQ(vertex, car->deformVertexCount);
+        EXPECT_EQ(triangle, car->deformTriangleCount);
+        EXPECT_EQ(car->GetDamageRecordCount(), car->deformVertexCount);
         D3DXVECTOR3 p(x, 1.5f, 0.0f), t(x, 1.5f, 10.0f), up(0, 1, 0);
         car->Spawn(&p, &t, &up, CONTROL_NONE, std::strstr(path, "Police") ? ROLE_POLICE : ROLE_PLAYER, 1);
         EXPECT_NE(car->skinTexture, -1) << "the skin textures are in the sample data";
@@ -338,6 +368,17 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         for (CVehicle* car : cars)
             car->Update();
     }
+    // The eight models differ in size and shape.
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const MeshRecord& a = *cars[i]->mesh;
+            const MeshRecord& b = *cars[j]->mesh;
+            const bool sameSize = std::fabs(a.boundSize[0] - b.boundSize[0]) < 0.01f &&
+                                  std::fabs(a.boundSize[1] - b.boundSize[1]) < 0.01f &&
+                                  std::fabs(a.boundSize[2] - b.boundSize[2]) < 0.01f;
+            EXPECT_FALSE(sameSize) << sample::kSampleVehicles[i] << " and " << sample::kSampleVehicles[j];
+            EXPECT_NE(cars[i]->mesh, cars[j]->mesh);
+        }
     for (std::size_t i = 0; i < cars.size(); ++i) {
         SCOPED_TRACE(sample::kSampleVehicles[i]);
         EXPECT_EQ(cars[i]->physicsEnabled, 1);
@@ -352,6 +393,80 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         delete car;
     }
     g_Game.ReleasePhysics();
+}
+
+} // namespace
+
+namespace {
+
+// The driving model divides by the mass, the engine force and the power: a file with none of them, or a
+// tiny one, is refused at load instead of handing Bullet a NaN later.
+TEST_F(VehicleLoadTest, ZeroOrTinyMassAndEngineForceAreRefused)
+{
+    struct Case {
+        const char* folder;
+        float mass, force;
+        const char* message;
+    } cases[] = {
+        {"Data/Vehicles/11/", 0.0f, 3000.0f, "no chassis mass"},
+        {"Data/Vehicles/12/", 0.0001f, 3000.0f, "no chassis mass"},
+        {"Data/Vehicles/13/", 1200.0f, 0.0f, "no engine force"},
+        {"Data/Vehicles/14/", 1200.0f, 1e-7f, "no engine force"},
+        {"Data/Vehicles/15/", 1200.0f, -3000.0f, "no engine force"},
+        {"Data/Vehicles/16/", 1200.0f, 3000.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        VehicleModelSpec s = TestModel();
+        s.folder = c.folder;
+        s.mass = c.mass;
+        s.maxEngineForce = c.force;
+        ASSERT_TRUE(datagen::AddVehicleModel(data, s)) << data.Error();
+    }
+    Mount();
+    for (const Case& c : cases) {
+        std::remove("debug.txt");
+        CVehicle car;
+        const std::string path = std::string(c.folder) + "Main.obj";
+        EXPECT_EQ(car.Load(path.c_str()), c.message ? 0 : 1) << path;
+        if (c.message) {
+            EXPECT_NE(ReadLog().find(c.message), std::string::npos) << path;
+        }
+        car.Release();
+    }
+}
+
+// The textures the car passes blend in by damage show something: a clear contrast across their texels.
+TEST(SampleVehicles, DamageTexturesHaveVisibleContent)
+{
+    ScopedSampleDataOnNullDevice sample;
+    for (const char* name : {"Data/Vehicles/Scratches.bmp", "Data/Vehicles/BrokenGlass.bmp", "Data/Vehicles/Elements.dds"}) {
+        SCOPED_TRACE(name);
+        const int id = g_Render.LoadTexture(name, 0, D3DPOOL_MANAGED);
+        ASSERT_NE(id, -1);
+        IDirect3DTexture9* texture = g_Render.GetTexture(id);
+        ASSERT_NE(texture, nullptr);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        D3DLOCKED_RECT rect{};
+        ASSERT_EQ(texture->LockRect(0, &rect, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int darkest = 255 * 3, brightest = 0;
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                const auto* row = static_cast<const std::uint8_t*>(rect.pBits) + y * rect.Pitch;
+                int sum;
+                if (desc.Format == D3DFMT_R5G6B5) { // the game loads ".bmp" names as 16-bit
+                    const int t = row[2 * x] | row[2 * x + 1] << 8;
+                    sum = ((t >> 11) & 31) * 255 / 31 + ((t >> 5) & 63) * 255 / 63 + (t & 31) * 255 / 31;
+                } else {
+                    sum = row[4 * x] + row[4 * x + 1] + row[4 * x + 2];
+                }
+                darkest = std::min(darkest, sum);
+                brightest = std::max(brightest, sum);
+            }
+        texture->UnlockRect(0);
+        EXPECT_GT(brightest - darkest, 3 * 60);
+        g_Render.ReleaseTexture(id);
+    }
 }
 
 } // namespace

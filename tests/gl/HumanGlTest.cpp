@@ -2,6 +2,7 @@
 // layers over its body. The picture is left in <build>/screenshots for a person to look at.
 
 #include "actors/HumanManager.h"
+#include "actors/VehicleManager.h"
 #include "engine/Config.h"
 #include "engine/LightManager.h"
 #include "engine/MeshContainer.h"
@@ -83,6 +84,7 @@ TEST_F(HumanGl, PedestrianStandsInClothes)
     h->PlaceAt(&feet, &look);
     // A bright red shirt: the layer must show its tint over the body.
     h->shirtTint[0] = 1.0f, h->shirtTint[1] = 0.05f, h->shirtTint[2] = 0.05f;
+    g_VehicleManager.trafficCentre = feet; // the crowd's centre: the pedestrian stays
     g_GameTimer.frameTime = 0.0f;
     h->Update();
     h->UpdateVisibility();

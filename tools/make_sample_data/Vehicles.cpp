@@ -4,7 +4,9 @@
 #include "tools/datagen/VehicleModelWriter.h"
 #include "tools/make_sample_data/SampleContent.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,16 +47,19 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.length = 3.8f; s.width = 1.7f; s.height = 1.45f; s.wheelBase = 2.4f; s.wheelRadius = 0.32f;
         s.mass = 950; s.maxEngineForce = 2300; s.acceleration = 1.1f; s.steeringSpeed = 1.7f;
         s.frontDrive = 1; s.rearDrive = 0; s.frontGrip = 1.6f; s.rearGrip = 1.6f;
+        s.cabinFront = 0.35f; s.cabinRear = -0.85f; s.bootHeight = 0.9f; // a short bonnet, a hatch at the back
         cars.push_back(s);
     }
     {   // the family saloon the player starts with
         auto s = Car(2, "Meridian");
+        s.cabinFront = 0.25f; s.cabinRear = -0.5f;
         cars.push_back(s);
     }
     {   // a large saloon, also the police car
         auto s = Car(3, "Regent");
         s.length = 4.9f; s.width = 1.85f; s.wheelBase = 2.9f; s.mass = 1500; s.maxEngineForce = 3400;
         s.acceleration = 0.95f; s.steeringSpeed = 1.35f; s.suspensionStiffness = 38; s.rollFront = s.rollRear = 0.08f;
+        s.cabinFront = 0.22f; s.cabinRear = -0.48f; s.bonnetDrop = 0.04f;
         cars.push_back(s);
     }
     {   // a sports coupe
@@ -63,12 +68,14 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.mass = 1250; s.maxEngineForce = 4200; s.acceleration = 1.3f; s.steeringSpeed = 1.6f;
         s.frontGrip = 1.9f; s.rearGrip = 1.8f; s.suspensionStiffness = 55; s.suspensionDamping = 4;
         s.rollFront = s.rollRear = 0.05f;
+        s.cabinFront = 0.05f; s.cabinRear = -0.6f; s.bootHeight = 0.95f; s.bonnetDrop = 0.12f; // a long bonnet
         cars.push_back(s);
     }
     {   // an estate car
         auto s = Car(5, "Voyager");
         s.length = 4.7f; s.height = 1.5f; s.wheelBase = 2.8f; s.mass = 1400; s.maxEngineForce = 3000;
         s.acceleration = 0.9f; s.steeringSpeed = 1.4f;
+        s.cabinFront = 0.3f; s.cabinRear = -0.92f; // the roof runs to the tail
         cars.push_back(s);
     }
     {   // a pickup, rear drive on big wheels
@@ -76,6 +83,7 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.length = 5.0f; s.width = 1.9f; s.height = 1.7f; s.wheelBase = 3.0f; s.wheelRadius = 0.4f;
         s.mass = 1800; s.maxEngineForce = 3800; s.acceleration = 0.85f; s.steeringSpeed = 1.3f;
         s.suspensionStiffness = 35; s.rollFront = s.rollRear = 0.12f;
+        s.cabinFront = 0.3f; s.cabinRear = -0.15f; s.bootHeight = 0.35f; // a short cab and an open bed
         cars.push_back(s);
     }
     {   // a delivery van, front drive
@@ -83,6 +91,7 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.length = 4.8f; s.width = 1.9f; s.height = 1.9f; s.wheelBase = 2.9f; s.wheelRadius = 0.36f;
         s.mass = 1700; s.maxEngineForce = 2900; s.acceleration = 0.8f; s.steeringSpeed = 1.25f;
         s.frontDrive = 1; s.rearDrive = 0; s.suspensionStiffness = 36; s.rollFront = s.rollRear = 0.15f;
+        s.cabinFront = 0.6f; s.cabinRear = -0.97f; s.bonnetDrop = 0.0f; // a box on a stub nose
         cars.push_back(s);
     }
     {   // a four-wheel-drive roadster
@@ -91,6 +100,7 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.mass = 1150; s.maxEngineForce = 4600; s.acceleration = 1.4f; s.steeringSpeed = 1.7f;
         s.frontDrive = 1; s.rearDrive = 1; s.frontGrip = 2.0f; s.rearGrip = 2.0f; s.suspensionStiffness = 60;
         s.suspensionDamping = 4.5f; s.rollFront = s.rollRear = 0.05f;
+        s.cabinFront = 0.0f; s.cabinRear = -0.42f; s.bootHeight = 0.9f; s.bonnetDrop = 0.1f; // a small cockpit
         cars.push_back(s);
     }
     cars.push_back(PoliceVersion(cars[0]));
@@ -119,7 +129,7 @@ bool AddTexture(datagen::DataDirectoryWriter& out, std::set<std::string>* writte
     return out.Add(datagen::Archive::Textures, name, datagen::WriteDds({picture}, datagen::DdsFormat::A8R8G8B8, 0));
 }
 
-// Body, trim, glass and wheel textures of the folder, and the model's skins (stripes of a few colours).
+// Body, trim, glass and wheel textures of the folder, and the model's skins (stripes of the second colour).
 bool AddCarTextures(datagen::DataDirectoryWriter& out, std::set<std::string>* written,
                     const datagen::VehicleModelSpec& s)
 {
@@ -128,17 +138,120 @@ bool AddCarTextures(datagen::DataDirectoryWriter& out, std::set<std::string>* wr
         !AddTexture(out, written, s.folder + "Glass.dds", Banded(0x80304050u, 0x80506070u, 5)) ||
         !AddTexture(out, written, s.folder + "Wheel.dds", Banded(0xFF202020u, 0xFF808080u, 4)))
         return false;
-    const std::uint32_t stripes[] = {0xFFFFFFFFu, 0xFF202020u, 0xFFB03020u, 0xFF2040A0u};
+    // Dark shows the first paint colour, bright the second: a body colour with stripes of the second.
+    const std::uint32_t stripes[] = {0xFFFFFFFFu, 0xFFC0C0C0u, 0xFFFFFFFFu, 0xFF808080u};
     for (std::size_t i = 0; i < s.skins.size(); ++i)
-        if (!AddTexture(out, written, s.skins[i], Banded(0xFFFFFFFFu, stripes[i % 4], 6 + static_cast<std::uint32_t>(i))))
+        if (!AddTexture(out, written, s.skins[i], Banded(0xFF000000u, stripes[i % 4], 6 + static_cast<std::uint32_t>(i))))
             return false;
     return true;
 }
 
+// A fixed sequence, so the data is the same on every build.
+struct Strokes {
+    std::uint32_t state;
+    std::uint32_t Next(std::uint32_t range)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    }
+};
+
+void DrawLine(datagen::Picture* p, int x0, int y0, int x1, int y1, std::uint32_t colour)
+{
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= steps; ++i) {
+        const int x = x0 + (steps ? (x1 - x0) * i / steps : 0), y = y0 + (steps ? (y1 - y0) * i / steps : 0);
+        if (x >= 0 && y >= 0 && x < static_cast<int>(p->width) && y < static_cast<int>(p->height))
+            p->At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) = colour;
+    }
+}
+
+constexpr std::uint32_t kDamageTextureSize = 64;
+
+// Bare metal showing through scraped paint: grey with bright and dark scratch lines.
+datagen::Picture Scratches()
+{
+    datagen::Picture p(kDamageTextureSize, kDamageTextureSize, 0xFF6E6A66u);
+    Strokes r{20};
+    for (int i = 0; i < 40; ++i) {
+        const int x = static_cast<int>(r.Next(kDamageTextureSize)), y = static_cast<int>(r.Next(kDamageTextureSize));
+        const int dx = static_cast<int>(r.Next(24)) - 12, dy = static_cast<int>(r.Next(8)) - 4;
+        DrawLine(&p, x, y, x + dx, y + dy, i % 3 ? 0xFFC8C8C8u : 0xFF302C28u);
+    }
+    return p;
+}
+
+// Cracked safety glass: dark glass with pale cracks running out from a few impact stars.
+datagen::Picture BrokenGlass()
+{
+    datagen::Picture p(kDamageTextureSize, kDamageTextureSize, 0xFF283038u);
+    Strokes r{7};
+    for (int star = 0; star < 3; ++star) {
+        const int cx = static_cast<int>(r.Next(kDamageTextureSize)), cy = static_cast<int>(r.Next(kDamageTextureSize));
+        for (int ray = 0; ray < 9; ++ray) {
+            const int ex = cx + static_cast<int>(r.Next(48)) - 24, ey = cy + static_cast<int>(r.Next(48)) - 24;
+            DrawLine(&p, cx, cy, ex, ey, 0xFFE0E8F0u);
+        }
+    }
+    return p;
+}
+
+// Unpainted parts and lamp lenses: light grey with a fine grille.
+datagen::Picture Elements()
+{
+    datagen::Picture p(kTextureSize, kTextureSize, 0xFFD0D0D0u);
+    for (std::uint32_t y = 0; y < kTextureSize; ++y)
+        for (std::uint32_t x = 0; x < kTextureSize; ++x)
+            if (x % 4 == 0 || y % 4 == 0)
+                p.At(x, y) = 0xFF909090u;
+    return p;
+}
+
+// name.bmp and its JPEG twin, which the default settings read instead.
+bool AddBmpWithTwin(datagen::DataDirectoryWriter& out, const std::string& stem, const datagen::Picture& p)
+{
+    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(p)) &&
+           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(p));
+}
+
+bool AddDamageTextures(datagen::DataDirectoryWriter& out)
+{
+    return AddBmpWithTwin(out, "Data/Vehicles/Scratches", Scratches()) &&
+           AddBmpWithTwin(out, "Data/Vehicles/BrokenGlass", BrokenGlass()) &&
+           out.Add(datagen::Archive::Textures, "Data/Vehicles/Elements.dds",
+                   datagen::WriteDds({Elements()}, datagen::DdsFormat::A8R8G8B8, 0));
+}
+
 } // namespace
+
+// The shared textures of every car's draw passes: the lamp and trim elements, the scratches that show
+// where the paint is damaged, the cracks of broken windows.
+bool AddSharedCarTextures(datagen::DataDirectoryWriter& out)
+{
+    datagen::Picture elements(kTextureSize, kTextureSize, 0xFFFFFFF0u);
+    for (std::uint32_t y = 0; y < kTextureSize; ++y)
+        for (std::uint32_t x = 0; x < kTextureSize; ++x)
+            if ((x + y) % 8 == 0)
+                elements.At(x, y) = 0xFFE0E0D0u;
+    datagen::Picture scratches(kTextureSize, kTextureSize, 0xFF8A8A86u);
+    datagen::Picture cracks(kTextureSize, kTextureSize, 0xFF506070u);
+    for (std::uint32_t y = 0; y < kTextureSize; ++y)
+        for (std::uint32_t x = 0; x < kTextureSize; ++x) {
+            if ((x * 3 + y) % 11 == 0)
+                scratches.At(x, y) = 0xFFC8C8C0u;
+            if (x == y || x + y == kTextureSize - 1 || x == kTextureSize / 2)
+                cracks.At(x, y) = 0xFFE8F0F8u;
+        }
+    return out.Add(datagen::Archive::Textures, "Data/Vehicles/Elements.dds",
+                   datagen::WriteDds({elements}, datagen::DdsFormat::A8R8G8B8, 0)) &&
+           out.Add(datagen::Archive::Textures, "Data/Vehicles/Scratches.bmp", datagen::WriteBmp(scratches)) &&
+           out.Add(datagen::Archive::Textures, "Data/Vehicles/BrokenGlass.bmp", datagen::WriteBmp(cracks));
+}
 
 bool AddVehicles(datagen::DataDirectoryWriter& out)
 {
+    if (!AddDamageTextures(out))
+        return false;
     std::set<std::string> textures;
     for (const datagen::VehicleModelSpec& s : SampleCars())
         if (!datagen::AddVehicleModel(out, s) || !AddCarTextures(out, &textures, s))
