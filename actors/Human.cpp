@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 const float g_HumanTints[7][4] = {
     {0, 0, 1, 1}, {0, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 0, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 1},
@@ -123,8 +124,24 @@ bool HasBadVariantMark(const char* name)
 
 } // namespace
 
+namespace {
+std::unordered_set<const CStaticObject*>& LiveHumans()
+{
+    static std::unordered_set<const CStaticObject*> humans;
+    return humans;
+}
+} // namespace
+
+const CHuman* CHuman::FromObject(const CStaticObject* object)
+{
+    return object && LiveHumans().count(object) ? static_cast<const CHuman*>(object) : nullptr;
+}
+
+CHuman::~CHuman() { LiveHumans().erase(this); }
+
 CHuman::CHuman()
 {
+    LiveHumans().insert(this);
     classCode = GCLASS_HUMAN;
     typeCode = GTYPE_HUMAN;
     std::fill(std::begin(route), std::end(route), D3DXVECTOR3(0, 0, 0));

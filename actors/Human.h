@@ -64,6 +64,7 @@ public:
     CHumanManager* manager = nullptr; // the list it belongs to, for its counters and neighbour queries
 
     CHuman();
+    ~CHuman();
     CHuman(const CHuman&) = delete;
     CHuman& operator=(const CHuman&) = delete;
 
@@ -83,6 +84,9 @@ public:
     // The feet position (the world matrix's translation).
     D3DXVECTOR3 Position() const { return D3DXVECTOR3(world._41, world._42, world._43); }
     int AnimationFrame() const { return part; }
+
+    // The physics owners are bare records: only a live pedestrian has a ragdoll field to read.
+    static const CHuman* FromObject(const CStaticObject* object);
 
 private:
     void Walk(float dt);

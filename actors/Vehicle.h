@@ -229,7 +229,7 @@ public:
     void Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt);
 
     // Damage and the deformable body (VehicleDamage.cpp). point in car space, normal in world space toward
-    // this car; other null for none; strength 0 takes the severity from the motion.
+    // this car; other null for none (the terrain too); strength 0 takes the severity from the motion.
     void ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, CStaticObject* other, float strength);
     void AddRandomDamage(std::int32_t count, float strength);
     // Shrinks every damage by the fraction (0..1) and recomputes the working values, so a repaired car

@@ -5,6 +5,7 @@
 
 #include "actors/VehicleManager.h"
 #include "actors/VehicleSurroundings.h"
+#include "interface/HUD.h"
 #include "engine/D3DRender.h"
 #include "engine/MathHelpers.h"
 #include "engine/WorldCamera.h"
@@ -341,7 +342,7 @@ void CVehicle::FollowPlayerRaceRoute()
     }
     if (static_cast<std::int64_t>(routeIndex) > g_VehicleManager.raceRouteCount - 5 &&
         !g_VehicleSurroundings->IsSequenceRunning())
-        g_VehicleManager.RemoveRacer(this); // the race end sequence joins with the director
+        g_VehicleSurroundings->StartRaceEnd(*this);
 }
 
 void CVehicle::DriveChase()

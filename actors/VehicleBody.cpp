@@ -29,8 +29,7 @@ D3DXVECTOR3 Row(const D3DXMATRIX& m, int row) { return D3DXVECTOR3(m.m[row][0], 
 
 int CVehicle::CanDrawDamageGroup() const
 {
-    if (!enabled || !visible || cameraDistance > kBodyDrawDistance || !deformVertexBuffer || !deformIndexBuffer ||
-        !g_Render.device)
+    if (!enabled || !visible || cameraDistance > kBodyDrawDistance || !g_Render.device)
         return 0;
     // From the driver's seat the body would fill the view.
     const CWorldCamera* camera = g_Game.currentCamera;
@@ -72,6 +71,11 @@ void CVehicle::DrawBody()
 {
     if (!CanDrawDamageGroup())
         return;
+    if (!deformVertexBuffer || !deformIndexBuffer) {
+        if (!HasDeformMesh())
+            Draw(0); // a model without a deformation file shows its plain body
+        return;
+    }
     IDirect3DDevice9* device = g_Render.device;
     const float fade = groupMaterials[0].Diffuse.a;
     const DWORD a = ColourByte(fade);
@@ -90,7 +94,7 @@ void CVehicle::DrawBody()
 
 void CVehicle::DrawPlainParts()
 {
-    if (!CanDrawDamageGroup())
+    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
         return;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
@@ -100,7 +104,7 @@ void CVehicle::DrawPlainParts()
 
 void CVehicle::DrawTrim()
 {
-    if (!CanDrawDamageGroup())
+    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
         return;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
@@ -114,7 +118,7 @@ void CVehicle::DrawTrim()
 
 void CVehicle::DrawWindows()
 {
-    if (!CanDrawDamageGroup())
+    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
         return;
     IDirect3DDevice9* device = g_Render.device;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
@@ -133,7 +137,7 @@ void CVehicle::DrawWindows()
 
 void CVehicle::DrawLamps()
 {
-    if (!CanDrawDamageGroup())
+    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
         return;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 128, 128, 128));

@@ -77,9 +77,19 @@ public:
     void DrawLights();
     void DrawShadowCasters();
 
-    // The street races' part of the object.
-    void ClearRace();
+    // The street races' part of the object (actors/VehicleManagerRace.cpp).
+    int GenerateRace();
+    // Fills the race record and places the start marker for the first count points of raceRoute.
+    int OfferRace(int count);
+    void CheckOffer();
+    void SetupRaceGrid();
+    void StartRace();
+    void UpdateRouteMarkers();
+    void UpdatePlaces();
     void RemoveRacer(CVehicle* car);
+    void ReleaseRacers();
+    void FinishRace();
+    void ClearRace();
 
     // The spawner's one attempt; public so that the update's order stays readable.
     void UpdateTraffic();
@@ -94,6 +104,10 @@ private:
 };
 
 extern CVehicleManager g_VehicleManager;
+// The player's car and record at the race start, which the result sheet subtracts.
+extern VehicleInfo g_RaceStartCar;
+struct PlayerStats;
+extern PlayerStats g_RaceStartStats;
 
 // The model paths of the prototype slots.
 const char* GetVehicleModelPath(int slot);

@@ -4,9 +4,17 @@
 #include "actors/VehicleManagerLinks.h"
 
 #include "actors/VehicleManager.h"
+#include "audio/AudioManager.h"
+#include "engine/D3DRender.h"
 #include "engine/LightManager.h"
+#include "engine/PassFlags.h"
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
 #include "interface/HUD.h"
 #include "world/EffectSections.h"
+#include "world/ParticleManager.h"
+#include "world/SceneObject.h"
+#include "world/Sky.h"
 
 #include <algorithm>
 
@@ -42,20 +50,38 @@ void DrawCarShadow(CVehicle& car)
 // A car leaving the world: the interface's conversation and passenger offer let go of it first.
 void ForgetCar(CVehicle& car) { g_HUD.ForgetObject(&car); }
 
-// The street races fill these in; until then there is never a race to clear, step or leave.
-void CVehicleManager::ClearRace()
+// The races' neighbours.
+int StartMarkerOfferPoint(CSceneObject* marker, D3DXVECTOR3* out)
 {
-    raceRouteCount = 0;
-    raceRunning = 0;
-    placeOffset = 0;
-    finishCrowdPlaced = 0;
-    std::fill(std::begin(participants), std::end(participants), nullptr);
+    const MeshRecord* mesh = marker ? marker->mesh : nullptr;
+    if (!mesh || mesh->points[kMeshPointsCentroid].empty())
+        return 0;
+    const MeshPoint& p = mesh->points[kMeshPointsCentroid][0];
+    const D3DXVECTOR3 local(p[0], p[1], p[2]);
+    D3DXVec3TransformCoord(out, &local, &marker->world);
+    return 1;
 }
-void CVehicleManager::RemoveRacer(CVehicle* car)
+void HideStartMarkerLightMap(CSceneObject* marker)
 {
-    if (!car)
-        return;
-    car->role = ROLE_TRAFFIC;
-    car->SetAIMode(AI_TRAFFIC);
+    if (marker && marker->lightMaps)
+        marker->lightMaps->parent = nullptr; // an orphaned section draws nothing
 }
-void CVehicleManager::UpdateRaces() {}
+void FreeStartMarkerSound(CSceneObject*) {} // CAudioManager::FreeSound of the marker's sound
+float CarLift(CVehicle& car)
+{
+    if (!car.mesh || car.mesh->boxes[kMeshGroupCollision].empty())
+        return 0.0f;
+    return std::fabs(car.mesh->boxes[kMeshGroupCollision][0][1]);
+}
+float CarDamage(CVehicle&) { return 0.0f; }                                            // CVehicle::GetDamage
+int StartEmitter(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, float size, const float colour[4])
+{
+    const float p[3] = {position.x, position.y, position.z}, v[3] = {velocity.x, velocity.y, velocity.z};
+    return g_ParticleManager.StartEmitter(p, v, size, colour);
+}
+void StopEmitter(int id) { g_ParticleManager.StopEmitter(id); }
+void SpawnFinishSpectators() {}                                                         // CHumanManager::SpawnSpectators(0)
+void SetApplauseVolume(int percent) { g_AudioManager.SetVoiceVolume(VOICE_APPLAUSE, static_cast<float>(percent)); }
+void StopApplause() { g_AudioManager.PlayVoice(VOICE_APPLAUSE, 0); }
+void SetRaceMusic(int on) { g_AudioManager.SetMusic(on, nullptr, 0, 100.0f); }
+void SaveAfterRace() {}                                                                 // CGame::SaveGame

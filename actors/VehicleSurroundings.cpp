@@ -5,6 +5,7 @@
 #include "audio/AudioManager.h"
 #include "audio/GameSound.h"
 #include "engine/WorldCamera.h"
+#include "game/EventDirector.h"
 #include "game/Game.h"
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
@@ -122,10 +123,11 @@ int CVehicleSurroundings::IsBridgeNear(const D3DXVECTOR3& point, float radius) c
     return g_SceneObjectManager.FindInRadius(GTYPE_BRIDGE, p, radius) != nullptr;
 }
 
-int CVehicleSurroundings::HoldsTraffic() const { return 0; }      // CEventDirector: EVENT_NEW_GAME, step < 4
-int CVehicleSurroundings::IsSequenceRunning() const { return 0; } // CEventDirector: event not 0
-int CVehicleSurroundings::IsIntroDrive() const { return 0; }      // CEventDirector: EVENT_NEW_GAME
-void CVehicleSurroundings::StartArrest(CVehicle&) const {}        // CEventDirector::StartEvent(EVENT_BUSTED)
+int CVehicleSurroundings::HoldsTraffic() const { return g_Director.event == EVENT_NEW_GAME && g_Director.step < 4; }
+int CVehicleSurroundings::IsSequenceRunning() const { return g_Director.event != EVENT_NONE; }
+int CVehicleSurroundings::IsIntroDrive() const { return g_Director.event == EVENT_NEW_GAME; }
+void CVehicleSurroundings::StartArrest(CVehicle& car) const { g_Director.StartEvent(EVENT_BUSTED, &car, nullptr); }
+void CVehicleSurroundings::StartRaceEnd(CVehicle& car) const { g_Director.StartEvent(EVENT_RACE_END, &car, nullptr); }
 void CVehicleSurroundings::ShowMessage(int message) const
 {
     const float colour[4] = {1.0f, 0.75f, 0.25f, 1.0f};

@@ -49,6 +49,7 @@ public:
     virtual int IsSequenceRunning() const;
     virtual int IsIntroDrive() const;
     virtual void StartArrest(CVehicle& car) const;
+    virtual void StartRaceEnd(CVehicle& car) const;
     // The interface (a HudMessage id; the police messages take their own time and look) and the sound pools.
     virtual void ShowMessage(int message) const;
     virtual CGameSound* PlayHorn(CVehicle& car) const;

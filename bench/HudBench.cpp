@@ -14,6 +14,7 @@
 #include "interface/HUD.h"
 #include "platform/d3d9/null/NullD3D9.h"
 #include "world/Landscape.h"
+#include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
 
 #include <benchmark/benchmark.h>
@@ -138,6 +139,18 @@ void BM_HudFrameEveryPanelOpen(benchmark::State& state)
     hud->messageAlpha = 1.0f;
     hud->ShowDialog(4, &racers[0], "Mechanic", 1e9f);
     hud->dialogAlpha = 1.0f;
+    // Both shops open: the work shop's palette repaints the car, the trader compares it with a display car.
+    CSceneObject dealer;
+    dealer.displayCars[0] = &racers[0];
+    dealer.displayCarCount = 1;
+    hud->workShopOpen = hud->avtoShopOpen = 1;
+    hud->workShopAlpha = hud->avtoShopAlpha = 1.0f;
+    hud->workShopPage = 5;
+    hud->avtoShopPage = 1;
+    hud->avtoShopDealer = &dealer;
+    g_ShopState = ShopState{};
+    g_ShopState.paintChanged = 1;
+    g_TraderState = TraderState{};
     g_GameTimer.realFrameTime = g_GameTimer.frameTime = 0.016f;
 
     for (auto _ : state) {
@@ -147,6 +160,12 @@ void BM_HudFrameEveryPanelOpen(benchmark::State& state)
         hud->ratingTime = 0.0f;
     }
 
+    dealer.displayCars[0] = nullptr;
+    dealer.displayCarCount = 0;
+    if (car.paintTexture) {
+        car.paintTexture->Release();
+        car.paintTexture = nullptr;
+    }
     g_Game.currentCamera = nullptr;
     g_PlayerCar = nullptr;
     camera.ReleaseFont();

@@ -239,3 +239,13 @@ void DrawWorldLineGradient(const D3DXVECTOR3* a, const D3DXVECTOR3* b, D3DCOLOR 
     const WorldVertex v[2] = {{a->x, a->y, a->z, colourA, 0, 0}, {b->x, b->y, b->z, colourB, 0, 0}};
     DrawWorld(D3DPT_LINELIST, 1, v);
 }
+
+void DrawScreenStrip(const ScreenVertex* vertices, int triangles)
+{
+    if (!g_Render.device || !vertices || triangles < 1)
+        return;
+    g_Render.BindTexture(-1, 1, 0, 0);
+    Set2DStates(false, kScreenVertexFvf);
+    DrawScreen(D3DPT_TRIANGLESTRIP, static_cast<UINT>(triangles), vertices);
+    g_Render.AddTriangleCount(triangles);
+}

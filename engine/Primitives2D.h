@@ -29,6 +29,8 @@ void DrawDisc(float x, float y, float radius, D3DCOLOR centre, D3DCOLOR rim, flo
               IDirect3DBaseTexture9* texture);
 void DrawGlowDisc(float x, float y, float radius, D3DCOLOR centre, D3DCOLOR rim, float xStretch, float yStretch);
 void DrawRect(float left, float top, float right, float bottom, D3DCOLOR colour, int textureId);
+// An untextured, blended strip of pre-transformed vertices.
+void DrawScreenStrip(const ScreenVertex* vertices, int triangles);
 void DrawRectGradient(float left, float top, float right, float bottom, D3DCOLOR topLeft, D3DCOLOR bottomLeft,
                       D3DCOLOR topRight, D3DCOLOR bottomRight, int textureId);
 void DrawTextureRect(float left, float top, float right, float bottom, D3DCOLOR colour,

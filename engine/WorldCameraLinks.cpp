@@ -5,6 +5,7 @@
 #include "engine/WorldCamera.h"
 
 #include "actors/VehicleManager.h"
+#include "actors/Vehicle.h"
 #include "audio/AudioManager.h"
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"

@@ -8,6 +8,7 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
+#include "game/EventDirector.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
@@ -72,6 +73,8 @@ int CGame::Init()
     if (g_Sky.Init() != 1)
         return 0;
     if (PickResult::Reset() != 1)
+        return 0;
+    if (g_Director.Reset() != 1)
         return 0;
     return 1;
 }
@@ -165,6 +168,7 @@ void CGame::RunFrame()
             currentCamera->Update();
         g_Menu.Update();
     }
+    g_Director.Update();
 
     g_Render.PresentFrame();
     g_AudioManager.Update();
@@ -200,6 +204,7 @@ void CGame::UnloadWorld()
     g_HumanManager.RemoveAll(); // before the world's bodies go: ragdoll joints hold their bodies
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
+    g_Director.Clear();
     g_ParticleManager.Clear();
     g_BloodManager.Clear();
     g_SurfaceMarkManager.Clear();
@@ -224,6 +229,7 @@ void CGame::Release()
     g_BloodManager.Release();
     g_SurfaceMarkManager.Release();
     g_Sky.Release();
+    g_Director.Clear();
     g_InfoScreenManager.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})

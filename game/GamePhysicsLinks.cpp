@@ -14,7 +14,8 @@ public:
     bool IsLandscape(const void*) const override { return false; }
     bool HasRagDoll(const CStaticObject& human) const override
     {
-        return static_cast<const CHuman&>(human).ragDoll != nullptr;
+        const CHuman* h = CHuman::FromObject(&human);
+        return h && h->ragDoll;
     }
     void ApplyImpact(CStaticObject& owner, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, void* other) override
     {
@@ -24,7 +25,11 @@ public:
         CStaticObject* party = IsLandscapeOwner(other) ? nullptr : static_cast<CStaticObject*>(other);
         car->ApplyImpact(&point, &normal, party, 0.0f);
     }
-    void KnockDown(CStaticObject& human) override { static_cast<CHuman&>(human).SetRagDoll(1); }
+    void KnockDown(CStaticObject& human) override
+    {
+        if (const CHuman* h = CHuman::FromObject(&human))
+            const_cast<CHuman*>(h)->SetRagDoll(1);
+    }
 };
 
 CGameOwnerHooks g_GameOwnerHooks;

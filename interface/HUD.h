@@ -80,10 +80,73 @@ std::int32_t ClampToInt(double value);
 // a + b held inside int32.
 std::int32_t AddClamped(std::int32_t a, std::int64_t b);
 
+// The work shop's state between visits.
+struct ShopState {
+    std::int32_t selection = 0;
+    std::int32_t part = 0; // upgrade part 0..3, or paint colour slot 0..1
+    char texts[5][128] = {};
+    std::int32_t hue[2] = {0, 0};
+    std::int32_t shade[2] = {10, 10};
+    std::int32_t finish = 0;
+    std::int32_t repairCost = 0;
+    float repairDamage = 0.0f;
+    float repairFraction = 0.0f;
+    float savedColour[4] = {};
+    std::int32_t paintChanged = 0; // a palette value was changed since the colour page opened
+};
+extern ShopState g_ShopState;
+
+// The auto trader's state.
+struct TraderState {
+    std::int32_t selection = 0;
+    std::int32_t carIndex = 0;
+    std::int32_t price = 0;
+    std::int32_t budget = 0;
+    CVehicle* ownCar = nullptr;
+    char texts[2][128] = {};
+};
+extern TraderState g_TraderState;
+
+constexpr int kShopPageCount = 6;
+constexpr int kShopPageEntries = 6;
+constexpr int kTraderPageEntries = 8;
+extern const char g_ShopPages[2 * kShopPageCount][kShopPageEntries][64];
+extern char g_TraderPages[2 * 2][kTraderPageEntries][64];
+
+// Shop maths. Upgrade price of a part (0..3) to a level (1..3) for a car of that price.
+std::int32_t UpgradePrice(std::int32_t carPrice, int part, int level);
+// Money taken by a repair of that cost with that money, and the share of the damage it pays for (0..1).
+std::int32_t RepairCharge(std::int32_t cost, std::int32_t money, float* fraction);
+// The paint colour of a hue (0..100) and a shade (0..19); alpha 1.
+void ShopPaintColour(int hue, int shade, float out[4]);
+// The row the level page selects for a part at that level when the player asks for `wanted`.
+int LevelPageRow(int partLevel, int wanted);
+
 // Splits text at "/" into lines of at most kHudLineSize - 1 characters; with a font and a scale above 0 a
 // line also breaks at its last blank once it reaches maxWidth at that scale. Returns the line count.
 int SplitHudText(const char* text, const CFont* font, float scale, float maxWidth, char (*lines)[kHudLineSize],
                  int maxLines);
+
+// A race's outcome as the result sheet books it.
+constexpr int kResultRows = 7;
+struct RaceOutcome {
+    std::int32_t money;   // the change, prize included
+    std::int32_t points;  // reputation
+    std::int32_t bonuses; // the no-cars-hit and no-pedestrians-hit bonuses earned
+};
+// place 0-based, -1 when the player left the race.
+RaceOutcome ComputeRaceOutcome(int place, int difficulty, const std::int32_t prizes[3], std::int32_t carsHit,
+                               std::int32_t pedestriansHit, float injury);
+struct RaceResultSheet {
+    char labels[kResultRows][64];
+    std::int32_t place;
+    char values[kResultRows][10];
+    char comments[kResultRows][20];
+    std::int32_t money;
+    float rowAnim[kResultRows][3];
+    std::int32_t carsHit, pedestriansHit, points, bonuses;
+};
+extern RaceResultSheet g_RaceResult;
 
 class CHUD {
 public:
@@ -208,11 +271,16 @@ public:
 
     // The race offer and result sheet and the shop panels fill these in when they land; the pause bar's
     // race termination opens the sheet through ShowRaceResults.
-    void DrawRaceOffer() {}
-    void DrawRaceResults() {}
-    void ShowRaceResults(int) {}
-    void DrawWorkShop() {}
-    void DrawAvtoShop() {}
+    void ShowRaceOffer(int open);
+    void DrawRaceOffer();
+    // 1 computes the sheet and opens it, 0 closes it and books its money and points.
+    void ShowRaceResults(int open);
+    void DrawRaceResults();
+    void SetWorkShop(int open);
+    void DrawWorkShop();
+    void SetAvtoShop(CSceneObject* dealer);
+    void DrawAvtoShop();
+    void DrawCarComparison(float left, float right, float top, CVehicle* car);
 
     // What the HUD reads of a race (interface/HUDLinks.cpp).
     struct RaceView {
@@ -245,6 +313,19 @@ protected:
     virtual float OverallDamage(CVehicle* car);
     virtual void RenderInfoScreens();
     virtual int BackHiderTexture();
+    // The shops' neighbours: prices, the car's work behaviours, the car list, the dealer's cars, the
+    // camera's return to the player, the shop check and the save.
+    virtual std::int32_t CarPrice(CVehicle* car, int applyDamage);
+    virtual std::int32_t CarRepairCost(CVehicle* car);
+    virtual void StartCarWork(CVehicle* car, int mode, float repairFraction, int paintSlot);
+    virtual void UpgradeCar(CVehicle* car, int part);
+    virtual void RecreatePaintTexture(CVehicle* car);
+    virtual void SwapPlayerCar(CSceneObject* dealer, CVehicle* bought);
+    virtual void SetDealerCarsActive(CSceneObject* dealer, int on);
+    virtual void ReturnToPlayer();
+    virtual void ShowTraderCar(CVehicle* car);
+    virtual void HoldShopCheck();
+    virtual void SaveGame();
 
 private:
     void LoadPicture(std::int32_t* id, const char* name);
@@ -257,6 +338,17 @@ private:
     void ResumeAfterMessage();
     int SelectableFrom() const;
     void CloseRating();
+    void ShopEnter();
+    void ShopEscape();
+    void ApplyPaint();
+    void OpenRepairPage();
+    void OpenLevelPage(int part);
+    void TraderEnter();
+    void TraderEscape();
+    void TraderMove(int step);
+    void DrawShopEntries(const char (*entries)[64], int n, float scale, int align, float offset, int selected,
+                         float alpha, const std::uint32_t* colours);
+    void DrawPalette(float alpha);
 };
 
 extern CHUD g_HUD;

@@ -6,15 +6,53 @@
 #include "interface/HUD.h"
 #include "world/InfoScreen.h"
 
+#include "actors/RaceInfo.h"
+#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
+#include "engine/WorldCamera.h"
+#include "game/EventDirector.h"
+#include "game/Game.h"
+#include "world/SceneObject.h"
+#include "world/SceneObjectManager.h"
 
-bool CHUD::ReadRace(RaceView*) { return false; }                // g_RaceInfo, CVehicleManager raceRoute / raceRunning
-int CHUD::RaceParticipants(CVehicle**, int) { return 0; }       // CVehicleManager participants
-void CHUD::FinishRace() {}                                      // CVehicleManager::FinishRace
+#include <cstring>
+#include <utility>
+
+#include <algorithm>
+
+bool CHUD::ReadRace(RaceView* out)
+{
+    const CVehicleManager& m = g_VehicleManager;
+    if (m.raceRouteCount <= 0)
+        return false;
+    out->offered = !m.raceRunning;
+    out->running = m.raceRunning;
+    out->timed = g_RaceInfo.timed;
+    out->elapsed = g_RaceInfo.elapsed;
+    out->targetTimes[0] = g_RaceInfo.targetTime1;
+    out->targetTimes[1] = g_RaceInfo.targetTime2;
+    out->targetTimes[2] = g_RaceInfo.targetTime3;
+    out->routeLength = g_RaceInfo.routeLength;
+    out->racerCount = g_RaceInfo.racerCount;
+    out->start = m.raceRoute[0];
+    out->finish = m.raceRoute[m.raceRouteCount - 1];
+    return true;
+}
+int CHUD::RaceParticipants(CVehicle** out, int capacity)
+{
+    const int n = std::min({g_RaceInfo.participantCount, capacity, kMaxRaceParticipants});
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+        if (g_VehicleManager.participants[i])
+            out[k++] = g_VehicleManager.participants[i];
+    return k;
+}
+void CHUD::FinishRace() { g_VehicleManager.FinishRace(); }
 int CHUD::PoliceCars(CVehicle**, int) { return 0; }             // CVehicleManager car list, ROLE_POLICE
-int CHUD::DirectorEvent() { return kEventNone; }                // g_Director's running event
-void CHUD::StartDirectorEvent(int, CVehicle*) {}                // CEventDirector::StartEvent
+int CHUD::DirectorEvent() { return g_Director.event; }
+void CHUD::StartDirectorEvent(int event, CVehicle* car) { g_Director.StartEvent(event, car, nullptr); }
 CGameSound* CHUD::LoadSound(const char* name) { return g_AudioManager.LoadSound(name, SOUND_STEREO_SHARED, 1, 10); }
 void CHUD::FreeSound(CGameSound* sound) { g_AudioManager.FreeSound(&sound); }
 void CHUD::PlaySound(CGameSound* sound)
@@ -30,11 +68,109 @@ void CHUD::RestartApplause()
 bool CHUD::PassengerPosition(D3DXVECTOR3*) { return false; }    // g_TaxiJob.passenger's position
 bool CHUD::PassengerKnockedDown() { return false; }             // g_TaxiJob.passenger in its ragdoll
 void CHUD::DeclinePassenger() {}                                // g_TaxiJob.passenger's offer timer := -4 s
-float CHUD::BodyDeformation(CVehicle*) { return 0.0f; }         // CVehicle body deformation
-float CHUD::OverallDamage(CVehicle*) { return 0.0f; }           // CVehicle::GetDamage
+float CHUD::BodyDeformation(CVehicle* car) { return car ? car->GetDeformation() : 0.0f; }
+float CHUD::OverallDamage(CVehicle* car) { return car ? car->GetDamage() : 0.0f; }
 void CHUD::RenderInfoScreens() { g_InfoScreenManager.Render(); }
 // The menu loads the hider picture; until it does the bar darkens the screen untextured.
 int CHUD::BackHiderTexture()
 {
     return g_Render.textures.FindTexture("Data/Interface/GameMenu/Backgrounds/BackHider.dds");
 }
+
+std::int32_t CHUD::CarPrice(CVehicle* car, int applyDamage) { return car ? car->GetPrice(applyDamage) : 0; }
+std::int32_t CHUD::CarRepairCost(CVehicle* car) { return car ? car->GetRepairCost() : 0; }
+// The car AI's AI_REPAIR / AI_PAINT behaviours (SetAIMode, repairFraction, the paint slot) play the work; until
+// they land the repair takes effect at once.
+void CHUD::StartCarWork(CVehicle* car, int mode, float repairFraction, int)
+{
+    if (car && mode == AI_REPAIR && repairFraction > 0.0f)
+        car->Repair(repairFraction);
+}
+void CHUD::UpgradeCar(CVehicle* car, int part)
+{
+    if (!car || part < 0 || part > 3 || car->upgradeLevels[part] >= 3)
+        return;
+    car->upgradeLevels[part] += 1;
+    car->UpdatePerformance(1);
+    if (part >= 2)
+        car->RebuildChassis();
+}
+void CHUD::RecreatePaintTexture(CVehicle* car)
+{
+    if (car)
+        g_Render.textures.CreateColorTexture(&car->paintTexture, car->paintColour1, 8);
+}
+// The player's car and a display car change places: in the car list (the player's car stays first), on the
+// ground and in the dealer's list, so each car has one owner.
+void CHUD::SwapPlayerCar(CSceneObject* dealer, CVehicle* bought)
+{
+    CVehicle* old = g_PlayerCar;
+    if (!dealer || !bought || !old || bought == old)
+        return;
+    CVehicle* display = bought;
+    CVehicle* player = old;
+    dealer->SwapShopCar(&display, &player);
+    if (player != bought)
+        return; // the car was not the dealer's
+    g_VehicleManager.SwapCars(&old, &bought);
+    std::swap(old->world, bought->world);
+    std::swap(old->placement, bought->placement);
+    std::swap(old->centre, bought->centre);
+    std::swap(old->bodyPosition, bought->bodyPosition);
+    old->PushTransformToBody();
+    bought->PushTransformToBody();
+    old->shopOwner = dealer;
+    bought->shopOwner = nullptr;
+    dealer->RemoveShopCar(bought);
+    bought->role = ROLE_PLAYER;
+    old->role = ROLE_TRAFFIC;
+    old->controller = CONTROL_NONE;
+    old->ResetControls();
+    g_PlayerCar = bought;
+}
+void CHUD::SetDealerCarsActive(CSceneObject* dealer, int on)
+{
+    if (dealer)
+        dealer->SetShopCarsActive(on);
+}
+void CHUD::ReturnToPlayer()
+{
+    CVehicle* car = g_PlayerCar;
+    if (!car)
+        return;
+    car->controller = CONTROL_PLAYER;
+    car->handbrake = 0;
+    CWorldCamera* camera = g_Game.currentCamera;
+    if (!camera)
+        return;
+    int mode = camera->previousMode;
+    if (mode < CWorldCamera::kModeDriver || mode > CWorldCamera::kModeFarChase)
+        mode = CWorldCamera::kModeNearChase;
+    camera->SetTarget(car);
+    camera->SetMode(mode, car);
+}
+void CHUD::ShowTraderCar(CVehicle* car)
+{
+    CWorldCamera* camera = g_Game.currentCamera;
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    if (!camera)
+        return;
+    if (!car) {
+        CVehicle* own = g_PlayerCar;
+        if (!own)
+            return;
+        const D3DXVECTOR3 p(own->world._41, own->world._42, own->world._43);
+        const D3DXVECTOR3 eye = p + D3DXVECTOR3(-5.0f, 4.0f, 0.0f);
+        camera->SetTarget(own);
+        camera->StartTransition(&eye, &p, 0.5f, &up, 0.35f, 0);
+        return;
+    }
+    const D3DXVECTOR3 p(car->world._41, car->world._42, car->world._43);
+    const D3DXVECTOR3 eye = p + D3DXVECTOR3(-3.5f, 2.5f, 0.0f);
+    const D3DXVECTOR3 at = p - D3DXVECTOR3(0.0f, 2.0f, 0.0f);
+    camera->SetTarget(nullptr);
+    camera->StartTransition(&eye, &at, 0.5f, &up, 0.35f, 0);
+}
+// The next shop check comes 4.5 s later.
+void CHUD::HoldShopCheck() { g_SceneObjectManager.shopTimer = -4.0f; }
+void CHUD::SaveGame() {}                                        // CGame::SaveGame

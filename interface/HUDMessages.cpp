@@ -596,9 +596,9 @@ void CHUD::DrawQuestionBar()
         const bool race = ReadRace(&view) && view.running;
         SetQuestionBar(-1);
         if (race) {
-            FinishRace();
             if (car)
-                car->info.racePlace = -1;
+                car->info.racePlace = -1; // before the race counts its result: leaving never wins
+            FinishRace();
             ShowRaceResults(1);
         }
         if (g_TaxiJob.active) {

@@ -4,11 +4,19 @@
 // each reports that nothing is there.
 
 #include "actors/HumanManager.h"
+#include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
+#include "engine/MeshContainer.h"
+#include "game/EventDirector.h"
 #include "interface/HUD.h"
+#include "world/SceneObject.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 CGameSound* LoadSceneObjectSound(const char* name) { return g_AudioManager.LoadSound(name, SOUND_3D, 6.0f, 60.0f); }
 void PlaySceneObjectSound(CGameSound* sound, const float* position)
@@ -35,7 +43,42 @@ bool GetPlayerCarCentre(float* out)
     out[2] = g_PlayerCar->centre[2];
     return true;
 }
-int SpawnTraderCars(CSceneObject*) { return 0; }                  // CVehicle load, Spawn, Park; shopOwner
+// The dealer shows three different models, so that it has three prices to offer. The model paths are the
+// vehicle manager's prototypes.
+int SpawnTraderCars(CSceneObject* trader)
+{
+    constexpr int kModelCount = 8, kShopList = 9;
+    if (!trader || !trader->mesh || trader->mesh->points[kShopList].size() < 1 + kMaxDisplayCars)
+        return 0;
+    int used[kMaxDisplayCars] = {};
+    int count = 0;
+    const D3DXVECTOR3 forward(trader->world._31, trader->world._32, trader->world._33);
+    for (int k = 0; k < kMaxDisplayCars; ++k) {
+        int model = std::rand() % kModelCount;
+        while (std::find(used, used + count, model) != used + count)
+            model = (model + 1) % kModelCount;
+        char path[64];
+        std::snprintf(path, sizeof path, "Data/Vehicles/%02d/Main.obj", model + 1);
+        auto* car = new CVehicle();
+        if (!car->Load(path) || !car->mesh || car->mesh->boxes[kMeshGroupCollision].empty()) {
+            car->Release();
+            delete car;
+            continue;
+        }
+        const MeshPoint& place = trader->mesh->points[kShopList][static_cast<std::size_t>(k + 1)];
+        const D3DXVECTOR3 local(place[0], place[1], place[2]);
+        D3DXVECTOR3 p;
+        D3DXVec3TransformCoord(&p, &local, &trader->world);
+        p.y -= 1.5f * car->mesh->boxes[kMeshGroupCollision][0][1];
+        D3DXVECTOR3 lookAt = p - forward * 50.0f, up(0.0f, 1.0f, 0.0f);
+        car->Spawn(&p, &lookAt, &up, CONTROL_NONE, ROLE_PLAYER, 1);
+        car->Park();
+        car->shopOwner = trader;
+        used[count] = model;
+        trader->displayCars[count++] = car;
+    }
+    return count;
+}
 void RemoveTraderCar(CVehicle* car)
 {
     if (!car)
@@ -67,7 +110,7 @@ bool CSceneObjectManager::ReadPlayerCar(ShopCar* out)
     out->speedKmh = car->speedKmh;
     return true;
 }
-void CSceneObjectManager::StartShopEvent(CSceneObject*) {}          // CEventDirector::StartEvent(EVENT_SHOP, ...)
+void CSceneObjectManager::StartShopEvent(CSceneObject* shop) { g_Director.StartEvent(EVENT_SHOP, g_PlayerCar, shop); }
 void CSceneObjectManager::CullOthersOccluded()
 {
     g_Landscape.CullOccluded();

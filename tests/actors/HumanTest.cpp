@@ -1,6 +1,5 @@
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
-#include "actors/VehicleLinks.h"
 #include "engine/Config.h"
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
@@ -313,19 +312,19 @@ TEST_F(HumanCity, PassengerWaitsAtTheKerbAndWalksOffInARace)
     EXPECT_EQ(crowd.passengerCount, 0);
 }
 
-// The player's record counts a person run over by the player's car, once, before the fall.
-TEST_F(HumanCity, PlayerCarHittingAPersonCountsOnce)
+// The game's physics hooks: a pedestrian counts as fallen once the fall is sent, and only once.
+TEST_F(HumanCity, GameHooksSendTheFallOnce)
 {
     CHuman* h = Walker({crowd.centre + D3DXVECTOR3(0, 0, 8)});
-    CVehicle car;
-    car.controller = CONTROL_PLAYER;
-    CountPlayerImpact(&car, h, 0.5f);
-    EXPECT_EQ(g_PlayerStats.pedestriansHit, 1);
-    EXPECT_FLOAT_EQ(g_PlayerStats.wantedLevel, 0.26f);
-    GetGameOwnerHooks()->KnockDown(*h);
+    CPhysicsOwnerHooks* hooks = GetGameOwnerHooks();
+    EXPECT_FALSE(hooks->HasRagDoll(*h));
+    hooks->KnockDown(*h);
     ASSERT_NE(h->ragDoll, nullptr);
-    CountPlayerImpact(&car, h, 0.5f); // the ragdoll's parts touching the car
-    EXPECT_EQ(g_PlayerStats.pedestriansHit, 1);
+    EXPECT_TRUE(hooks->HasRagDoll(*h));
+    CRagDoll* first = h->ragDoll;
+    hooks->KnockDown(*h); // its parts touching the car again
+    EXPECT_EQ(h->ragDoll, first);
+    EXPECT_EQ(crowd.cries, 1);
 }
 
 // Description files of a pedestrian, each damaged in one way, over the sample model's mesh.

@@ -7,13 +7,20 @@
 #include "engine/D3DRender.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "game/PlayerStats.h"
 #include "tests/actors/SampleCarFixture.h"
+#include "engine/Config.h"
+#include "platform/d3d9/null/NullD3D9.h"
 #include "world/EffectSections.h"
+#include "world/Sky.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -295,5 +302,175 @@ TEST_F(SampleCarTest, ACarHitByACarTakesBothPowers)
     // (120 + 120) x 0.2 x 0.5 against 12 x 0.5: severity 0.25.
     EXPECT_NEAR(car->engineDamage, 0.25f * 0.75f * 0.2f, 1e-4f);
 }
+
+} // namespace
+
+namespace {
+
+// The contact pass itself: the car, in the physics world, driven into a static wall; the pass hands the
+// contact to the car, which dents where it touched.
+TEST_F(SampleCarTest, TheContactPassHandsAWallHitToTheCar)
+{
+    btBoxShape wallShape(btVector3(5.0f, 3.0f, 0.5f));
+    btTransform place = btTransform::getIdentity();
+    place.setOrigin(btVector3(0.0f, 1.5f, 4.5f)); // just ahead of the bumper
+    auto* wall = new btRigidBody(0.0f, new btDefaultMotionState(place), &wallShape);
+    wall->setUserPointer(&building);
+    g_Game.dynamicsWorld->addRigidBody(wall);
+    car->SetPhysics(1);
+    car->body->setLinearVelocity(btVector3(0.0f, 0.0f, 12.0f));
+    car->body->setGravity(btVector3(0.0f, 0.0f, 0.0f)); // no ground here: only the wall is touched
+    for (int step = 0; step < 30 && car->GetDeformation() == 0.0f; ++step) {
+        g_Game.StepPhysics();
+        car->SyncTransform();
+    }
+    EXPECT_GT(car->GetDeformation(), 0.0f);
+    EXPECT_EQ(car->lastCrashObject, &building);
+    float frontmost = -1e9f;
+    for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i)
+        if (car->deformVertices[i].damage > 0.0f)
+            frontmost = std::max(frontmost, car->deformVertices[i].rest[2]);
+    EXPECT_GT(frontmost, 1.5f) << "the front took it";
+    g_Game.dynamicsWorld->removeRigidBody(wall); // before its shape goes
+    delete wall->getMotionState();
+    delete wall;
+}
+
+} // namespace
+
+namespace {
+
+// When the body draws its five groups on the null device, and what each draw leaves in the texture factor.
+struct BodyDrawCase {
+    const char* name;
+    std::function<void(CVehicle*)> setUp;
+    int draws;
+};
+std::ostream& operator<<(std::ostream& out, const BodyDrawCase& c) { return out << c.name; }
+
+class BodyDrawTest : public SampleCarTest, public testing::WithParamInterface<BodyDrawCase> {};
+
+void DrawAllGroups(CVehicle* c)
+{
+    c->DrawBody();
+    c->DrawPlainParts();
+    c->DrawTrim();
+    c->DrawWindows();
+    c->DrawLamps();
+}
+
+TEST_P(BodyDrawTest, DrawsTheFiveGroupsOnlyWhenSeen)
+{
+    car->visible = 1;
+    car->cameraDistance = 20.0f;
+    car->groupMaterials[0].Diffuse.a = 1.0f;
+    CWorldCamera camera;
+    g_Game.currentCamera = &camera;
+    GetParam().setUp(car);
+    NullD3D9().recordCalls = true;
+    NullD3D9().calls.clear();
+    const int triangles = g_Render.triangleCount[0];
+    DrawAllGroups(car);
+    NullD3D9().recordCalls = false;
+    g_Game.currentCamera = nullptr;
+    EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive"), GetParam().draws);
+    if (GetParam().draws == 5) {
+        EXPECT_EQ(g_Render.triangleCount[0] - triangles, static_cast<int>(car->deformTriangleCount));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, BodyDrawTest,
+    testing::Values(BodyDrawCase{"near_and_seen", [](CVehicle*) {}, 5},
+                    BodyDrawCase{"beyond_60", [](CVehicle* c) { c->cameraDistance = 61.0f; }, 0},
+                    BodyDrawCase{"out_of_view", [](CVehicle* c) { c->visible = 0; }, 0},
+                    BodyDrawCase{"disabled", [](CVehicle* c) { c->enabled = 0; }, 0},
+                    BodyDrawCase{"from_its_own_driver_seat",
+                                 [](CVehicle* c) {
+                                     g_Game.currentCamera->mode = CWorldCamera::kModeDriver;
+                                     g_Game.currentCamera->target = c;
+                                 },
+                                 0},
+                    BodyDrawCase{"another_car_s_driver_seat",
+                                 [](CVehicle*) { g_Game.currentCamera->mode = CWorldCamera::kModeDriver; }, 5}),
+    [](const testing::TestParamInfo<BodyDrawCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SampleCarTest, EachGroupSetsItsTextureFactor)
+{
+    car->visible = 1;
+    car->cameraDistance = 20.0f;
+    car->groupMaterials[0].Diffuse.a = 0.5f; // fading: blended
+    const DeviceState& state = *GetNullDeviceState(data.device());
+    car->DrawLamps();
+    EXPECT_EQ(state.renderStates[D3DRS_TEXTUREFACTOR], D3DCOLOR_ARGB(127, 128, 128, 128));
+    const int reflect = g_Reflect;
+    g_Sky.nightFactor = 1.0f;
+    g_Reflect = 1;
+    car->DrawWindows();
+    EXPECT_EQ(state.renderStates[D3DRS_TEXTUREFACTOR], D3DCOLOR_ARGB(127, 255, 255, 255)) << "bright glass at night";
+    EXPECT_EQ(state.renderStates[D3DRS_ALPHABLENDENABLE], static_cast<DWORD>(TRUE));
+    EXPECT_EQ(car->groupMaterials[3].Emissive.r, 0.5f) << "the windows glow from the next draw on";
+    g_Sky.nightFactor = 0.0f;
+    g_Reflect = reflect;
+    car->paintFinish = 80;
+    car->paintColour2[0] = 1.0f;
+    car->paintColour2[1] = car->paintColour2[2] = 0.0f;
+    car->DrawBody();
+    EXPECT_EQ(state.renderStates[D3DRS_TEXTUREFACTOR], D3DCOLOR_ARGB(80, 255, 0, 0)) << "finish and second colour";
+    EXPECT_EQ(state.textureStages[5][D3DTSS_CONSTANT], D3DCOLOR_ARGB(127, 0, 0, 0)) << "the fade";
+}
+
+} // namespace
+
+namespace {
+
+// The player's crash record from a hit of a given severity on another object.
+struct RecordCase {
+    const char* name;
+    enum Other { Police, Traffic, Pedestrian, Building } other;
+    float severity;
+    float wantedBefore;
+    int carsHit, pedestriansHit;
+    float wanted, injury;
+};
+std::ostream& operator<<(std::ostream& out, const RecordCase& c) { return out << c.name; }
+
+class PlayerRecordTest : public SampleCarTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(PlayerRecordTest, CountsWhatThePlayerHit)
+{
+    const RecordCase& c = GetParam();
+    g_PlayerCar = car;
+    car->controller = CONTROL_PLAYER;
+    g_PlayerStats = PlayerStats{};
+    g_PlayerStats.wantedLevel = c.wantedBefore;
+    CStaticObject pedestrian;
+    pedestrian.typeCode = GTYPE_HUMAN;
+    CStaticObject* other = &building;
+    if (c.other == RecordCase::Pedestrian)
+        other = &pedestrian;
+    else if (c.other != RecordCase::Building)
+        other = SpawnOther(c.other == RecordCase::Police ? ROLE_POLICE : ROLE_TRAFFIC);
+    const D3DXVECTOR3 point = EnginePoint(), normal(0.0f, 0.0f, -1.0f);
+    car->ApplyImpact(&point, &normal, other, c.severity);
+    g_PlayerCar = nullptr;
+    EXPECT_EQ(g_PlayerStats.carsHit, c.carsHit);
+    EXPECT_EQ(g_PlayerStats.pedestriansHit, c.pedestriansHit);
+    EXPECT_NEAR(g_PlayerStats.wantedLevel, c.wanted, 1e-6f);
+    EXPECT_NEAR(g_PlayerStats.injuryCaused, c.injury, 1e-6f);
+    g_PlayerStats = PlayerStats{};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hits, PlayerRecordTest,
+    testing::Values(RecordCase{"a_hard_hit_on_police_makes_the_player_wanted", RecordCase::Police, 0.4f, 0.0f, 1, 0,
+                               0.3f + 0.4f * 0.0125f, 0.4f * 0.025f},
+                    RecordCase{"a_hit_on_traffic_counts", RecordCase::Traffic, 0.5f, 0.5f, 1, 0, 0.5f + 0.5f * 0.0125f,
+                               0.5f * 0.025f},
+                    RecordCase{"a_touch_is_no_car_hit", RecordCase::Traffic, 0.2f, 0.0f, 0, 0, 0.0f, 0.2f * 0.025f},
+                    RecordCase{"a_pedestrian_raises_the_wanted_level", RecordCase::Pedestrian, 0.3f, 0.0f, 0, 1, 0.26f,
+                               0.0f},
+                    RecordCase{"a_wall_only_injures", RecordCase::Building, 0.6f, 0.9f, 0, 0, 0.9f, 0.6f * 0.025f}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 } // namespace

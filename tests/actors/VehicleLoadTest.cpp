@@ -262,6 +262,9 @@ const BadDeformCase kBadDeformCases[] = {
      },
      nullptr},
     {"more than four links", [](DeformFile& f) { f.records[0].linkCount = 5; }, nullptr},
+    {"a rest position not a number", [](DeformFile& f) { f.records[2].rest[1] = std::nanf(""); }, nullptr},
+    {"an infinite dented position", [](DeformFile& f) { f.records[4].dented[0] = HUGE_VALF; }, nullptr},
+    {"a damage above one", [](DeformFile& f) { f.records[1].damage = 2.0f; }, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Extra, VehicleBadDeformTest, testing::ValuesIn(kBadDeformCases));
 
@@ -356,6 +359,15 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         EXPECT_EQ(vertex, car->deformVertexCount);
         EXPECT_EQ(triangle, car->deformTriangleCount);
         EXPECT_EQ(car->GetDamageRecordCount(), car->deformVertexCount);
+        // A dent moves a vertex's links with it, not their links: every link must be mutual, or a seam opens.
+        for (std::uint32_t i = 0; i < car->deformVertexCount; ++i) {
+            const DeformVertex& r = car->deformVertices[i];
+            for (int k = 0; k < r.linkCount; ++k) {
+                const DeformVertex& other = car->deformVertices[r.links[k]];
+                EXPECT_NE(std::find(other.links, other.links + other.linkCount, i), other.links + other.linkCount)
+                    << i << " links " << r.links[k] << " alone";
+            }
+        }
         D3DXVECTOR3 p(x, 1.5f, 0.0f), t(x, 1.5f, 10.0f), up(0, 1, 0);
         car->Spawn(&p, &t, &up, CONTROL_NONE, std::strstr(path, "Police") ? ROLE_POLICE : ROLE_PLAYER, 1);
         EXPECT_NE(car->skinTexture, -1) << "the skin textures are in the sample data";

@@ -11,6 +11,10 @@
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
 #include "world/Landscape.h"
+#include "world/SceneObject.h"
+#include "engine/App.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,61 @@ TEST_F(HudGl, DirectionArrowShowsAboveTheMiddleOfTheView)
     // The camera-space point (0, 0.375, 0.5) with a quarter-turn field of view: 3/4 of the way up.
     EXPECT_GT(ChangedShare(plain, shown, 370.0f, 50.0f, 430.0f, 100.0f), 0.1f);
     EXPECT_LT(ChangedShare(plain, shown, 370.0f, 400.0f, 430.0f, 440.0f), 0.01f);
+}
+
+} // namespace
+
+namespace {
+
+// The work shop darkens the view and shows its picture with the menu entries on it; the auto trader's
+// comparison page draws both columns on its picture.
+TEST_F(HudGl, ShopPanelsDarkenTheViewAndShowTheirEntries)
+{
+    const BackBufferPixels plain = Frame(false);
+    hud_->SetWorkShop(1);
+    g_GameTimer.realFrameTime = 0.6f;
+    Frame(true);
+    const BackBufferPixels shop = Frame(true);
+    SaveScreenshot(shop, "hud_work_shop.bmp");
+    const float sx = kWidth / 800.0f, sy = kHeight / 600.0f;
+    const auto sum = [&](const BackBufferPixels& p, float l, float t, float r, float b) {
+        long s = 0;
+        for (int y = static_cast<int>(t * sy); y < static_cast<int>(b * sy); ++y)
+            for (int x = static_cast<int>(l * sx); x < static_cast<int>(r * sx); ++x)
+                s += p.At(x, y).Sum();
+        return s;
+    };
+    EXPECT_LT(sum(shop, 0, 0, 800, 300), sum(plain, 0, 0, 800, 300) / 3) << "the view above is darkened";
+    EXPECT_GT(ChangedShare(plain, shop, 340.0f, 450.0f, 460.0f, 560.0f), 0.05f) << "the entries on the picture";
+
+    hud_->SetWorkShop(0);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    hud_->ShowMessage(MSG_HIDE, 0.0f, white, 1.0f); // the map legend that leaving shows
+    Frame(true);
+    Frame(true);
+    CSceneObject dealer;
+    CVehicle shown;
+    std::memcpy(shown.info.name, "Falcon GT", 10);
+    std::memcpy(car_.info.name, "Meridian", 9);
+    dealer.displayCars[0] = &shown;
+    dealer.displayCarCount = 1;
+    hud_->SetAvtoShop(&dealer);
+    Frame(true);
+    Frame(true);
+    g_KeyEnter = 1;
+    Frame(true);
+    const BackBufferPixels trader = Frame(true);
+    SaveScreenshot(trader, "hud_auto_trader.bmp");
+    EXPECT_EQ(hud_->avtoShopPage, 1);
+    EXPECT_GT(ChangedShare(plain, trader, 265.0f, 450.0f, 390.0f, 540.0f), 0.05f) << "the own car's column";
+    EXPECT_GT(ChangedShare(plain, trader, 410.0f, 450.0f, 535.0f, 540.0f), 0.05f) << "the shown car's column";
+    g_KeyEscape = 1;
+    Frame(true);
+    g_KeyEscape = 1;
+    Frame(true);
+    EXPECT_EQ(hud_->avtoShopOpen, 0);
+    dealer.displayCars[0] = nullptr;
+    dealer.displayCarCount = 0;
 }
 
 } // namespace

@@ -32,6 +32,18 @@ public:
     bool passengerDown = false, hasPassenger = false;
     D3DXVECTOR3 passenger{0.0f, 0.0f, 0.0f};
     float bodyDeformation = 0.0f, overallDamage = 0.0f;
+    // The shops' neighbours: a price per car (else `price`), the repair cost, the work the cars were given.
+    std::vector<std::pair<CVehicle*, std::int32_t>> prices;
+    std::int32_t price = 0, repairCost = 0;
+    struct Work {
+        CVehicle* car;
+        int mode;
+        float fraction;
+        int slot;
+    };
+    std::vector<Work> work;
+    int saves = 0, shopHolds = 0, returns = 0, paintTextures = 0;
+    std::vector<CVehicle*> shownCars;
 
 protected:
     bool ReadRace(RaceView* out) override
@@ -66,6 +78,23 @@ protected:
     void DeclinePassenger() override { ++declines; }
     float BodyDeformation(CVehicle*) override { return bodyDeformation; }
     float OverallDamage(CVehicle*) override { return overallDamage; }
+    std::int32_t CarPrice(CVehicle* car, int) override
+    {
+        for (const auto& p : prices)
+            if (p.first == car)
+                return p.second;
+        return price;
+    }
+    std::int32_t CarRepairCost(CVehicle*) override { return repairCost; }
+    void StartCarWork(CVehicle* car, int mode, float fraction, int slot) override
+    {
+        work.push_back({car, mode, fraction, slot});
+    }
+    void RecreatePaintTexture(CVehicle*) override { ++paintTextures; }
+    void ReturnToPlayer() override { ++returns; }
+    void ShowTraderCar(CVehicle* car) override { shownCars.push_back(car); }
+    void HoldShopCheck() override { ++shopHolds; }
+    void SaveGame() override { ++saves; }
 
 private:
     static int Copy(const std::vector<CVehicle*>& cars, CVehicle** out, int capacity)
@@ -127,7 +156,7 @@ protected:
     }
     static void ClearKeys()
     {
-        g_KeyEnter = g_KeyEscape = g_KeyUp = g_KeyDown = 0;
+        g_KeyEnter = g_KeyEscape = g_KeyUp = g_KeyDown = g_KeyLeft = g_KeyRight = 0;
         g_ActDriverInfo = g_ActRacersRating = 0;
     }
 

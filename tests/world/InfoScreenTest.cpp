@@ -32,6 +32,7 @@ protected:
         camera.SetProjection(1.2f, 4.0f / 3.0f, 0.5f, 1000.0f);
         camera.SetEyeAtUp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
         g_Game.currentCamera = &camera;
+        NullD3D9().recordCalls = true; // the null device keeps its call record only when asked
         g_Render.screenWidth = 800.0f;
         g_Render.screenHeight = 600.0f;
         g_Render.scaleX = g_Render.scaleY = 1.0f;
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        NullD3D9().recordCalls = false;
         screens.clear();
         for (auto& o : owners)
             o->mesh = nullptr;
@@ -101,6 +103,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
 {
     CInfoScreen* hidden = Screen(2, 50, false);
     CInfoScreen* away = Screen(3, 50, true, &turnedAway);
+    NullD3D9().recordCalls = true; // the null device records only when asked
     NullD3D9().calls.clear();
     g_InfoScreenManager.Render();
     EXPECT_EQ(hidden->texture, nullptr); // never needed yet
@@ -113,6 +116,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
     g_InfoScreenManager.Render();
     EXPECT_EQ(Clears(), 1);
     EXPECT_NE(shown->picture[0], -1);
+    NullD3D9().recordCalls = false;
 }
 
 TEST_F(InfoScreenTest, NoScreenTouchesNoTarget)

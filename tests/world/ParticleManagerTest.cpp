@@ -32,11 +32,13 @@ protected:
         camera.SetProjection(1.2f, 4.0f / 3.0f, 0.5f, 1000.0f);
         camera.SetEyeAtUp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
         g_Game.currentCamera = &camera;
+        NullD3D9().recordCalls = true; // the null device keeps its call record only when asked
         g_Render.shaderVS11 = 1;
         ASSERT_EQ(pm.Init(), 1);
     }
     void TearDown() override
     {
+        NullD3D9().recordCalls = false;
         pm.Release();
         g_Game.currentCamera = savedCamera;
     }
@@ -248,9 +250,11 @@ TEST_F(ParticleTest, FullPoolsRefuseWithoutWritingPastTheirEnds)
     EXPECT_EQ(pm.sparkCount, CParticleManager::kMaxSparks);
     EXPECT_EQ(pm.sparkQuadCount, CParticleManager::kMaxSparks);
 
+    NullD3D9().recordCalls = true; // the null device records only when asked
     NullD3D9().calls.clear();
     pm.Draw();
     EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive"), 3);
+    NullD3D9().recordCalls = false;
     pm.Clear();
     EXPECT_EQ(pm.sparkCount + pm.dustCount + pm.flameCount, 0);
 }

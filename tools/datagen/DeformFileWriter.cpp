@@ -148,10 +148,19 @@ DeformFile BuildDeformFile(const MeshPart (&groups)[kDamageGroups], const float 
             r.rest[k] = p[k];
             r.dented[k] = p[k] + (centre[k] - p[k]) * dentShare;
         }
-        for (std::uint16_t other : places[{p[0], p[1], p[2]}])
-            if (other != i && r.linkCount < 4)
-                r.links[r.linkCount++] = other;
     }
+    // A dent moves a vertex and its links together, but not the links' own links: the vertices at one place
+    // link in sets of at most five, each to all the others of its set, so no link is one-sided.
+    for (const auto& [place, sharing] : places)
+        for (std::size_t first = 0; first < sharing.size(); first += 5) {
+            const std::size_t end = std::min(first + 5, sharing.size());
+            for (std::size_t a = first; a < end; ++a) {
+                DeformRecord& r = file.records[sharing[a]];
+                for (std::size_t b = first; b < end; ++b)
+                    if (b != a)
+                        r.links[r.linkCount++] = sharing[b];
+            }
+        }
     return file;
 }
 

@@ -344,6 +344,8 @@ bool AddObjectTextures(datagen::DataDirectoryWriter& out)
                 if (written.insert(name).second)
                     wanted.push_back(std::move(name));
     for (const std::string& name : wanted) {
+        if (name.rfind("INFOSCREEN", 0) == 0)
+            continue; // an advert screen draws a render target, not a file
         const std::string_view stem = Stem(name);
         const auto* material = std::find_if(std::begin(kMaterials), std::end(kMaterials),
                                             [&](const Material& m) { return stem == m.stem; });

@@ -34,6 +34,7 @@ constexpr int kPointsScreenSides = 0;
 constexpr int kPointsLamps = 1;
 constexpr int kPointsLampLight = 3;
 constexpr int kPointsShop = 9;
+constexpr int kPointsOffer = 8;
 
 MeshPart Box(float x0, float y0, float z0, float x1, float y1, float z1)
 {
@@ -407,12 +408,59 @@ bool AddStreetFurniture(datagen::DataDirectoryWriter& out)
     return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
 }
 
+// The race boards that mark a race's start: a screen on two legs (the street race's and the timed race's),
+// the screen's two side points, and the offer point in front of it where the player stops.
+bool AddRaceBoards(datagen::DataDirectoryWriter& out)
+{
+    const std::string folder = "Data/Static/InfoScreen/01/";
+    MeshFile mesh;
+    MeshPart frame = Box(-2.2f, 2.0f, -0.15f, 2.2f, 4.4f, 0.15f);
+    for (float x : {-1.9f, 1.7f})
+        frame.AddBox(std::array<float, 3>{x, 0.0f, -0.1f}.data(), std::array<float, 3>{x + 0.2f, 2.0f, 0.1f}.data());
+    datagen::SetGroupPart(&mesh, kGroupBody, frame);
+    datagen::SetGroupPart(&mesh, kGroupLowDetail, Box(-2.2f, 0.0f, -0.15f, 2.2f, 4.4f, 0.15f));
+    datagen::SetGroupPart(&mesh, kGroupSelfIllum, Box(-2.0f, 2.2f, -0.2f, 2.0f, 4.2f, -0.15f));
+    datagen::SetGroupPart(&mesh, kGroupCollision, Box(-2.2f, 0.0f, -0.15f, 2.2f, 4.4f, 0.15f));
+    mesh.points[kPointsScreenSides] = {{-2.0f, 3.2f, -0.2f}, {2.0f, 3.2f, -0.2f}};
+    mesh.points[kPointsOffer] = {{0.0f, 0.0f, -3.0f}}; // on the road side of the board
+    if (!AddMesh(out, folder + "Main.msh", mesh))
+        return false;
+    for (int kind = 0; kind < 2; ++kind) {
+        DescriptionFileWriter w;
+        w.Head(kind == 0 ? "race board" : "timed race board", "GCLASS_STATIC", "GTYPE_DECORS")
+            .Mesh(folder + "Main.msh")
+            .Texture(folder + "Metal.dds");
+        w.SelfIllum(kind == 0 ? "INFOSCREEN0" : "INFOSCREEN1").End();
+        SceneObjectLines(w, true, 0.0f);
+        if (!out.AddText(datagen::Archive::Objects, folder + "Main" + std::to_string(kind + 1) + ".obj", w.Text()))
+            return false;
+    }
+    return true;
+}
+
+// The taxi destination: a glowing ring on the ground that cars drive through.
+bool AddTaxiPoint(datagen::DataDirectoryWriter& out)
+{
+    const std::string folder = "Data/Static/TaxiPoint/";
+    MeshFile mesh;
+    datagen::SetGroupPart(&mesh, kGroupBody, Cylinder(2.5f, 0.05f, 24));
+    datagen::SetGroupPart(&mesh, kGroupSelfIllum, Cylinder(2.0f, 0.08f, 24));
+    if (!AddMesh(out, folder + "Main.msh", mesh))
+        return false;
+    DescriptionFileWriter w;
+    w.Head("taxi point", "GCLASS_STATIC", "GTYPE_DECORS").Mesh(folder + "Main.msh").Texture(folder + "Metal.dds");
+    w.SelfIllum(folder + "Neon.dds").End();
+    SceneObjectLines(w, true, 0.0f);
+    return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
+}
+
 } // namespace
 
 bool AddStaticObjects(datagen::DataDirectoryWriter& out)
 {
     return AddBuilding01(out) && AddBuilding02(out) && AddBench(out) && AddCrate(out) && AddBarrel(out) &&
-           AddCityBuildings(out) && AddShops(out) && AddLampPost(out) && AddBillboard(out) && AddStreetFurniture(out);
+           AddCityBuildings(out) && AddShops(out) && AddLampPost(out) && AddBillboard(out) && AddStreetFurniture(out) &&
+           AddRaceBoards(out) && AddTaxiPoint(out);
 }
 
 } // namespace sample

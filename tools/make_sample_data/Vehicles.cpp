@@ -207,17 +207,10 @@ datagen::Picture Elements()
     return p;
 }
 
-// name.bmp and its JPEG twin, which the default settings read instead.
-bool AddBmpWithTwin(datagen::DataDirectoryWriter& out, const std::string& stem, const datagen::Picture& p)
-{
-    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(p)) &&
-           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(p));
-}
-
 bool AddDamageTextures(datagen::DataDirectoryWriter& out)
 {
-    return AddBmpWithTwin(out, "Data/Vehicles/Scratches", Scratches()) &&
-           AddBmpWithTwin(out, "Data/Vehicles/BrokenGlass", BrokenGlass()) &&
+    return AddBmpAndJpg(out, "Data/Vehicles/Scratches", Scratches()) &&
+           AddBmpAndJpg(out, "Data/Vehicles/BrokenGlass", BrokenGlass()) &&
            out.Add(datagen::Archive::Textures, "Data/Vehicles/Elements.dds",
                    datagen::WriteDds({Elements()}, datagen::DdsFormat::A8R8G8B8, 0));
 }
