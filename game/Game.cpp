@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
@@ -13,6 +14,7 @@
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
 #include "platform/timer/Timer.h"
+#include "world/BloodManager.h"
 #include "world/InfoScreen.h"
 #include "world/Landscape.h"
 #include "world/ParticleManager.h"
@@ -61,7 +63,11 @@ int CGame::Init()
         return 0;
     if (g_VehicleManager.Init() != 1)
         return 0;
+    if (g_HumanManager.Init() != 1)
+        return 0;
     if (g_ParticleManager.Init() != 1)
+        return 0;
+    if (g_BloodManager.Init() != 1)
         return 0;
     if (g_SurfaceMarkManager.Init() != 1)
         return 0;
@@ -149,7 +155,9 @@ void CGame::RunFrame()
         g_NatureManager.Update();
         g_SceneObjectManager.Update();
         g_VehicleManager.Update();
+        g_HumanManager.Update();
         g_ParticleManager.Update();
+        g_BloodManager.Update();
         g_SurfaceMarkManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
@@ -183,6 +191,7 @@ void CGame::RunVisibilityList()
     g_SceneObjectManager.UpdateVisibility();
     g_NatureManager.UpdateVisibility();
     g_VehicleManager.UpdateVisibility();
+    g_HumanManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -193,10 +202,12 @@ void CGame::UnloadWorld()
     g_Landscape.ReleaseSectors();
     g_NatureManager.RemoveAllFields();
     g_VehicleManager.RemoveAll();
+    g_HumanManager.RemoveAll(); // before the world's bodies go: ragdoll joints hold their bodies
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
     g_Director.Clear();
     g_ParticleManager.Clear();
+    g_BloodManager.Clear();
     g_SurfaceMarkManager.Clear();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
@@ -211,10 +222,12 @@ void CGame::Release()
     g_Menu.Release();
     g_LightManager.Release();
     g_VehicleManager.Release();
+    g_HumanManager.Release();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
     g_NatureManager.Release();
     g_ParticleManager.Release();
+    g_BloodManager.Release();
     g_SurfaceMarkManager.Release();
     g_Sky.Release();
     g_Director.Clear();

@@ -1,8 +1,9 @@
 // The contact pass's calls into the owners of the bodies: the cars take their impacts here; the terrain is
-// the landscape object itself, and pedestrians (their ragdolls and falls) fill in their lines when they land.
+// the landscape object itself; a pedestrian lies as a ragdoll once its fall is sent.
 
 #include "game/GamePhysics.h"
 
+#include "actors/Human.h"
 #include "actors/Vehicle.h"
 #include "game/CollisionClass.h"
 
@@ -11,7 +12,11 @@ namespace {
 class CGameOwnerHooks final : public CPhysicsOwnerHooks {
 public:
     bool IsLandscape(const void*) const override { return false; }
-    bool HasRagDoll(const CStaticObject&) const override { return false; } // CHuman's ragdoll flag
+    bool HasRagDoll(const CStaticObject& human) const override
+    {
+        const CHuman* h = CHuman::FromObject(&human);
+        return h && h->ragDoll;
+    }
     void ApplyImpact(CStaticObject& owner, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, void* other) override
     {
         CVehicle* car = CVehicle::FromObject(&owner);
@@ -20,7 +25,11 @@ public:
         CStaticObject* party = IsLandscapeOwner(other) ? nullptr : static_cast<CStaticObject*>(other);
         car->ApplyImpact(&point, &normal, party, 0.0f);
     }
-    void KnockDown(CStaticObject&) override {} // CHuman::SetRagDoll(1)
+    void KnockDown(CStaticObject& human) override
+    {
+        if (const CHuman* h = CHuman::FromObject(&human))
+            const_cast<CHuman*>(h)->SetRagDoll(1);
+    }
 };
 
 CGameOwnerHooks g_GameOwnerHooks;

@@ -1,12 +1,14 @@
 // The components the scene passes draw. Each is called from here only; a component fills in its line when
 // it lands (the empty ones have not yet).
 
+#include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"
 #include "engine/D3DRender.h"
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
 #include "engine/LightManager.h"
 #include "game/Game.h"
+#include "world/BloodManager.h"
 #include "world/EffectSections.h"
 #include "world/Landscape.h"
 #include "world/NatureManager.h"
@@ -32,7 +34,7 @@ void CGame::DrawObjects(int mask) { g_SceneObjectManager.DrawObjects(mask); }
 void CGame::DrawReflections(int mask) { g_SceneObjectManager.DrawReflections(mask); }
 void CGame::DrawSections(int mask) { g_SceneObjectManager.DrawSections(mask); }
 void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowCasters(mask); }
-void CGame::DrawBlood() {}                       // CBloodManager::Draw
+void CGame::DrawBlood() { g_BloodManager.Draw(); }
 void CGame::DrawSkidMarks() { g_SurfaceMarkManager.DrawSkidMarks(); }
 void CGame::DrawWaterCircles() { g_SurfaceMarkManager.DrawWaterCircles(); }
 void CGame::DrawStones() { g_NatureManager.DrawStones(); }
@@ -44,8 +46,8 @@ void CGame::DrawVehicleBodies() { g_VehicleManager.DrawBodies(); }
 void CGame::DrawVehicleGlass() { g_VehicleManager.DrawGlass(); }
 void CGame::DrawVehicleLights() { g_VehicleManager.DrawLights(); }
 void CGame::DrawVehicleShadowCasters() { g_VehicleManager.DrawShadowCasters(); }
-void CGame::DrawHumans() {}                      // CHumanManager::Draw
-void CGame::DrawHumanShadowCasters() {}          // CHumanManager::DrawShadowCasters
+void CGame::DrawHumans() { g_HumanManager.Draw(); }
+void CGame::DrawHumanShadowCasters() { g_HumanManager.DrawShadowCasters(); }
 void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }
 void CGame::DisableSpotLight() { g_LightManager.DisableSpotLight(); }
 void CGame::DrawParticles() { g_ParticleManager.Draw(); }

@@ -3,6 +3,7 @@
 // pedestrians. Each is called from here only, so the component fills in its line when it lands; until then
 // each reports that nothing is there.
 
+#include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
@@ -115,4 +116,5 @@ void CSceneObjectManager::CullOthersOccluded()
 {
     g_Landscape.CullOccluded();
     g_VehicleManager.CullOccluded();
-} // pedestrians
+    g_HumanManager.CullOccluded();
+}

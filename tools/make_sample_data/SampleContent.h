@@ -65,6 +65,8 @@ inline constexpr const char* kSampleVehicles[] = {
     "Data/Vehicles/03/Police.obj",
 };
 
+// The pedestrians' two models with their textures, and the blood splash texture.
+bool AddHumans(datagen::DataDirectoryWriter& out);
 // The textures of sparks, dust, flames and water ripples.
 bool AddEffects(datagen::DataDirectoryWriter& out);
 // The pictures of the advert screens and race boards.
@@ -89,6 +91,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"effects", &AddEffects},
     {"info screen pictures", &AddInfoScreenPictures},
     {"interface", &AddHudPictures},
+    {"pedestrians", &AddHumans},
     {"object textures", &AddObjectTextures},
     {"sounds", &AddSounds},
 };
