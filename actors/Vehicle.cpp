@@ -127,6 +127,12 @@ int ParseDeformMesh(const std::uint8_t* bytes, std::size_t size, DeformMeshData*
     if (V)
         std::memcpy(d.records.data(), p, V * sizeof(DeformVertex));
     for (const DeformVertex& r : d.records) {
+        // The damage passes take these as they are: a bad number would spread through every dent.
+        for (float f : {r.rest[0], r.rest[1], r.rest[2], r.dented[0], r.dented[1], r.dented[2]})
+            if (!std::isfinite(f))
+                return fail("a vertex position is not a number");
+        if (!(r.damage >= 0.0f && r.damage <= 1.0f))
+            return fail("a vertex damage lies outside 0..1");
         if (r.linkCount > 4)
             return fail("a vertex has more than four links");
         for (int l = 0; l < r.linkCount; ++l)

@@ -226,7 +226,44 @@ public:
     // The return to the road; position null: the nearest road cell.
     void Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt);
 
+    // Damage and the deformable body (VehicleDamage.cpp). point in car space, normal in world space toward
+    // this car; other null for none (the terrain too); strength 0 takes the severity from the motion.
+    void ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, CStaticObject* other, float strength);
+    void AddRandomDamage(std::int32_t count, float strength);
+    // Shrinks every damage by the fraction (0..1) and recomputes the working values, so a repaired car
+    // drives as well as it looks.
+    void Repair(float fraction);
+    float GetDeformation() const; // mean vertex damage
+    float GetDamage() const;      // overall damage 0..1
+    // 0..4, or -1 for a vertex outside every damage group.
+    std::int32_t GetDamageGroup(std::uint32_t index) const;
+    void BreakLamps(const DeformVertex* record);
+    void RestoreLamps(const DeformVertex* record);
+    // The records the damage passes and the saved state walk: up to the end of the lamp group.
+    std::uint32_t GetDamageRecordCount() const;
+
+    // The body in its damage groups and the wheels (VehicleBody.cpp); the vehicle manager's passes set the
+    // texture stages around them.
+    void DrawBody();       // group 0, bodies pass
+    void DrawPlainParts(); // group 1, bodies pass
+    void DrawTrim();       // group 2, glass pass
+    void DrawWindows();    // group 3, glass pass
+    void DrawLamps();      // group 4, lights pass
+    void DrawWheels();     // bodies pass
+    void DrawWheelChrome(); // glass pass
+
+    // Prices from the working values (VehiclePerformance.cpp).
+    std::int32_t GetPrice(std::int32_t applyDamage);
+    std::int32_t GetRepairCost();
+    // The saved car block (VehicleState.cpp). ReadState checks the whole block before it takes any of it:
+    // 1 when the car took it; 0 when the block was short or does not fit this model, and the car is left
+    // undamaged.
+    void WriteState(FileHandle file);
+    int ReadState(FileHandle file);
+
     int HasDeformMesh() const { return deformVertices != nullptr; }
+    // The car record behind a physics owner, or null: only a car points vehicleName at its own name.
+    static CVehicle* FromObject(CStaticObject* object);
 
 private:
     int ReadCarLines(FileHandle file);
@@ -236,6 +273,10 @@ private:
     void PickSkin(int skipFirst);
     float GetChassisLift() const;
     void SetDrawnTransformFromBody();
+    int CanDrawDamageGroup() const;
+    void DrawDamageGroup(int group);
+    // Dents rebuilt from the records' damage, as after a load.
+    void RebuildDents();
 };
 
 // The player's car; null while there is none.

@@ -20,3 +20,17 @@ void CVehicle::UpdatePerformance(std::int32_t applyDamage)
     steeringSpeed = g * s0;
     rearGrip = (1.0f - (wheelDamage[2] + wheelDamage[3]) * 0.25f * f) * rear0;
 }
+
+std::int32_t CVehicle::GetPrice(std::int32_t applyDamage)
+{
+    UpdatePerformance(applyDamage);
+    return static_cast<std::int32_t>(((frontGrip + rearGrip) * 0.25f + steeringSpeed + acceleration) * power * 20.0f);
+}
+
+// Dents alone cost nothing: only the engine and wheel wear enter the price.
+std::int32_t CVehicle::GetRepairCost()
+{
+    const std::int32_t undamaged = GetPrice(0);
+    const std::int32_t damaged = GetPrice(1);
+    return static_cast<std::int32_t>(static_cast<float>(undamaged - damaged) * 0.2f);
+}

@@ -99,6 +99,8 @@ int CGame::InitPhysics()
     vehicleRaycaster = new btDefaultVehicleRaycaster(dynamicsWorld);
     dynamicsWorld->setGravity(kGravity);
     dispatcher->setNearCallback(GameNearCallback);
+    if (!g_PhysicsOwnerHooks)
+        g_PhysicsOwnerHooks = GetGameOwnerHooks();
     g_OverlapFilter = new btUserOverlapFilterCallback();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(g_OverlapFilter);
     return 1;

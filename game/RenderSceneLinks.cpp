@@ -40,50 +40,144 @@ void CGame::DrawTrees() { g_NatureManager.DrawTrees(); }
 void CGame::DrawGrass() { g_NatureManager.DrawGrass(); }
 void CGame::DrawFoliage() { g_NatureManager.DrawFoliage(); }
 void CGame::DrawFoliageShadowMap() { g_NatureManager.DrawFoliageShadowMapPass(); }
-// Until the vehicle manager draws its list, the player's car is the only car: its body and wheels, never into
-// the cube map it is the centre of.
-void CGame::DrawVehicleBodies()
+// Until the vehicle manager draws its list with its passes, the player's car is the only car, drawn with a
+// plain form of those passes' stages (paint and skin, scratches by the vertex alpha, light; the trim, the
+// cracked windows and the lamps), never into the cube map it is the centre of.
+namespace {
+struct InterimCarTextures {
+    int elements = -1, scratches = -1, brokenGlass = -1;
+    bool loaded = false;
+};
+InterimCarTextures g_InterimCarTextures;
+
+const InterimCarTextures& CarTextures()
+{
+    InterimCarTextures& t = g_InterimCarTextures;
+    if (!t.loaded && g_Render.device) {
+        t.elements = g_Render.LoadTexture("Data/Vehicles/Elements.dds", 0, D3DPOOL_MANAGED);
+        t.scratches = g_Render.LoadTexture("Data/Vehicles/Scratches.bmp", 0, D3DPOOL_MANAGED);
+        t.brokenGlass = g_Render.LoadTexture("Data/Vehicles/BrokenGlass.bmp", 0, D3DPOOL_MANAGED);
+        t.loaded = true;
+    }
+    return t;
+}
+
+CVehicle* InterimCar(const CWorldCamera* camera)
 {
     CVehicle* car = g_PlayerCar;
-    if (!car || g_CubeMapPass || !currentCamera)
+    if (!car || g_CubeMapPass || !camera || !g_Render.device)
+        return nullptr;
+    return car;
+}
+
+void BeginCarPass()
+{
+    IDirect3DDevice9* device = g_Render.device;
+    device->SetFVF(kDeformVertexFVF);
+    g_Render.SetZEnable(1);
+    g_Render.SetZWrite(1);
+    g_Render.SetLighting(1);
+    device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+}
+
+void DisableStagesFrom(DWORD first)
+{
+    for (DWORD stage = first; stage < 6; ++stage) {
+        g_Render.device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        g_Render.device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        g_Render.device->SetTexture(stage, nullptr);
+    }
+}
+
+void EndCarPass()
+{
+    DisableStagesFrom(1);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (int stage = 0; stage < 6; ++stage)
+        g_Render.device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), &identity);
+    g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEMP);
+}
+} // namespace
+
+void CGame::DrawVehicleBodies()
+{
+    CVehicle* car = InterimCar(currentCamera);
+    if (!car)
         return;
     const D3DXVECTOR3 position(car->world._41, car->world._42, car->world._43);
     const D3DXVECTOR3 toCar = position - currentCamera->eye;
     car->cameraDistance = std::sqrt(toCar.x * toCar.x + toCar.y * toCar.y + toCar.z * toCar.z);
     car->UpdateVisibility();
-    car->Draw(0);
-    for (int i = 0; i < kWheelCount; ++i) {
-        CStaticObject* wheel = car->wheelModels[i % 2]; // model 1 turns wheels 0 and 2, model 2 wheels 1 and 3
-        if (!wheel)
-            continue;
-        wheel->world = car->wheelMatrices[i];
-        wheel->cameraDistance = car->cameraDistance;
-        wheel->visible = car->visible;
-        wheel->Draw(0);
-    }
+    const InterimCarTextures& t = CarTextures();
+    BeginCarPass();
+    // Paint, the second colour where the skin is bright, scratches where the vertex alpha says, then light.
+    g_Render.SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_TEMP);
+    g_Render.SetColorStage(1, D3DTOP_LERP, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
+    g_Render.BindTexture(t.scratches, 0, 2, 1);
+    g_Render.SetColorStage(2, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(2, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
+    g_Render.SetColorStage(3, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(3, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
+    DisableStagesFrom(4);
+    car->DrawBody();
+    DisableStagesFrom(1);
+    g_Render.BindTexture(t.elements, 0, 0, 1);
+    g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_TEMP);
+    car->DrawPlainParts();
+    g_Render.SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEMP);
+    car->DrawWheels();
+    EndCarPass();
 }
-// Likewise its chrome and glass, its lamps and night beams, and its shadow caster.
 void CGame::DrawVehicleGlass()
 {
-    CVehicle* car = g_PlayerCar;
-    if (!car || g_CubeMapPass)
+    CVehicle* car = InterimCar(currentCamera);
+    if (!car)
         return;
+    const InterimCarTextures& t = CarTextures();
+    BeginCarPass();
+    // Trim darkens where it is damaged.
+    g_Render.device->SetTexture(0, nullptr);
+    g_Render.SetColorStage(0, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_TEMP);
+    DisableStagesFrom(1);
+    car->DrawTrim();
+    // Windows: the tinted glass, cracks where the vertex alpha says, then light.
+    g_Render.SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.BindTexture(t.brokenGlass, 0, 1, 1);
+    g_Render.SetColorStage(1, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
+    g_Render.SetColorStage(2, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(2, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
+    car->DrawWindows();
+    DisableStagesFrom(1);
+    g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEMP);
+    car->DrawWheelChrome();
+    EndCarPass();
     car->DrawReflections();
-    for (int i = 0; i < kWheelCount; ++i) {
-        CStaticObject* wheel = car->wheelModels[i % 2];
-        if (!wheel || !wheel->chrome)
-            continue;
-        wheel->world = car->wheelMatrices[i];
-        wheel->cameraDistance = car->cameraDistance;
-        wheel->visible = car->visible;
-        wheel->chrome->Draw();
-    }
 }
 void CGame::DrawVehicleLights()
 {
-    CVehicle* car = g_PlayerCar;
-    if (!car || g_CubeMapPass)
+    CVehicle* car = InterimCar(currentCamera);
+    if (!car)
         return;
+    const InterimCarTextures& t = CarTextures();
+    BeginCarPass();
+    // The lamps dim where the vertex alpha says.
+    g_Render.BindTexture(t.elements, 1, 0, 1);
+    g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTA_TEMP);
+    g_Render.SetColorStage(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, D3DTA_TEMP,
+                           D3DTA_CURRENT);
+    g_Render.SetAlphaStage(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
+    DisableStagesFrom(2);
+    car->DrawLamps();
+    EndCarPass();
     car->DrawSections();
     g_LightManager.RestoreFogColor(); // a light map fogs in black
     if (car->directLights)

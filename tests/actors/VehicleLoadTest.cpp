@@ -17,6 +17,8 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +262,9 @@ const BadDeformCase kBadDeformCases[] = {
      },
      nullptr},
     {"more than four links", [](DeformFile& f) { f.records[0].linkCount = 5; }, nullptr},
+    {"a rest position not a number", [](DeformFile& f) { f.records[2].rest[1] = std::nanf(""); }, nullptr},
+    {"an infinite dented position", [](DeformFile& f) { f.records[4].dented[0] = HUGE_VALF; }, nullptr},
+    {"a damage above one", [](DeformFile& f) { f.records[1].damage = 2.0f; }, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Extra, VehicleBadDeformTest, testing::ValuesIn(kBadDeformCases));
 
@@ -326,6 +331,28 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         EXPECT_GE(car->mesh->pointCount[2], 2);
         EXPECT_GE(car->mesh->pointCount[3], 2);
         EXPECT_EQ(car->mesh->pointCount[4], std::strstr(path, "Police") ? 2 : 1);
+        // The damage groups follow one another and cover the whole deformable body, so the saved state
+        // holds every vertex.
+        std::uint32_t vertex = 0, triangle = 0;
+        for (int k = 0; k < kDamageGroupCount; ++k) {
+            EXPECT_EQ(car->groupVertexStart[k], vertex) << "group " << k;
+            EXPECT_EQ(car->groupFirstTriangle[k], triangle) << "group " << k;
+            EXPECT_GT(car->groupTriangleCount[k], 0u) << "group " << k;
+            vertex += car->groupVertexCount[k];
+            triangle += car->groupTriangleCount[k];
+        }
+        EXPECT_EQ(vertex, car->deformVertexCount);
+        EXPECT_EQ(triangle, car->deformTriangleCount);
+        EXPECT_EQ(car->GetDamageRecordCount(), car->deformVertexCount);
+        // A dent moves a vertex's links with it, not their links: every link must be mutual, or a seam opens.
+        for (std::uint32_t i = 0; i < car->deformVertexCount; ++i) {
+            const DeformVertex& r = car->deformVertices[i];
+            for (int k = 0; k < r.linkCount; ++k) {
+                const DeformVertex& other = car->deformVertices[r.links[k]];
+                EXPECT_NE(std::find(other.links, other.links + other.linkCount, i), other.links + other.linkCount)
+                    << i << " links " << r.links[k] << " alone";
+            }
+        }
         D3DXVECTOR3 p(x, 1.5f, 0.0f), t(x, 1.5f, 10.0f), up(0, 1, 0);
         car->Spawn(&p, &t, &up, CONTROL_NONE, std::strstr(path, "Police") ? ROLE_POLICE : ROLE_PLAYER, 1);
         EXPECT_NE(car->skinTexture, -1) << "the skin textures are in the sample data";
@@ -352,6 +379,44 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         delete car;
     }
     g_Game.ReleasePhysics();
+}
+
+} // namespace
+
+namespace {
+
+// The textures the car passes blend in by damage show something: a clear contrast across their texels.
+TEST(SampleVehicles, DamageTexturesHaveVisibleContent)
+{
+    ScopedSampleDataOnNullDevice sample;
+    for (const char* name : {"Data/Vehicles/Scratches.bmp", "Data/Vehicles/BrokenGlass.bmp", "Data/Vehicles/Elements.dds"}) {
+        SCOPED_TRACE(name);
+        const int id = g_Render.LoadTexture(name, 0, D3DPOOL_MANAGED);
+        ASSERT_NE(id, -1);
+        IDirect3DTexture9* texture = g_Render.GetTexture(id);
+        ASSERT_NE(texture, nullptr);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        D3DLOCKED_RECT rect{};
+        ASSERT_EQ(texture->LockRect(0, &rect, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int darkest = 255 * 3, brightest = 0;
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                const auto* row = static_cast<const std::uint8_t*>(rect.pBits) + y * rect.Pitch;
+                int sum;
+                if (desc.Format == D3DFMT_R5G6B5) { // the game loads ".bmp" names as 16-bit
+                    const int t = row[2 * x] | row[2 * x + 1] << 8;
+                    sum = ((t >> 11) & 31) * 255 / 31 + ((t >> 5) & 63) * 255 / 63 + (t & 31) * 255 / 31;
+                } else {
+                    sum = row[4 * x] + row[4 * x + 1] + row[4 * x + 2];
+                }
+                darkest = std::min(darkest, sum);
+                brightest = std::max(brightest, sum);
+            }
+        texture->UnlockRect(0);
+        EXPECT_GT(brightest - darkest, 3 * 60);
+        g_Render.ReleaseTexture(id);
+    }
 }
 
 } // namespace

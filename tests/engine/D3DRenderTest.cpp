@@ -23,12 +23,19 @@ namespace {
 constexpr DWORD kHardware = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
 constexpr DWORD kMixed = D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
 
+// A fresh null adapter that records the device calls these tests read.
+void ResetRecordingNullD3D9()
+{
+    ResetNullD3D9();
+    NullD3D9().recordCalls = true;
+}
+
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SetVideoBackendForTesting(VideoBackend::Null);
-        ResetNullD3D9();
+        ResetRecordingNullD3D9();
         SetAllRenderPassesOn();
         g_EditorMode = 0;
         g_Quit = 0;
@@ -95,7 +102,7 @@ TEST_F(RenderTest, ModesOutsideTheTableBecomeTheLastEntry)
         {1, 1024, 1},
     };
     for (const Case& c : cases) {
-        ResetNullD3D9();
+        ResetRecordingNullD3D9();
         NullD3D9().desktop = Mode(c.desktopWidth, c.desktopWidth * 3 / 4, 60);
         g_VideoMode = c.mode;
         ASSERT_EQ(render->CreateD3D(1), 0);
@@ -130,22 +137,22 @@ TEST_F(RenderTest, StartFailuresFreeEverythingAndReport)
 {
     NullD3D9().failCreate = true;
     EXPECT_EQ(render->CreateD3D(1), -1);
-    ResetNullD3D9();
+    ResetRecordingNullD3D9();
     NullD3D9().deviceFormats.clear();
     EXPECT_EQ(render->CreateD3D(1), -1);
     EXPECT_EQ(render->direct3D, nullptr);
-    ResetNullD3D9();
+    ResetRecordingNullD3D9();
     NullD3D9().modes.clear();
     EXPECT_EQ(render->CreateD3D(1), -1);
     EXPECT_EQ(render->direct3D, nullptr);
 
-    ResetNullD3D9();
+    ResetRecordingNullD3D9();
     NullD3D9().depthFormats.clear();
     ASSERT_EQ(render->CreateD3D(1), 0);
     EXPECT_EQ(render->CreateDevice(nullptr, 1), -1);
     EXPECT_EQ(render->direct3D, nullptr);
 
-    ResetNullD3D9();
+    ResetRecordingNullD3D9();
     NullD3D9().capsResult = D3DERR_NOTAVAILABLE;
     ASSERT_EQ(render->CreateD3D(1), 0);
     EXPECT_EQ(render->CreateDevice(nullptr, 1), -1);
@@ -192,7 +199,7 @@ TEST_F(RenderTest, DeviceCreationFallsBackInItsOrder)
           {kMixed, 1, D3DSWAPEFFECT_DISCARD}}},
     };
     for (const Case& c : cases) {
-        ResetNullD3D9();
+        ResetRecordingNullD3D9();
         NullD3D9().maxBackBuffers = c.maxBackBuffers;
         for (int i = 0; i < c.failures; ++i)
             NullD3D9().createResults.push_back(D3DERR_NOTAVAILABLE);
@@ -257,7 +264,7 @@ TEST_F(RenderTest, ShaderVersionsSetTheFlagsAndLowerTheMaxima)
         {0, D3DPS_VERSION(2, 0), 0, 0, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        ResetNullD3D9();
+        ResetRecordingNullD3D9();
         g_MaxShadows = 3;
         g_MaxGlow = g_MaxBlur = 1;
         g_MaxWater = 2;

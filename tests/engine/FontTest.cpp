@@ -133,6 +133,7 @@ TEST_F(FontTest, DamagedFontsHaveNoGlyphs)
         {"empty mask", &chars, &empty, "Open mask file error!"},
     };
     g_DebugLog = 1;
+    NullD3D9().recordCalls = true;
     int folder = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

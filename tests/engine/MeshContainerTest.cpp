@@ -350,11 +350,11 @@ TEST_F(MeshContainerTest, CollisionModelsAndNormalsPerPart)
     EXPECT_NEAR(hit[1], 2.0f, 1e-5f);
     EXPECT_FALSE(r->collisionModels[0]->rayCollision(origin, down, true));
 
-    // Each normal is (C - A) x (B - A) of its triangle, unit length; for this winding it points inward.
+    // Each normal is (C - A) x (B - A) of its triangle, unit length; for the drawn winding it points outward.
     const auto& n = r->collisionNormals[0];
     for (const MeshPoint& p : n)
         EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1.0f, 1e-5f);
-    EXPECT_EQ(n[0], (MeshPoint{1, 0, 0})) << "the box's -x face comes first";
+    EXPECT_EQ(n[0], (MeshPoint{-1, 0, 0})) << "the box's -x face comes first";
 
     EXPECT_TRUE(r->occluderNormals.empty()) << "occluder normals wait until asked for";
     r->BuildOccluderNormals();

@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         MeshFixture::SetUp();
+        NullD3D9().recordCalls = true;
         MeshFile file;
         datagen::AddGroupPart(&file, 0, Quad());
         datagen::AddGroupPart(&file, 0, Quad(5.0f));

@@ -106,6 +106,7 @@ TEST(RenderBatch, OnceFullTheRestOfThePassIsLeftOutAndReportedOnce)
 TEST(RenderBatch, UnlockedBatchesRefuseAndDrawsCountTheirPass)
 {
     ScopedNullRenderer renderer;
+    NullD3D9().recordCalls = true;
     PassFlagsReset reset;
     std::vector<std::uint8_t> vertices(4 * 48);
     const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
@@ -151,6 +152,7 @@ TEST(RenderBatch, UnlockedBatchesRefuseAndDrawsCountTheirPass)
 TEST(RenderBatch, LightSpritesThroughTheEffect)
 {
     ScopedNullRenderer renderer;
+    NullD3D9().recordCalls = true;
     std::ifstream in(std::string(CORVANTA_SOURCE_DIR) + "/data/Misc/RenderTechniques_11.dat", std::ios::binary);
     const std::string file{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(file.empty());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -258,6 +259,88 @@ TEST_F(GlDeviceTest, ResetNeedsTheDefaultPoolReleased)
     ASSERT_EQ(texels.size(), 32u * 16u);
     EXPECT_EQ(Rgb(texels[32 * 16 - 1]), 0x123456u);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+// A cull mode names the winding it removes as seen on the screen (top row on top), into the back buffer and
+// into a texture target alike, for pre-transformed and transformed vertices.
+TEST_F(GlDeviceTest, CullModeRemovesTheWindingItNamesOnTheScreen)
+{
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+    };
+    struct ClipVertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    constexpr float w = kWidth, h = kHeight;
+    // Screen pixels, y down. Left: top-left, top-right, bottom-left turns clockwise. Right: the same corners
+    // the other way round.
+    const ScreenVertex cw[3] = {{4, 4, 0.5f, 1, 0xFFFFFFFFu}, {28, 4, 0.5f, 1, 0xFFFFFFFFu},
+                                {4, 40, 0.5f, 1, 0xFFFFFFFFu}};
+    const ScreenVertex ccw[3] = {{36, 4, 0.5f, 1, 0xFFFFFFFFu}, {36, 40, 0.5f, 1, 0xFFFFFFFFu},
+                                 {60, 4, 0.5f, 1, 0xFFFFFFFFu}};
+    auto toClip = [&](const ScreenVertex& v) {
+        return ClipVertex{v.x / w * 2.0f - 1.0f, 1.0f - v.y / h * 2.0f, 0.5f, v.color};
+    };
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetTransform(D3DTS_PROJECTION, &identity);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                    &texture, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* targets[2] = {};
+    device->GetRenderTarget(0, &targets[0]);
+    texture->GetSurfaceLevel(0, &targets[1]);
+
+    struct Case {
+        DWORD cull;
+        bool cwLit, ccwLit;
+    };
+    const Case cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_CW, false, true}, {D3DCULL_CCW, true, false}};
+    const char* targetNames[2] = {"back buffer", "texture target"};
+    for (int t = 0; t < 2; ++t)
+        for (bool transformed : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(targetNames[t]) + (transformed ? ", transformed" : ", pre-transformed") +
+                             ", cull " + std::to_string(c.cull));
+                ASSERT_EQ(device->SetRenderTarget(0, targets[t]), D3D_OK);
+                device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+                device->SetRenderState(D3DRS_CULLMODE, c.cull);
+                device->BeginScene();
+                if (transformed) {
+                    const ClipVertex a[3] = {toClip(cw[0]), toClip(cw[1]), toClip(cw[2])};
+                    const ClipVertex b[3] = {toClip(ccw[0]), toClip(ccw[1]), toClip(ccw[2])};
+                    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, a, sizeof(ClipVertex)), D3D_OK);
+                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, b, sizeof(ClipVertex)), D3D_OK);
+                } else {
+                    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ScreenVertex)), D3D_OK);
+                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex)), D3D_OK);
+                }
+                device->EndScene();
+                const auto texels = ReadBack(targets[t]);
+                ASSERT_EQ(texels.size(), size_t{kWidth * kHeight});
+                // Inside each triangle near its right-angle corner, which is at the top either way.
+                const bool cwLit = Rgb(texels[8 * kWidth + 8]) == 0xFFFFFFu;
+                const bool ccwLit = Rgb(texels[8 * kWidth + 40]) == 0xFFFFFFu;
+                EXPECT_EQ(cwLit, c.cwLit) << "clockwise triangle";
+                EXPECT_EQ(ccwLit, c.ccwLit) << "counter-clockwise triangle";
+                // Nothing lands where neither triangle is (the lower right of each).
+                EXPECT_EQ(Rgb(texels[36 * kWidth + 24]), 0u);
+                EXPECT_EQ(Rgb(texels[36 * kWidth + 56]), 0u);
+            }
+    device->SetRenderTarget(0, targets[0]);
+    targets[0]->Release();
+    targets[1]->Release();
+    texture->Release();
 }
 
 TEST_F(GlDeviceTest, AdapterReportsShaderModelTwoAndItsModes)

@@ -1,6 +1,6 @@
 // A generated mesh file loaded through the mesh cache, drawn by a mesh object with the world camera's view
 // on the GL device, and read back: the box lands where the camera puts it, and the writer's winding is
-// the one the default cull mode keeps.
+// the one the game's cull mode (clockwise removed) keeps.
 
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(MeshDrawGl, BoxLandsWhereTheCameraPutsIt)
 {
-    const std::vector<Rgb> pixels = DrawBox(D3DCULL_CCW);
+    const std::vector<Rgb> pixels = DrawBox(D3DCULL_CW);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     // The front face, 4 ahead with a 90-degree view, covers the middle eighth either side of the centre
     // vertically, and 1/(4 aspect) of the half-width horizontally.
@@ -126,7 +126,7 @@ TEST_F(MeshDrawGl, BoxLandsWhereTheCameraPutsIt)
 
 TEST_F(MeshDrawGl, ReversedCullShowsOnlyTheFacesLookingAway)
 {
-    const std::vector<Rgb> pixels = DrawBox(D3DCULL_CW);
+    const std::vector<Rgb> pixels = DrawBox(D3DCULL_CCW);
     ASSERT_FALSE(pixels.empty());
     // With the outside faces culled the far face shows through, turned away from the light: ambient only.
     EXPECT_NEAR(At(pixels, 0.5f, 0.5f).r, 0x40, 3);

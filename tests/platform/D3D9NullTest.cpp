@@ -14,6 +14,7 @@ protected:
     {
         SetVideoBackendForTesting(VideoBackend::Null);
         ResetNullD3D9();
+        NullD3D9().recordCalls = true;
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS p{};
@@ -191,6 +192,34 @@ TEST_F(NullDeviceTest, ScriptedResultsAreReturnedOnceEach)
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
     EXPECT_EQ(CountNullCalls("Present"), 2);
+}
+
+// The game runs headless for hours: nothing is kept unless asked for, and what is asked for stops growing.
+TEST_F(NullDeviceTest, RecordsOnlyWhenAskedAndNeverPastTheLimit)
+{
+    NullD3D9().recordCalls = false;
+    NullD3D9().calls.clear(); // the device's creation
+    const std::uint8_t vertices[3 * 16] = {};
+    for (int i = 0; i < 100; ++i) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        device->SetFVF(D3DFVF_XYZRHW);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16);
+    }
+    EXPECT_TRUE(NullD3D9().calls.empty());
+    EXPECT_TRUE(NullD3D9().stateCalls.empty());
+    EXPECT_TRUE(NullD3D9().userDraws.empty());
+
+    NullD3D9().recordCalls = NullD3D9().recordStates = NullD3D9().recordUserDraws = true;
+    const std::size_t limit = NullD3D9Control::kRecordLimit;
+    for (std::size_t i = 0; i < limit + 10; ++i) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16);
+    }
+    EXPECT_EQ(NullD3D9().calls.size(), limit);
+    EXPECT_EQ(NullD3D9().stateCalls.size(), limit);
+    EXPECT_EQ(NullD3D9().userDraws.size(), limit);
 }
 
 TEST_F(NullDeviceTest, ShaderConstantsOutsideTheRegisterFileAreRefused)

@@ -277,6 +277,7 @@ TEST(D3DX9MeshTest, VertexCacheOrderKeepsEveryFaceAndItsWinding)
 TEST(D3DX9MeshTest, SubsetZeroDrawsEveryFace)
 {
     ScopedNullDevice device;
+    NullD3D9().recordCalls = true;
     MeshHolder m;
     ASSERT_EQ(D3DXCreateMeshFVF(1, 3, D3DXMESH_MANAGED, kFvfType1, device.get(), &m.mesh), D3D_OK);
     ASSERT_EQ(m.mesh->DrawSubset(0), D3D_OK);

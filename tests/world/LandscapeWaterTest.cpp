@@ -28,6 +28,7 @@ class LandscapeWater : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        NullD3D9().recordCalls = true;
         g_Render.device = device.get();
         g_Render.SetDefaultStates();
         g_Render.triangleCount[0] = 0;

@@ -58,7 +58,7 @@ protected:
         datagen::MeshFile mesh;
         datagen::SetGroupPart(&mesh, 0, Box(-w, 0, -w, w, h, w));
         if (occluder)
-            datagen::SetGroupPart(&mesh, 10, Box(-w, 0, -w, w, h, w));
+            datagen::SetGroupPart(&mesh, 10, datagen::OccluderPart(Box(-w, 0, -w, w, h, w)));
         datagen::SetGroupPart(&mesh, 12, Box(-w, 0, -w, w, h, w));
         mesh.points[9] = shopPoints;
         AddMesh(name + ".msh", mesh);

@@ -155,6 +155,7 @@ protected:
         g_Sky = CSky();
         g_Sky.Init();
         NullD3D9().recordUserDraws = true;
+        NullD3D9().recordCalls = true;
     }
     void TearDown() override
     {

@@ -1,5 +1,7 @@
 #include "tools/datagen/DeformFileWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -35,6 +37,93 @@ void PutFloat(std::vector<std::uint8_t>* out, float f)
 
 } // namespace
 
+MeshPart SubdivideTriangles(const MeshPart& part, int levels)
+{
+    MeshPart current = part;
+    for (int level = 0; level < levels; ++level) {
+        MeshPart next;
+        next.vertices = current.vertices;
+        std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> midpoints;
+        const auto midpoint = [&](std::uint16_t a, std::uint16_t b) {
+            const auto key = std::minmax(a, b);
+            if (auto found = midpoints.find(key); found != midpoints.end())
+                return found->second;
+            // From the ordered pair, so both triangles of a shared edge get the very same point.
+            const MeshVertex& p = next.vertices[key.first];
+            const MeshVertex& q = next.vertices[key.second];
+            MeshVertex m = p;
+            float length = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                m.position[k] = (p.position[k] + q.position[k]) * 0.5f;
+                m.normal[k] = p.normal[k] + q.normal[k];
+                length += m.normal[k] * m.normal[k];
+            }
+            length = std::sqrt(length);
+            for (int k = 0; k < 3; ++k)
+                m.normal[k] = length > 0.0f ? m.normal[k] / length : p.normal[k];
+            for (int k = 0; k < 2; ++k) {
+                m.uv[k] = (p.uv[k] + q.uv[k]) * 0.5f;
+                m.uv2[k] = (p.uv2[k] + q.uv2[k]) * 0.5f;
+            }
+            next.vertices.push_back(m);
+            const auto index = static_cast<std::uint16_t>(next.vertices.size() - 1);
+            midpoints[key] = index;
+            return index;
+        };
+        for (std::size_t t = 0; t + 2 < current.indices.size(); t += 3) {
+            const std::uint16_t a = current.indices[t], b = current.indices[t + 1], c = current.indices[t + 2];
+            const std::uint16_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+            // The corners keep their order, so the winding stays.
+            next.indices.insert(next.indices.end(), {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca});
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+namespace {
+
+float LongestEdge(const MeshPart& part)
+{
+    float longest = 0.0f;
+    for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            const float* p = part.vertices[part.indices[t + e]].position;
+            const float* q = part.vertices[part.indices[t + (e + 1) % 3]].position;
+            const float dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+            longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    return longest;
+}
+
+constexpr std::size_t kMaxDeformVertices = 10000;
+constexpr int kMaxLevels = 4;
+
+} // namespace
+
+void SubdivideForDents(MeshPart (&groups)[kDamageGroups], float maxEdge)
+{
+    int levels[kDamageGroups] = {};
+    for (int g : {0, 2, 3})
+        levels[g] = std::clamp(static_cast<int>(std::ceil(std::log2(std::max(LongestEdge(groups[g]) / maxEdge, 1.0f)))), 0,
+                               kMaxLevels);
+    for (;;) {
+        MeshPart cut[kDamageGroups];
+        std::size_t total = 0;
+        for (int g = 0; g < kDamageGroups; ++g) {
+            cut[g] = SubdivideTriangles(groups[g], levels[g]);
+            total += cut[g].vertices.size();
+        }
+        int* deepest = std::max_element(levels, levels + kDamageGroups);
+        if (total <= kMaxDeformVertices || *deepest == 0) {
+            for (int g = 0; g < kDamageGroups; ++g)
+                groups[g] = std::move(cut[g]);
+            return;
+        }
+        --*deepest;
+    }
+}
+
 DeformFile BuildDeformFile(const MeshPart (&groups)[kDamageGroups], const float centre[3], float dentShare)
 {
     DeformFile file;
@@ -59,10 +148,19 @@ DeformFile BuildDeformFile(const MeshPart (&groups)[kDamageGroups], const float 
             r.rest[k] = p[k];
             r.dented[k] = p[k] + (centre[k] - p[k]) * dentShare;
         }
-        for (std::uint16_t other : places[{p[0], p[1], p[2]}])
-            if (other != i && r.linkCount < 4)
-                r.links[r.linkCount++] = other;
     }
+    // A dent moves a vertex and its links together, but not the links' own links: the vertices at one place
+    // link in sets of at most five, each to all the others of its set, so no link is one-sided.
+    for (const auto& [place, sharing] : places)
+        for (std::size_t first = 0; first < sharing.size(); first += 5) {
+            const std::size_t end = std::min(first + 5, sharing.size());
+            for (std::size_t a = first; a < end; ++a) {
+                DeformRecord& r = file.records[sharing[a]];
+                for (std::size_t b = first; b < end; ++b)
+                    if (b != a)
+                        r.links[r.linkCount++] = sharing[b];
+            }
+        }
     return file;
 }
 

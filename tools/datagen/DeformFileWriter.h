@@ -40,6 +40,13 @@ struct DeformFile {
 // vertices at the same place (across groups too) are linked, at most four links each.
 DeformFile BuildDeformFile(const MeshPart (&groups)[kDamageGroups], const float centre[3], float dentShare);
 
+// Each triangle cut into four at its edge midpoints, levels times over; edges that two triangles share in
+// place are cut at the same points, so the seams stay closed.
+MeshPart SubdivideTriangles(const MeshPart& part, int levels);
+// The painted body, trim and windows (groups 0, 2, 3) cut until their edges are near maxEdge, at most four
+// levels, and fewer while the five groups would exceed the damage passes' vertex table.
+void SubdivideForDents(MeshPart (&groups)[kDamageGroups], float maxEdge);
+
 // The bytes exactly as the tables say; no checks, so tests can write damaged files.
 std::vector<std::uint8_t> WriteDeformFile(const DeformFile& file);
 

@@ -38,13 +38,13 @@ Vec Sub(const float* a, const float* b) { return {a[0] - b[0], a[1] - b[1], a[2]
 Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// Appends the triangle so that (b - a) x (c - a) points along outward: clockwise seen from outside in the
-// left-handed frame.
+// Appends the triangle so that (b - a) x (c - a) points against outward: counter-clockwise seen from outside
+// in the left-handed frame, the faces the game's cull mode (clockwise removed) keeps.
 void AddTriangle(MeshPart* part, std::uint16_t a, std::uint16_t b, std::uint16_t c, Vec outward)
 {
     const auto& v = part->vertices;
     const Vec n = Cross(Sub(v[b].position, v[a].position), Sub(v[c].position, v[a].position));
-    if (Dot(n, outward) < 0.0f)
+    if (Dot(n, outward) > 0.0f)
         std::swap(b, c);
     part->indices.insert(part->indices.end(), {a, b, c});
 }
@@ -285,6 +285,13 @@ void MeshPart::AddExtrusion(const std::vector<std::array<float, 2>>& outline, fl
             AddTriangle(this, first, static_cast<std::uint16_t>(first + i), static_cast<std::uint16_t>(first + i + 1),
                         {0, ny, 0});
     }
+}
+
+MeshPart OccluderPart(MeshPart part)
+{
+    for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3)
+        std::swap(part.indices[t + 1], part.indices[t + 2]);
+    return part;
 }
 
 void SetGroupPart(MeshFile* mesh, int group, const MeshPart& part)

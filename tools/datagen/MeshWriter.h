@@ -8,8 +8,8 @@
 // colour u0 v0 u1 v1} for a group stored in the type-7 layout) and its triangle list (uint16 triples);
 // int32 pointCount[16] and the points (3 floats each).
 //
-// Shapes are wound so that their outside faces are clockwise seen from outside, the faces Direct3D's default
-// cull mode keeps.
+// Shapes are wound so that their outside faces are counter-clockwise seen from outside, the faces the game's
+// cull mode (clockwise removed) keeps.
 
 #include <array>
 #include <cstdint>
@@ -66,6 +66,10 @@ struct MeshPart {
     // A convex outline of (x, z) corners, in either order, pushed up from y0 to y1, with caps.
     void AddExtrusion(const std::vector<std::array<float, 2>>& outline, float y0, float y1);
 };
+
+// The part with every triangle turned round. Occluder parts (group 10) are never drawn: the silhouette
+// test takes (b - a) x (c - a) as a face's outward normal, so they are wound against the drawn shapes.
+MeshPart OccluderPart(MeshPart part);
 
 // Group `group` := the part (one part); or appends it as a further part of the group (same vertex count,
 // same triangle list expected).

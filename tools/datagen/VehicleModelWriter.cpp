@@ -21,6 +21,8 @@ constexpr int kPointsBrakeLamps = 2;
 constexpr int kPointsThirdLamps = 3;
 constexpr int kPointsEngine = 4;
 constexpr int kPointsWheels = 8;
+constexpr float kDentPanel = 0.3f; // longest edge aimed at in the deformable body
+constexpr float kDentShare = 0.25f; // a fully dented vertex moves this share of the way to the car's middle
 
 // The car's frame: x right, y up, z forward, origin near mid-height; the wheels' centres one radius above
 // the nominal ground at y = -2r.
@@ -163,13 +165,20 @@ DeformFile BuildVehicleDeformFile(const VehicleModelSpec& s)
     groups[0] = BodyPart(l);
     groups[1] = Box(-l.halfWidth + 0.05f, l.bottom - 0.02f, -l.halfLength + 0.1f, l.halfWidth - 0.05f, l.bottom,
                     l.halfLength - 0.1f);
-    Paint(&groups[1], 0xFF202020);
     groups[2] = BumperPart(l);
     groups[3] = GlassPart(l);
-    Paint(&groups[3], 0x80FFFFFF);
     groups[4] = LampPart(l);
+    // The vertex alpha of an undamaged car: no scratches, whole trim, no cracks, lit lamps; the unpainted
+    // parts keep their own dark colour.
+    Paint(&groups[0], 0x00FFFFFF);
+    Paint(&groups[1], 0xFF202020);
+    Paint(&groups[2], 0xFFFFFFFF);
+    Paint(&groups[3], 0x00FFFFFF);
+    Paint(&groups[4], 0xFFFFFFFF);
+    // The painted body, trim and glass in small triangles, so that a hit bends them where it lands.
+    SubdivideForDents(groups, kDentPanel);
     const float centre[3] = {0.0f, (l.bottom + l.top) * 0.5f, 0.0f};
-    return BuildDeformFile(groups, centre, 0.15f);
+    return BuildDeformFile(groups, centre, kDentShare);
 }
 
 std::string BuildVehicleDescription(const VehicleModelSpec& s)
@@ -225,8 +234,8 @@ bool AddVehicleModel(DataDirectoryWriter& out, const VehicleModelSpec& s)
         if (f.name == s.folder + "Wheel1.obj")
             return true;
     MeshFile wheel;
+    // Only the spinning wheel: a wheel's group 1 would be drawn steered but not spinning.
     SetGroupPart(&wheel, kGroupBody, WheelPart(s.wheelRadius, s.wheelWidth));
-    SetGroupPart(&wheel, kGroupLowDetail, WheelPart(s.wheelRadius, s.wheelWidth));
     if (!AddMeshFile(out, s.folder + "Wheel.msh", wheel))
         return false;
     for (const char* side : {"1", "2"}) {

@@ -82,7 +82,7 @@ bool AddBuilding01(datagen::DataDirectoryWriter& out)
     datagen::SetGroupPart(&mesh, kGroupBody, body);
     datagen::SetGroupPart(&mesh, kGroupLowDetail, Box(-6, 0, -6, 6, 18.6f, 6));
     datagen::SetGroupPart(&mesh, kGroupLightMap, Box(-6.02f, 1, -6.02f, 6.02f, 17, 6.02f));
-    datagen::SetGroupPart(&mesh, kGroupOccluder, Box(-5.9f, 0, -5.9f, 5.9f, 17.9f, 5.9f));
+    datagen::SetGroupPart(&mesh, kGroupOccluder, datagen::OccluderPart(Box(-5.9f, 0, -5.9f, 5.9f, 17.9f, 5.9f)));
     datagen::SetGroupPart(&mesh, kGroupCollision, Box(-6, 0, -6, 6, 18.6f, 6));
     if (!AddMesh(out, folder + "Main.msh", mesh))
         return false;
@@ -108,7 +108,7 @@ bool AddBuilding02(datagen::DataDirectoryWriter& out)
     datagen::SetGroupPart(&mesh, kGroupLowDetail, low);
     datagen::SetGroupPart(&mesh, kGroupSelfIllum, Box(-4, 4, -5.3f, 4, 5.5f, -5.05f));
     datagen::SetGroupPart(&mesh, kGroupShadow, Box(-9, 0, -5, 9, 36, 5));
-    datagen::SetGroupPart(&mesh, kGroupOccluder, Box(-7.8f, 0, -4.8f, 7.8f, 35.8f, 4.8f));
+    datagen::SetGroupPart(&mesh, kGroupOccluder, datagen::OccluderPart(Box(-7.8f, 0, -4.8f, 7.8f, 35.8f, 4.8f)));
     MeshPart collision;
     collision.AddExtrusion(outline, 0, 36);
     datagen::SetGroupPart(&mesh, kGroupCollision, collision);
@@ -201,7 +201,8 @@ MeshFile BoxBuilding(const datagen::CityObjectKind& k, bool occluder)
     datagen::SetGroupPart(&mesh, kGroupBody, body);
     datagen::SetGroupPart(&mesh, kGroupLowDetail, Box(-w, 0, -d, w, h + 0.5f, d));
     if (occluder)
-        datagen::SetGroupPart(&mesh, kGroupOccluder, Box(-w + 0.2f, 0, -d + 0.2f, w - 0.2f, h - 0.2f, d - 0.2f));
+        datagen::SetGroupPart(&mesh, kGroupOccluder,
+                              datagen::OccluderPart(Box(-w + 0.2f, 0, -d + 0.2f, w - 0.2f, h - 0.2f, d - 0.2f)));
     datagen::SetGroupPart(&mesh, kGroupShadow, Box(-w, 0, -d, w, h, d));
     datagen::SetGroupPart(&mesh, kGroupCollision, Box(-w, 0, -d, w, h + 0.5f, d));
     return mesh;
@@ -249,7 +250,8 @@ bool AddShops(datagen::DataDirectoryWriter& out)
     const float w = trader.halfWidth, d = trader.halfDepth, h = trader.height;
     datagen::SetGroupPart(&traderMesh, kGroupBody, Box(-w, 0, -d, w, h, 2));
     datagen::SetGroupPart(&traderMesh, kGroupLowDetail, Box(-w, 0, -d, w, h, 2));
-    datagen::SetGroupPart(&traderMesh, kGroupOccluder, Box(-w + 0.2f, 0, -d + 0.2f, w - 0.2f, h - 0.2f, 1.8f));
+    datagen::SetGroupPart(&traderMesh, kGroupOccluder,
+                          datagen::OccluderPart(Box(-w + 0.2f, 0, -d + 0.2f, w - 0.2f, h - 0.2f, 1.8f)));
     datagen::SetGroupPart(&traderMesh, kGroupCollision, Box(-w, 0, -d, w, h, 2));
     // The showroom's front windows and their steel frame.
     datagen::SetGroupPart(&traderMesh, kGroupGlass, Box(-w + 1.0f, 0.6f, 2.0f, w - 1.0f, h - 1.2f, 2.08f));

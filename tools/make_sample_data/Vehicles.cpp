@@ -4,7 +4,9 @@
 #include "tools/datagen/VehicleModelWriter.h"
 #include "tools/make_sample_data/SampleContent.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,7 +121,7 @@ bool AddTexture(datagen::DataDirectoryWriter& out, std::set<std::string>* writte
     return out.Add(datagen::Archive::Textures, name, datagen::WriteDds({picture}, datagen::DdsFormat::A8R8G8B8, 0));
 }
 
-// Body, trim, glass and wheel textures of the folder, and the model's skins (stripes of a few colours).
+// Body, trim, glass and wheel textures of the folder, and the model's skins (stripes of the second colour).
 bool AddCarTextures(datagen::DataDirectoryWriter& out, std::set<std::string>* written,
                     const datagen::VehicleModelSpec& s)
 {
@@ -128,17 +130,96 @@ bool AddCarTextures(datagen::DataDirectoryWriter& out, std::set<std::string>* wr
         !AddTexture(out, written, s.folder + "Glass.dds", Banded(0x80304050u, 0x80506070u, 5)) ||
         !AddTexture(out, written, s.folder + "Wheel.dds", Banded(0xFF202020u, 0xFF808080u, 4)))
         return false;
-    const std::uint32_t stripes[] = {0xFFFFFFFFu, 0xFF202020u, 0xFFB03020u, 0xFF2040A0u};
+    // Dark shows the first paint colour, bright the second: a body colour with stripes of the second.
+    const std::uint32_t stripes[] = {0xFFFFFFFFu, 0xFFC0C0C0u, 0xFFFFFFFFu, 0xFF808080u};
     for (std::size_t i = 0; i < s.skins.size(); ++i)
-        if (!AddTexture(out, written, s.skins[i], Banded(0xFFFFFFFFu, stripes[i % 4], 6 + static_cast<std::uint32_t>(i))))
+        if (!AddTexture(out, written, s.skins[i], Banded(0xFF000000u, stripes[i % 4], 6 + static_cast<std::uint32_t>(i))))
             return false;
     return true;
+}
+
+// A fixed sequence, so the data is the same on every build.
+struct Strokes {
+    std::uint32_t state;
+    std::uint32_t Next(std::uint32_t range)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    }
+};
+
+void DrawLine(datagen::Picture* p, int x0, int y0, int x1, int y1, std::uint32_t colour)
+{
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= steps; ++i) {
+        const int x = x0 + (steps ? (x1 - x0) * i / steps : 0), y = y0 + (steps ? (y1 - y0) * i / steps : 0);
+        if (x >= 0 && y >= 0 && x < static_cast<int>(p->width) && y < static_cast<int>(p->height))
+            p->At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) = colour;
+    }
+}
+
+constexpr std::uint32_t kDamageTextureSize = 64;
+
+// Bare metal showing through scraped paint: grey with bright and dark scratch lines.
+datagen::Picture Scratches()
+{
+    datagen::Picture p(kDamageTextureSize, kDamageTextureSize, 0xFF6E6A66u);
+    Strokes r{20};
+    for (int i = 0; i < 40; ++i) {
+        const int x = static_cast<int>(r.Next(kDamageTextureSize)), y = static_cast<int>(r.Next(kDamageTextureSize));
+        const int dx = static_cast<int>(r.Next(24)) - 12, dy = static_cast<int>(r.Next(8)) - 4;
+        DrawLine(&p, x, y, x + dx, y + dy, i % 3 ? 0xFFC8C8C8u : 0xFF302C28u);
+    }
+    return p;
+}
+
+// Cracked safety glass: dark glass with pale cracks running out from a few impact stars.
+datagen::Picture BrokenGlass()
+{
+    datagen::Picture p(kDamageTextureSize, kDamageTextureSize, 0xFF283038u);
+    Strokes r{7};
+    for (int star = 0; star < 3; ++star) {
+        const int cx = static_cast<int>(r.Next(kDamageTextureSize)), cy = static_cast<int>(r.Next(kDamageTextureSize));
+        for (int ray = 0; ray < 9; ++ray) {
+            const int ex = cx + static_cast<int>(r.Next(48)) - 24, ey = cy + static_cast<int>(r.Next(48)) - 24;
+            DrawLine(&p, cx, cy, ex, ey, 0xFFE0E8F0u);
+        }
+    }
+    return p;
+}
+
+// Unpainted parts and lamp lenses: light grey with a fine grille.
+datagen::Picture Elements()
+{
+    datagen::Picture p(kTextureSize, kTextureSize, 0xFFD0D0D0u);
+    for (std::uint32_t y = 0; y < kTextureSize; ++y)
+        for (std::uint32_t x = 0; x < kTextureSize; ++x)
+            if (x % 4 == 0 || y % 4 == 0)
+                p.At(x, y) = 0xFF909090u;
+    return p;
+}
+
+// name.bmp and its JPEG twin, which the default settings read instead.
+bool AddBmpWithTwin(datagen::DataDirectoryWriter& out, const std::string& stem, const datagen::Picture& p)
+{
+    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(p)) &&
+           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(p));
+}
+
+bool AddDamageTextures(datagen::DataDirectoryWriter& out)
+{
+    return AddBmpWithTwin(out, "Data/Vehicles/Scratches", Scratches()) &&
+           AddBmpWithTwin(out, "Data/Vehicles/BrokenGlass", BrokenGlass()) &&
+           out.Add(datagen::Archive::Textures, "Data/Vehicles/Elements.dds",
+                   datagen::WriteDds({Elements()}, datagen::DdsFormat::A8R8G8B8, 0));
 }
 
 } // namespace
 
 bool AddVehicles(datagen::DataDirectoryWriter& out)
 {
+    if (!AddDamageTextures(out))
+        return false;
     std::set<std::string> textures;
     for (const datagen::VehicleModelSpec& s : SampleCars())
         if (!datagen::AddVehicleModel(out, s) || !AddCarTextures(out, &textures, s))

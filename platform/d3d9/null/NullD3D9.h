@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct NullCreateAttempt {
@@ -60,10 +61,16 @@ struct NullD3D9Control {
     std::function<bool(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage)> failResource;
     std::deque<HRESULT> stretchResults;
 
-    // State setters, when asked for (off by default so a benchmark measures the device, not the record).
+    // The records below are kept only when a test asks for them (off by default, so the game runs headless
+    // for hours and a benchmark measures the device, not the record), and each stops growing at
+    // kRecordLimit entries.
+    static constexpr std::size_t kRecordLimit = std::size_t{1} << 16;
+    // State setters, with recordStates.
     bool recordStates = false;
     std::vector<NullStateCall> stateCalls;
-    // Every device call that is not a state setter, one line each ("Present", "Reset", "Clear", ...).
+    // With recordCalls, every device call that is not a state setter, one line each ("Present", "Reset",
+    // "Clear", ...).
+    bool recordCalls = false;
     std::vector<std::string> calls;
     // With recordUserDraws, every DrawPrimitiveUP / DrawIndexedPrimitiveUP keeps its data here.
     bool recordUserDraws = false;
@@ -71,6 +78,14 @@ struct NullD3D9Control {
     int liveDevices = 0;
     int liveObjects = 0; // Direct3D objects
 };
+
+// Appends to one of the records while it has room.
+template <class T>
+void AppendNullRecord(std::vector<T>& record, T entry)
+{
+    if (record.size() < NullD3D9Control::kRecordLimit)
+        record.push_back(std::move(entry));
+}
 
 // Back to an adapter with the modes 640 x 480, 800 x 600, 1024 x 768, shader model 2.0 and everything
 // passing; clears the record.

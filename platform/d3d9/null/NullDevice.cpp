@@ -17,7 +17,11 @@ std::weak_ptr<DeviceLink>& NewestLink()
     return link;
 }
 
-void Record(const std::string& call) { NullD3D9().calls.push_back(call); }
+void Record(const std::string& call)
+{
+    if (NullD3D9().recordCalls)
+        AppendNullRecord(NullD3D9().calls, call);
+}
 
 HRESULT Take(std::deque<HRESULT>& results)
 {
@@ -285,7 +289,7 @@ HRESULT NullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const voi
     if (NullD3D9().recordUserDraws && vertices && stride) {
         const auto* p = static_cast<const std::uint8_t*>(vertices);
         const size_t n = VerticesForPrimitives(type, count);
-        NullD3D9().userDraws.push_back({type, count, stride, state_.fvf, {p, p + n * stride}, {}});
+        AppendNullRecord(NullD3D9().userDraws, {type, count, stride, state_.fvf, {p, p + n * stride}, {}});
     }
     // Direct3D forgets the stream source after a draw from user memory.
     stream_ = {};
@@ -301,9 +305,10 @@ HRESULT NullDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
         const auto* p = static_cast<const std::uint8_t*>(vertices);
         const auto* i = static_cast<const std::uint16_t*>(indices);
         const size_t n = VerticesForPrimitives(type, count);
-        NullD3D9().userDraws.push_back({type, count, stride, state_.fvf,
-                                        {p, p + (static_cast<size_t>(minIndex) + numVertices) * stride},
-                                        {i, i + n}});
+        AppendNullRecord(NullD3D9().userDraws,
+                         {type, count, stride, state_.fvf,
+                          {p, p + (static_cast<size_t>(minIndex) + numVertices) * stride},
+                          {i, i + n}});
     }
     stream_ = {};
     indices_ = nullptr;
@@ -317,7 +322,7 @@ namespace {
 void RecordState(NullStateCall::Kind kind, DWORD index, DWORD type, DWORD value)
 {
     if (NullD3D9().recordStates)
-        NullD3D9().stateCalls.push_back({kind, index, type, value});
+        AppendNullRecord(NullD3D9().stateCalls, {kind, index, type, value});
 }
 
 } // namespace

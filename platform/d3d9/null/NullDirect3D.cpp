@@ -53,7 +53,8 @@ public:
 
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE, D3DFORMAT display, D3DFORMAT backBuffer, BOOL) override
     {
-        NullD3D9().calls.push_back("CheckDeviceType " + std::to_string(display));
+        if (NullD3D9().recordCalls)
+            AppendNullRecord(NullD3D9().calls, "CheckDeviceType " + std::to_string(display));
         if (adapter != 0 || display != backBuffer || !Contains(NullD3D9().deviceFormats, display))
             return D3DERR_NOTAVAILABLE;
         return D3D_OK;
@@ -61,7 +62,8 @@ public:
 
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT depth) override
     {
-        NullD3D9().calls.push_back("CheckDepthStencilMatch " + std::to_string(depth));
+        if (NullD3D9().recordCalls)
+            AppendNullRecord(NullD3D9().calls, "CheckDepthStencilMatch " + std::to_string(depth));
         if (adapter != 0 || !Contains(NullD3D9().depthFormats, depth))
             return D3DERR_NOTAVAILABLE;
         return D3D_OK;
@@ -84,7 +86,7 @@ public:
             return D3DERR_INVALIDCALL;
         *device = nullptr;
         NullD3D9Control& c = NullD3D9();
-        c.createAttempts.push_back({flags, params->BackBufferCount, params->SwapEffect});
+        AppendNullRecord(c.createAttempts, {flags, params->BackBufferCount, params->SwapEffect});
         if (params->BackBufferCount > c.maxBackBuffers) {
             params->BackBufferCount = c.maxBackBuffers;
             return D3DERR_INVALIDCALL;

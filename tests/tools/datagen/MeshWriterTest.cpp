@@ -1,4 +1,4 @@
-// The mesh writer's shapes face outward (clockwise seen from outside) and its refusals.
+// The mesh writer's shapes face outward (counter-clockwise seen from outside) and its refusals.
 
 #include "tools/datagen/MeshWriter.h"
 
@@ -12,7 +12,7 @@ namespace {
 using datagen::MeshPart;
 
 // Signed volume of a closed surface: positive when every face is wound as the writer promises, since
-// (b - a) x (c - a) points outward.
+// (b - a) x (c - a) points inward.
 float SignedVolume(const MeshPart& part)
 {
     double volume = 0;
@@ -20,8 +20,8 @@ float SignedVolume(const MeshPart& part)
         const float* a = part.vertices[part.indices[t]].position;
         const float* b = part.vertices[part.indices[t + 1]].position;
         const float* c = part.vertices[part.indices[t + 2]].position;
-        // a . (b x c) / 6, with (b - a) x (c - a) = a x b + b x c + c x a.
-        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+        // -a . (b x c) / 6, with (b - a) x (c - a) = a x b + b x c + c x a.
+        volume -= (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
                    a[2] * (b[0] * c[1] - b[1] * c[0])) /
                   6.0;
     }

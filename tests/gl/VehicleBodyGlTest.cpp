@@ -1,0 +1,260 @@
+// The sample car's own group draws on the GL device at noon, inside plain stage set-ups: clean, then after hard hits on
+// its front left corner. The dented, scratched corner looks different; the untouched rear looks the same.
+// The pictures are left in <build>/screenshots for a person to look at.
+
+#include "actors/Vehicle.h"
+#include "engine/Config.h"
+#include "engine/D3DRender.h"
+#include "engine/LightManager.h"
+#include "engine/MeshContainer.h"
+#include "game/Game.h"
+#include "game/GameTimer.h"
+#include "tests/SampleData.h"
+#include "tests/gl/GlTestSupport.h"
+#include "world/Sky.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr UINT kWidth = 320, kHeight = 240;
+
+// The car's stages as plainly as the passes can be set: paint, the second colour where the skin is bright,
+// scratches by the vertex alpha, light; the unpainted parts; the trim darkened and the windows cracked by
+// the vertex alpha; the lamps dimmed by it.
+struct PlainCarPasses {
+    int elements = -1, scratches = -1, brokenGlass = -1;
+
+    void Load()
+    {
+        elements = g_Render.LoadTexture("Data/Vehicles/Elements.dds", 0, D3DPOOL_MANAGED);
+        scratches = g_Render.LoadTexture("Data/Vehicles/Scratches.bmp", 0, D3DPOOL_MANAGED);
+        brokenGlass = g_Render.LoadTexture("Data/Vehicles/BrokenGlass.bmp", 0, D3DPOOL_MANAGED);
+    }
+    static void Disable(DWORD first)
+    {
+        for (DWORD stage = first; stage < 6; ++stage) {
+            g_Render.device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+            g_Render.device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+            g_Render.device->SetTexture(stage, nullptr);
+        }
+    }
+    static void Stage(DWORD stage, DWORD op, DWORD arg1, DWORD arg2, DWORD arg0 = D3DTA_TEMP)
+    {
+        g_Render.SetColorStage(stage, op, arg1, arg2, arg0, D3DTA_CURRENT);
+        g_Render.SetAlphaStage(stage, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
+    }
+    void Draw(CVehicle& car) const
+    {
+        g_Render.device->SetFVF(kDeformVertexFVF);
+        g_Render.SetZEnable(1);
+        g_Render.SetZWrite(1);
+        g_Render.SetLighting(1);
+        Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        g_Render.SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_TEMP);
+        Stage(1, D3DTOP_LERP, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_TEXTURE);
+        g_Render.BindTexture(scratches, 0, 2, 1);
+        Stage(2, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT);
+        Stage(3, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE);
+        Disable(4);
+        car.DrawBody();
+        Disable(1);
+        g_Render.BindTexture(elements, 0, 0, 1);
+        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        car.DrawPlainParts();
+        g_Render.device->SetTexture(0, nullptr);
+        Stage(0, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_DIFFUSE, D3DTA_TFACTOR);
+        car.DrawTrim();
+        Stage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT);
+        g_Render.BindTexture(brokenGlass, 0, 1, 1);
+        Stage(1, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT);
+        Stage(2, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE);
+        car.DrawWindows();
+        Disable(1);
+        g_Render.BindTexture(elements, 1, 0, 1);
+        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
+        Stage(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE);
+        car.DrawLamps();
+        Disable(1);
+    }
+};
+
+class VehicleBodyGl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Glow = 0;
+        ASSERT_EQ(gl_.Init("VehicleBodyGlTest", kWidth, kHeight), 1);
+        ASSERT_EQ(g_Game.InitPhysics(), 1);
+        g_LightManager.Init();
+        g_Sky = CSky();
+        g_Sky.Init();
+        g_GameTimer.gameClock = 500000.0; // noon
+        g_Sky.Update();
+        g_GameTimer.gameClock += 100.0;
+        g_LightManager.Update();
+
+        car_ = new CVehicle();
+        ASSERT_EQ(car_->Load("Data/Vehicles/02/Main.obj"), 1);
+        D3DXVECTOR3 p(0.0f, 0.5f, 0.0f), t(0.0f, 0.5f, 10.0f), up(0.0f, 1.0f, 0.0f);
+        car_->Spawn(&p, &t, &up, CONTROL_NONE, ROLE_PLAYER, 1);
+        // A light paint, so scratches show as darker metal.
+        const float paint[4] = {0.9f, 0.85f, 0.2f, 1.0f};
+        const float stripes[4] = {0.2f, 0.2f, 0.7f, 1.0f};
+        std::copy(paint, paint + 4, car_->paintColour1);
+        std::copy(stripes, stripes + 4, car_->paintColour2);
+        g_Render.textures.CreateColorTexture(&car_->paintTexture, car_->paintColour1, 8);
+        car_->groupMaterials[0].Diffuse.a = 1.0f;
+        car_->material = car_->groupMaterials[0];
+        const D3DXVECTOR3 centre(car_->centre);
+        g_LightManager.GetNearbyLights(&centre, car_->boundRadius, &car_->lightSet);
+        g_PlayerCar = car_;
+
+        // From above the front left: the sun lights the top faces.
+        const D3DXVECTOR3 eye(-3.5f, 6.0f, 5.0f), at(0.0f, 0.0f, 0.5f);
+        CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
+        camera.Init(&eye, &at, 1.0f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
+        g_Game.currentCamera = &camera;
+        passes_.Load();
+    }
+
+    void TearDown() override
+    {
+        g_PlayerCar = nullptr;
+        if (car_) {
+            car_->Release();
+            delete car_;
+        }
+        g_Game.currentCamera = nullptr;
+        g_Game.ReleasePhysics();
+        g_Sky.Release();
+        g_LightManager.Release();
+        g_MeshContainer.Release();
+        gl_.Release();
+    }
+
+    BackBufferPixels Frame()
+    {
+        IDirect3DDevice9* device = gl_.device();
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF4060A0u, 1.0f, 0);
+        const CWorldCamera& camera = *g_Game.currentCamera;
+        device->SetTransform(D3DTS_VIEW, &camera.view);
+        device->SetTransform(D3DTS_PROJECTION, &camera.projection);
+        const D3DXVECTOR3 toCar = D3DXVECTOR3(car_->centre) - camera.eye;
+        car_->cameraDistance = std::sqrt(toCar.x * toCar.x + toCar.y * toCar.y + toCar.z * toCar.z) - car_->boundRadius;
+        car_->UpdateVisibility();
+        passes_.Draw(*car_);
+        device->EndScene();
+        return ReadBackBuffer(device);
+    }
+
+    // Where a point of the car stands on the screen.
+    void Screen(const D3DXVECTOR3& local, int* x, int* y) const
+    {
+        D3DXVECTOR3 world, screen;
+        D3DXVec3TransformCoord(&world, &local, &car_->world);
+        const D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+        const CWorldCamera& camera = *g_Game.currentCamera;
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        D3DXVec3Project(&screen, &world, &viewport, &camera.projection, &camera.view, &identity);
+        *x = static_cast<int>(screen.x);
+        *y = static_cast<int>(screen.y);
+    }
+
+    // The summed colour difference of two frames in a square around a point.
+    static long Difference(const BackBufferPixels& a, const BackBufferPixels& b, int cx, int cy, int half)
+    {
+        long sum = 0;
+        for (int y = std::max(cy - half, 0); y <= std::min(cy + half, a.height - 1); ++y)
+            for (int x = std::max(cx - half, 0); x <= std::min(cx + half, a.width - 1); ++x)
+                sum += std::abs(a.At(x, y).r - b.At(x, y).r) + std::abs(a.At(x, y).g - b.At(x, y).g) +
+                       std::abs(a.At(x, y).b - b.At(x, y).b);
+        return sum;
+    }
+
+    ScopedSampleData data_;
+    GlTestDevice gl_;
+    PlainCarPasses passes_;
+    CVehicle* car_ = nullptr;
+};
+
+TEST_F(VehicleBodyGl, ADentedScratchedCornerLooksDifferentAndTheRestStaysTheSame)
+{
+    const BackBufferPixels clean = Frame();
+    ASSERT_EQ(clean.width, static_cast<int>(kWidth));
+    SaveScreenshot(clean, "vehicle_clean.bmp");
+
+    // On the bonnet near its front left corner, and on the boot.
+    const float* lo = car_->mesh->boundMin;
+    const float* hi = car_->mesh->boundMax;
+    float bonnet = lo[1];
+    for (std::uint32_t i = car_->groupVertexStart[0]; i < car_->groupVertexStart[0] + car_->groupVertexCount[0]; ++i)
+        if (car_->deformVertices[i].rest[2] > hi[2] - 0.5f)
+            bonnet = std::max(bonnet, car_->deformVertices[i].rest[1]);
+    const D3DXVECTOR3 corner(lo[0] * 0.4f, bonnet, hi[2] - 0.45f), rear(hi[0] * 0.4f, bonnet, lo[2] + 0.3f);
+    int cx, cy, rx, ry;
+    Screen(corner, &cx, &cy);
+    Screen(rear, &rx, &ry);
+    ASSERT_TRUE(cx > 10 && cx < static_cast<int>(kWidth) - 10 && cy > 10 && cy < static_cast<int>(kHeight) - 10)
+        << "the corner is in view at " << cx << ", " << cy;
+    const Rgb body = clean.At(cx, cy);
+    EXPECT_GT(body.Sum(), 150) << "the lit yellow body is there";
+    EXPECT_GT(body.r, body.b + 40);
+
+    std::srand(5);
+    const D3DXVECTOR3 down(0.0f, -1.0f, 0.0f);
+    for (int i = 0; i < 4; ++i) {
+        const D3DXVECTOR3 p = corner + D3DXVECTOR3(0.1f * static_cast<float>(i), 0.0f, -0.1f * static_cast<float>(i));
+        car_->ApplyImpact(&p, &down, nullptr, 1.0f);
+    }
+    ASSERT_GT(car_->GetDeformation(), 0.0f);
+    const BackBufferPixels dented = Frame();
+    SaveScreenshot(dented, "vehicle_dented.bmp");
+
+    const long nearDent = Difference(clean, dented, cx, cy, 12);
+    const long atRear = Difference(clean, dented, rx, ry, 8);
+    EXPECT_GT(nearDent, 25 * 25 * 20) << "the dented corner changed";
+    EXPECT_LT(atRear, 17 * 17 * 2) << "the rear, far from the hits, did not";
+
+    car_->Repair(1.0f);
+    const BackBufferPixels repaired = Frame();
+    EXPECT_LT(Difference(clean, repaired, cx, cy, 12), 25 * 25 * 2) << "a full repair makes it look new";
+}
+
+// The crashed car a new game may start with (twenty random hard hits), seen from where the chase camera
+// follows it: a good share of the car's pixels change.
+TEST_F(VehicleBodyGl, ACrashedCarLooksCrashedFromTheChaseCamera)
+{
+    const D3DXVECTOR3 eye(0.0f, 2.6f, -6.5f), at(0.0f, 0.6f, 1.0f);
+    CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
+    camera.Init(&eye, &at, 1.0f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
+    const BackBufferPixels clean = Frame();
+    std::srand(11);
+    car_->AddRandomDamage(20, 1.0f);
+    const BackBufferPixels crashed = Frame();
+    SaveScreenshot(crashed, "vehicle_crashed_chase.bmp");
+
+    const Rgb sky{0x40, 0x60, 0xA0};
+    int carPixels = 0, changed = 0;
+    for (int y = 0; y < clean.height; ++y)
+        for (int x = 0; x < clean.width; ++x) {
+            const Rgb& a = clean.At(x, y);
+            const Rgb& b = crashed.At(x, y);
+            const bool isSky = std::abs(a.r - sky.r) + std::abs(a.g - sky.g) + std::abs(a.b - sky.b) < 6;
+            if (isSky)
+                continue;
+            ++carPixels;
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30)
+                ++changed;
+        }
+    ASSERT_GT(carPixels, 2000) << "the car fills part of the view";
+    EXPECT_GT(changed, carPixels / 6) << changed << " of " << carPixels;
+}
+
+} // namespace
