@@ -28,22 +28,6 @@ constexpr float kShadowExtent = 40.0f; // half the side of the shadow camera's s
 constexpr const char kDefaultPlayerModel[] = "Data/Vehicles/02/Main.obj";
 constexpr float kNewGameCarX = 226.0f, kNewGameCarZ = -730.0f, kNewGameCarLift = 1.5f;
 
-void SpawnDefaultPlayerCar()
-{
-    auto* car = new CVehicle();
-    if (!car->Load(kDefaultPlayerModel)) {
-        car->Release();
-        delete car;
-        return;
-    }
-    const float ground = g_VehicleSurroundings->GetExactAltitude(kNewGameCarX, kNewGameCarZ);
-    D3DXVECTOR3 position(kNewGameCarX, ground + kNewGameCarLift, kNewGameCarZ);
-    D3DXVECTOR3 lookAt = position + D3DXVECTOR3(0.0f, 0.0f, 10.0f), up(0.0f, 1.0f, 0.0f);
-    g_PlayerCar = car;
-    car->Spawn(&position, &lookAt, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
-    car->aiMode = AI_NONE;
-}
-
 // Until the vehicle manager holds the car list, the player's car is the only car.
 void RemovePlayerCar()
 {
@@ -75,6 +59,8 @@ int CGame::Init()
     if (g_HUD.Init() != 1)
         return 0;
     if (g_Menu.Init() != 1)
+        return 0;
+    if (g_MenuBackground.Init() != 1)
         return 0;
     if (g_LightManager.Init() != 1)
         return 0;
@@ -119,12 +105,34 @@ void CGame::InitCameras()
     currentCamera = &cameras[kMainCamera];
 }
 
+void CGame::SpawnPlayerCar(const char* model)
+{
+    auto* car = new CVehicle();
+    if (!car->Load(model ? model : kDefaultPlayerModel)) {
+        car->Release();
+        delete car;
+        return;
+    }
+    PlacePlayerCar(car);
+}
+
+void CGame::PlacePlayerCar(CVehicle* car)
+{
+    RemovePlayerCar();
+    const float ground = g_VehicleSurroundings->GetExactAltitude(kNewGameCarX, kNewGameCarZ);
+    D3DXVECTOR3 position(kNewGameCarX, ground + kNewGameCarLift, kNewGameCarZ);
+    D3DXVECTOR3 lookAt = position + D3DXVECTOR3(0.0f, 0.0f, 10.0f), up(0.0f, 1.0f, 0.0f);
+    g_PlayerCar = car;
+    car->Spawn(&position, &lookAt, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
+    car->aiMode = AI_NONE;
+}
+
 void CGame::NewGame()
 {
     UnloadWorld();
     g_Landscape.CreateSectors();
     if (g_EditorMode == 0 && g_GameMenu == 0) {
-        SpawnDefaultPlayerCar();
+        SpawnPlayerCar(nullptr);
         // The new-game intro ends with the car in the player's hands and the chase view; until the director
         // runs the intro, the new game does that itself.
         if (g_PlayerCar && currentCamera)
@@ -218,6 +226,7 @@ void CGame::Release()
 {
     g_HUD.Release();
     g_Menu.Release();
+    g_MenuBackground.Release();
     g_LightManager.Release();
     RemovePlayerCar();
     g_Landscape.Release();

@@ -5,14 +5,27 @@
 
 #include "interface/HUD.h"
 
+#include "engine/App.h"
 #include "engine/D3DRender.h"
+#include "game/Game.h"
+#include "interface/GameMenu.h"
 
 bool CHUD::ReadRace(RaceView*) { return false; }                // g_RaceInfo, CVehicleManager raceRoute / raceRunning
 int CHUD::RaceParticipants(CVehicle**, int) { return 0; }       // CVehicleManager participants
 void CHUD::FinishRace() {}                                      // CVehicleManager::FinishRace
 int CHUD::PoliceCars(CVehicle**, int) { return 0; }             // CVehicleManager car list, ROLE_POLICE
 int CHUD::DirectorEvent() { return kEventNone; }                // g_Director's running event
-void CHUD::StartDirectorEvent(int, CVehicle*) {}                // CEventDirector::StartEvent
+// CEventDirector::StartEvent. Until the director runs its exit sequence, the exit saves and returns to the
+// menu's main screen at once.
+void CHUD::StartDirectorEvent(int event, CVehicle*)
+{
+    if (event != kEventExit)
+        return;
+    g_Game.SaveGame();
+    g_InGame = 0;
+    g_Menu.continueButton.enabled = 1;
+    g_Menu.ShowMenu(MENU_MAIN);
+}
 CGameSound* CHUD::LoadSound(const char*) { return nullptr; }    // CAudioManager::LoadSound(name, 0, 1, 10)
 void CHUD::FreeSound(CGameSound*) {}                            // CAudioManager::FreeSound
 void CHUD::PlaySound(CGameSound*) {}                            // CGameSound::Play once
