@@ -8,6 +8,7 @@
 #include "engine/App.h"
 #include "engine/D3DRender.h"
 #include "game/Game.h"
+#include "game/GameTimer.h"
 #include "interface/GameMenu.h"
 
 bool CHUD::ReadRace(RaceView*) { return false; }                // g_RaceInfo, CVehicleManager raceRoute / raceRunning
@@ -23,6 +24,7 @@ void CHUD::StartDirectorEvent(int event, CVehicle*)
         return;
     g_Game.SaveGame();
     g_InGame = 0;
+    g_GameTimer.Resume(); // the pause bar stopped the clock; the menu runs on it
     g_Menu.continueButton.enabled = 1;
     g_Menu.ShowMenu(MENU_MAIN);
 }
