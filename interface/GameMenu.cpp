@@ -344,6 +344,11 @@ void CGameMenu::UpdateOptionTexts()
     menu_links::UpdateVolumes();
 }
 
+bool CGameMenu::RestartNeeded() const
+{
+    return pendingSettings[0] != g_VideoMode || pendingSettings[4] != g_Glow || pendingSettings[5] != g_Blur;
+}
+
 void CGameMenu::StepPending(int row)
 {
     int& v = pendingSettings[kRowSetting[row]];
@@ -530,7 +535,7 @@ void CGameMenu::Render()
             b->Draw();
         break;
     case MENU_GRAPHICS:
-        if (pendingSettings[0] != g_VideoMode || pendingSettings[4] != g_Glow || pendingSettings[5] != g_Blur) {
+        if (RestartNeeded()) {
             centred("CHANGES WILL TAKES EFFECT", 180.0f, 0.5f, WarningColour());
             centred("AFTER RESTART GAME!", 200.0f, 0.5f, WarningColour());
         }

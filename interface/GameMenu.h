@@ -68,6 +68,8 @@ public:
     void HandleKeys();
     void FocusButton(CMenuButton* button);
     void UpdateOptionTexts();
+    // The graphics screen warns while a pending value that needs a restart differs from its setting.
+    bool RestartNeeded() const;
 
     // Profiles (GameMenuProfiles.cpp).
     void ScanProfiles();
