@@ -6,7 +6,10 @@
 #include "actors/VehicleLinks.h"
 #include "actors/VehicleSurroundings.h"
 #include "engine/MathHelpers.h"
+#include "game/CollisionClass.h"
 #include "game/GameTimer.h"
+#include "game/PlayerStats.h"
+#include "interface/HUD.h"
 #include "world/EffectSections.h"
 
 #include <algorithm>
@@ -101,6 +104,33 @@ void ApplyDamageColour(LockedVertices* vertices, std::uint32_t index, int group,
     const int alpha = DamageAlpha(group, d);
     if (alpha >= 0)
         vertices->SetColour(index, static_cast<std::uint32_t>(alpha) << 24 | 0x00FFFFFFu);
+}
+
+// The player's crash record: cars hit and the wanted level they raise, pedestrians hit, injury caused.
+void CountPlayerImpact(CVehicle* car, CStaticObject* other, float h)
+{
+    PlayerStats& stats = g_PlayerStats;
+    const CVehicle* otherCar = CVehicle::FromObject(other);
+    if (otherCar && !(IsRaceRunning() && otherCar->aiMode == AI_RACE)) { // racers bump each other freely
+        if (h > 0.3f && otherCar->role == ROLE_POLICE && stats.wantedLevel < 0.3f)
+            stats.wantedLevel = 0.3f;
+        if (h > 0.25f) {
+            ++stats.carsHit;
+            stats.wantedLevel = std::min(stats.wantedLevel + h * 0.0125f, 1.0f);
+        }
+    }
+    if (other->typeCode == GTYPE_HUMAN) {
+        if (g_PhysicsOwnerHooks && g_PhysicsOwnerHooks->HasRagDoll(*other))
+            return; // already down
+        if (car->controller == CONTROL_PLAYER) {
+            const float red[4] = {1.0f, 0.3f, 0.3f, 1.0f};
+            g_HUD.ShowMessage(MSG_CRIMINAL_RISING, 20.0f, red, 0.375f);
+        }
+        stats.wantedLevel = std::clamp(stats.wantedLevel + 0.2f, 0.26f, 1.0f);
+        ++stats.pedestriansHit;
+        return;
+    }
+    stats.injuryCaused += h * 0.025f;
 }
 
 // Sizes of sprite i of a list, or null when the list holds no such sprite.

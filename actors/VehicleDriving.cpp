@@ -33,6 +33,7 @@ constexpr float kTrailSpacing = 4.0f;
 constexpr int kRoadSearchRings = 200;
 constexpr int kMaxRoadLinks = 8;
 constexpr float kRespawnLift = 2.0f;
+constexpr float kRaceRespawnLift = 2.5f;
 constexpr float kMaxRespawnMotion = 1.5f;
 
 D3DXVECTOR3 Row(const D3DXMATRIX& m, int row) { return D3DXVECTOR3(m.m[row][0], m.m[row][1], m.m[row][2]); }
@@ -437,16 +438,30 @@ void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)
         if (player && (g_VehicleSurroundings->IsChasedNear(*this, 10.0f) ||
                        Length(angularVelocity) + Length(linearVelocity) > kMaxRespawnMotion))
             return;
-        D3DXVECTOR3 waypoint, links[kMaxRoadLinks];
-        int linkCount = 0;
-        if (!g_VehicleSurroundings->FindNearestRoadCell(D3DXVECTOR3(centre), kRoadSearchRings, &waypoint, links,
-                                                        kMaxRoadLinks, &linkCount))
-            return;
-        const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);
-        p = waypoint + lift;
-        linkCount = std::clamp(linkCount, 0, kMaxRoadLinks);
-        // A cell without links: keep the car's heading.
-        t = linkCount > 0 ? links[std::rand() % linkCount] + lift : p + Row(world, 2);
+        if (g_VehicleSurroundings->RaceRunning() && routeCount > 0) {
+            // Back onto the race route; past its end the car faces along the route's last leg.
+            const std::uint32_t last = std::min<std::uint32_t>(routeCount, kMaxRoutePoints) - 1;
+            const std::uint32_t i = std::min(routeIndex, last);
+            const D3DXVECTOR3 lift(0.0f, kRaceRespawnLift, 0.0f);
+            p = route[i] + lift;
+            if (i < last)
+                t = route[i + 1] + lift;
+            else if (last > 0)
+                t = p + (route[last] - route[last - 1]);
+            else
+                t = p + Row(world, 2);
+        } else {
+            D3DXVECTOR3 waypoint, links[kMaxRoadLinks];
+            int linkCount = 0;
+            if (!g_VehicleSurroundings->FindNearestRoadCell(D3DXVECTOR3(centre), kRoadSearchRings, &waypoint, links,
+                                                            kMaxRoadLinks, &linkCount))
+                return;
+            const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);
+            p = waypoint + lift;
+            linkCount = std::clamp(linkCount, 0, kMaxRoadLinks);
+            // A cell without links: keep the car's heading.
+            t = linkCount > 0 ? links[std::rand() % linkCount] + lift : p + Row(world, 2);
+        }
     }
     D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     Spawn(&p, &t, &up, controller, role, 0);

@@ -2,11 +2,12 @@
 
 #include "actors/Vehicle.h"
 #include "game/GameTimer.h"
+#include "world/EffectSections.h"
 #include "world/SceneObjectManager.h"
 
 void AddImpactSpark(CVehicle*, const D3DXVECTOR3&, float) {}  // CParticleManager::AddSpark(p, p, size, white, car)
 void AddGroundSpark(const D3DXVECTOR3&) {}                     // CParticleManager::AddSpark(p, 0, 0.1, white, none)
-void CountPlayerImpact(CVehicle*, CStaticObject*, float) {}    // g_PlayerStats, CHUD::ShowMessage, race state
+int IsRaceRunning() { return 0; }                              // CVehicleManager raceRunning
 int IsNearJumpRamp(const CVehicle& car)
 {
     return g_SceneObjectManager.FindNearest(1, GTYPE_DECORS, car.centre, car.boundRadius) != nullptr;
@@ -16,4 +17,4 @@ void PlayCarImpact(CVehicle* car, float)                          // CAudioManag
 {
     car->lastImpactTime = g_GameTimer.GameMark();
 }
-void DrawChromeSection(CChromeSection*) {} // CChromeSection::Draw
+void DrawChromeSection(CChromeSection* chrome) { chrome->Draw(); }

@@ -1,6 +1,6 @@
 #pragma once
-// The car's calls into components that join later: sparks, the player's statistics and messages, the
-// jump ramps, the director's attention, the crash sound and the chrome draw. Each is called from here only
+// The car's calls into components that join later: sparks, the street race, the
+// jump ramps, the director's attention, the crash sound and the wheels' chrome. Each is called from here only
 // (actors/VehicleLinks.cpp), so the component fills in its line when it lands.
 
 #include "platform/d3dx9/D3DX9Math.h"
@@ -13,8 +13,8 @@ class CVehicle;
 void AddImpactSpark(CVehicle* car, const D3DXVECTOR3& point, float size);
 // A spark on the road where the car scraped the ground (world space).
 void AddGroundSpark(const D3DXVECTOR3& point);
-// The player's crash statistics, wanted level and messages for a contact with another object.
-void CountPlayerImpact(CVehicle* car, CStaticObject* other, float severity);
+// 1 while a street race runs.
+int IsRaceRunning();
 // 1 when a jump ramp stands within the car's bounding radius.
 int IsNearJumpRamp(const CVehicle& car);
 // 1 when the object is the one the director's sequence shows besides its car.

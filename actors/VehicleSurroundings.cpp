@@ -22,13 +22,27 @@ float CVehicleSurroundings::GetWaterLevel() const
 {
     return g_Landscape.worldSize == 0.0f ? kNoWater : g_Landscape.WaterLevel();
 }
+int CVehicleSurroundings::RaceRunning() const { return 0; } // the vehicle manager's raceRunning
 
-int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3&, int, D3DXVECTOR3*, D3DXVECTOR3*, int,
-                                              int* linkCount) const
+int CVehicleSurroundings::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint,
+                                              D3DXVECTOR3* links, int linkCapacity, int* linkCount) const
 {
     if (linkCount)
         *linkCount = 0;
-    return 0;
+    const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteLane, point, rings);
+    if (!cell)
+        return 0;
+    *waypoint = D3DXVECTOR3(cell->waypoint);
+    const RouteCell* cells = g_Landscape.routeCells.get();
+    int n = 0;
+    for (int k = 0; k < cell->linkCount && k < kMaxRouteLinks && links && n < linkCapacity; ++k) {
+        const std::int32_t index = cell->links[k];
+        if (index >= 0 && index < static_cast<std::int32_t>(kLandscapeGridCells))
+            links[n++] = D3DXVECTOR3(cells[index].waypoint);
+    }
+    if (linkCount)
+        *linkCount = n;
+    return 1;
 }
 
 int CVehicleSurroundings::GetCameraEye(D3DXVECTOR3* eye) const

@@ -1,9 +1,9 @@
 #pragma once
 // What a car asks of the world around it: the ground under a point, the road and traffic at a point, the
 // water, the nearest road cell for the return to the road, the camera and whether it may leave the physics
-// world. The ground and the water come from the landscape (flat and dry at height 0 while it is empty); the
-// road, traffic and chase answers join with the route grid and the vehicle manager; the eye is the game's
-// current camera.
+// world. The ground and the water come from the landscape (flat and dry at height 0 while it is empty), the
+// nearest road cell from the route grid; the grip, traffic, chase and race answers join with the route grid
+// and the vehicle manager; the eye is the game's current camera.
 
 #include "platform/d3dx9/D3DX9Math.h"
 
@@ -26,6 +26,8 @@ public:
     virtual int GetCameraEye(D3DXVECTOR3* eye) const;
     // Another car, a bridge or the director's attention keeps the car simulated.
     virtual int KeepsPhysics(const CVehicle& car) const;
+    // A street race is on: cars return to their race route rather than to the nearest lane.
+    virtual int RaceRunning() const;
     // Return to the road is refused while a chasing police car is this near a wanted player.
     virtual int IsChasedNear(const CVehicle& car, float radius) const;
 };

@@ -9,6 +9,7 @@
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
 #include "world/NatureManager.h"
+#include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
 
 #include <algorithm>
@@ -37,9 +38,20 @@ bool CWorldCamera::GroundFloor(float x, float z, float* height)
     return true;
 }
 float CWorldCamera::WorldSize() { return g_Landscape.worldSize; }
-int CWorldCamera::FindRoute(const D3DXVECTOR3&, const D3DXVECTOR3&, std::array<float, 3>*, int)
+int CWorldCamera::FindRoute(const D3DXVECTOR3& from, const D3DXVECTOR3& towards, std::array<float, 3>* points,
+                            int capacity)
 {
-    return 0; // CRouteGrid::FindNearestWaypoint, FindPath, RemovePathPoint
+    D3DXVECTOR3 start, end;
+    CRouteGrid::FindNearestWaypoint(from, from, &start, kRouteLane, kRouteLane, 20);
+    CRouteGrid::FindNearestWaypoint(towards, towards, &end, kRouteLane, kRouteLane, 20);
+    std::uint32_t count = 0;
+    if (!CRouteGrid::FindPath(g_RoutePoints, count, start, end, kRouteLane, kRouteLane, 0, 0, 2, 0.0f, 2048))
+        return 0;
+    CRouteGrid::RemovePathPoint(g_RoutePoints, count, 0);
+    const int n = std::min(static_cast<int>(count), std::max(capacity, 0));
+    for (int i = 0; i < n; ++i)
+        points[i] = {g_RoutePoints[i].x, g_RoutePoints[i].y, g_RoutePoints[i].z};
+    return n;
 }
 bool CWorldCamera::FindObstruction(CVehicle*, const D3DXVECTOR3& eyePoint, const D3DXVECTOR3& from,
                                    const D3DXVECTOR3& to, D3DXVECTOR3* hit)

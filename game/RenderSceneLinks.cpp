@@ -42,7 +42,8 @@ void CGame::DrawFoliage() { g_NatureManager.DrawFoliage(); }
 void CGame::DrawFoliageShadowMap() { g_NatureManager.DrawFoliageShadowMapPass(); }
 // Until the vehicle manager draws its list with its passes, the player's car is the only car, drawn with a
 // plain form of those passes' stages (paint and skin, scratches by the vertex alpha, light; the trim, the
-// cracked windows and the lamps), never into the cube map it is the centre of.
+// cracked windows and the wheels' chrome; the lamps, then the lamp sprites and night beams), never into the
+// cube map it is the centre of. The deformable trim and windows stand in for the mesh's chrome and glass.
 namespace {
 struct InterimCarTextures {
     int elements = -1, scratches = -1, brokenGlass = -1;
@@ -183,6 +184,7 @@ void CGame::DrawVehicleLights()
     if (car->directLights)
         car->directLights->DrawBeams();
 }
+// Its shadow caster.
 void CGame::DrawVehicleShadowCasters()
 {
     if (g_PlayerCar && g_PlayerCar->shadow)

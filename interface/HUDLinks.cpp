@@ -5,6 +5,7 @@
 
 #include "interface/HUD.h"
 
+#include "actors/Vehicle.h"
 #include "engine/App.h"
 #include "engine/D3DRender.h"
 #include "game/Game.h"
@@ -35,8 +36,8 @@ void CHUD::RestartApplause() {}                                 // CAudioManager
 bool CHUD::PassengerPosition(D3DXVECTOR3*) { return false; }    // g_TaxiJob.passenger's position
 bool CHUD::PassengerKnockedDown() { return false; }             // g_TaxiJob.passenger in its ragdoll
 void CHUD::DeclinePassenger() {}                                // g_TaxiJob.passenger's offer timer := -4 s
-float CHUD::BodyDeformation(CVehicle*) { return 0.0f; }         // CVehicle body deformation
-float CHUD::OverallDamage(CVehicle*) { return 0.0f; }           // CVehicle::GetDamage
+float CHUD::BodyDeformation(CVehicle* car) { return car ? car->GetDeformation() : 0.0f; }
+float CHUD::OverallDamage(CVehicle* car) { return car ? car->GetDamage() : 0.0f; }
 void CHUD::RenderInfoScreens() {}                               // CInfoScreenManager::Render
 // The menu loads the hider picture; until it does the bar darkens the screen untextured.
 int CHUD::BackHiderTexture()

@@ -2,6 +2,7 @@
 // the player's keys, grip, the upgrade formulas and the return to the road.
 
 #include "tests/actors/VehicleFixture.h"
+#include "engine/MathHelpers.h"
 
 #include "interface/HUD.h"
 
@@ -366,6 +367,40 @@ TEST_F(VehicleRespawnTest, RefusedAndGuardedCases)
     car->Respawn(nullptr, nullptr);
     EXPECT_NEAR(Position().z, 20.0f, 1e-4f);
     EXPECT_NEAR(Forward().z, 1.0f, 1e-4f);
+}
+
+TEST_F(VehicleRespawnTest, DuringARaceTheCarReturnsToItsRoute)
+{
+    MakeCar();
+    g_PlayerCar = car;
+    surroundings.racing = 1;
+    surroundings.hasRoad = 1;
+    car->routeCount = 3;
+    car->route[0] = D3DXVECTOR3(0.0f, 0.0f, 50.0f);
+    car->route[1] = D3DXVECTOR3(10.0f, 0.0f, 50.0f);
+    car->route[2] = D3DXVECTOR3(10.0f, 0.0f, 60.0f);
+    struct Case {
+        const char* what;
+        std::uint32_t index;
+        D3DXVECTOR3 position, forward;
+    } cases[] = {
+        {"at the start, toward the next point", 0, {0, 2.5f, 50}, {1, 0, 0}},
+        {"on the last point, along the last leg", 2, {10, 2.5f, 60}, {0, 0, 1}},
+        {"an index past the end reads the last point", 7, {10, 2.5f, 60}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        car->routeIndex = c.index;
+        car->Respawn(nullptr, nullptr);
+        const D3DXVECTOR3 at = Position() - c.position, facing = Forward() - c.forward;
+        EXPECT_NEAR(GetVectorLength(&at), 0.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(GetVectorLength(&facing), 0.0f, 1e-4f) << c.what;
+        EXPECT_EQ(car->routeCount, 3u) << c.what << ": the route is kept";
+    }
+    EXPECT_EQ(surroundings.roadQueries, 0);
+    // Without a route the race car looks for the road as any car does.
+    car->routeCount = 0;
+    car->Respawn(nullptr, nullptr);
+    EXPECT_EQ(surroundings.roadQueries, 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/D3DRender.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "game/PlayerStats.h"
 #include "tests/actors/SampleCarFixture.h"
 #include "engine/Config.h"
 #include "platform/d3d9/null/NullD3D9.h"
@@ -418,5 +419,58 @@ TEST_F(SampleCarTest, EachGroupSetsItsTextureFactor)
     EXPECT_EQ(state.renderStates[D3DRS_TEXTUREFACTOR], D3DCOLOR_ARGB(80, 255, 0, 0)) << "finish and second colour";
     EXPECT_EQ(state.textureStages[5][D3DTSS_CONSTANT], D3DCOLOR_ARGB(127, 0, 0, 0)) << "the fade";
 }
+
+} // namespace
+
+namespace {
+
+// The player's crash record from a hit of a given severity on another object.
+struct RecordCase {
+    const char* name;
+    enum Other { Police, Traffic, Pedestrian, Building } other;
+    float severity;
+    float wantedBefore;
+    int carsHit, pedestriansHit;
+    float wanted, injury;
+};
+std::ostream& operator<<(std::ostream& out, const RecordCase& c) { return out << c.name; }
+
+class PlayerRecordTest : public SampleCarTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(PlayerRecordTest, CountsWhatThePlayerHit)
+{
+    const RecordCase& c = GetParam();
+    g_PlayerCar = car;
+    car->controller = CONTROL_PLAYER;
+    g_PlayerStats = PlayerStats{};
+    g_PlayerStats.wantedLevel = c.wantedBefore;
+    CStaticObject pedestrian;
+    pedestrian.typeCode = GTYPE_HUMAN;
+    CStaticObject* other = &building;
+    if (c.other == RecordCase::Pedestrian)
+        other = &pedestrian;
+    else if (c.other != RecordCase::Building)
+        other = SpawnOther(c.other == RecordCase::Police ? ROLE_POLICE : ROLE_TRAFFIC);
+    const D3DXVECTOR3 point = EnginePoint(), normal(0.0f, 0.0f, -1.0f);
+    car->ApplyImpact(&point, &normal, other, c.severity);
+    g_PlayerCar = nullptr;
+    EXPECT_EQ(g_PlayerStats.carsHit, c.carsHit);
+    EXPECT_EQ(g_PlayerStats.pedestriansHit, c.pedestriansHit);
+    EXPECT_NEAR(g_PlayerStats.wantedLevel, c.wanted, 1e-6f);
+    EXPECT_NEAR(g_PlayerStats.injuryCaused, c.injury, 1e-6f);
+    g_PlayerStats = PlayerStats{};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hits, PlayerRecordTest,
+    testing::Values(RecordCase{"a_hard_hit_on_police_makes_the_player_wanted", RecordCase::Police, 0.4f, 0.0f, 1, 0,
+                               0.3f + 0.4f * 0.0125f, 0.4f * 0.025f},
+                    RecordCase{"a_hit_on_traffic_counts", RecordCase::Traffic, 0.5f, 0.5f, 1, 0, 0.5f + 0.5f * 0.0125f,
+                               0.5f * 0.025f},
+                    RecordCase{"a_touch_is_no_car_hit", RecordCase::Traffic, 0.2f, 0.0f, 0, 0, 0.0f, 0.2f * 0.025f},
+                    RecordCase{"a_pedestrian_raises_the_wanted_level", RecordCase::Pedestrian, 0.3f, 0.0f, 0, 1, 0.26f,
+                               0.0f},
+                    RecordCase{"a_wall_only_injures", RecordCase::Building, 0.6f, 0.9f, 0, 0, 0.9f, 0.6f * 0.025f}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -25,6 +25,7 @@ public:
     D3DXVECTOR3 waypoint{0.0f, 0.0f, 0.0f};
     std::vector<D3DXVECTOR3> links;
     int chased = 0;
+    int racing = 0;
     int roadQueries = 0;
 
     float GetRoadFactor(const D3DXVECTOR3&) const override { return roadFactor; }
@@ -49,6 +50,7 @@ public:
         return 1;
     }
     int IsChasedNear(const CVehicle&, float) const override { return chased; }
+    int RaceRunning() const override { return racing; }
 };
 
 // A mid-size car: origin at mid-height, wheels of radius 0.35 at y -0.35, 1.2 t, rear drive.

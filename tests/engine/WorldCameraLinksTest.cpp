@@ -2,7 +2,11 @@
 
 #include "tests/world/SceneFixture.h"
 
+#include "tests/world/RouteFixture.h"
 #include "world/Landscape.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -10,6 +14,7 @@ namespace {
 class LinkedCamera : public CWorldCamera {
 public:
     using CWorldCamera::FindObstruction;
+    using CWorldCamera::FindRoute;
     using CWorldCamera::GroundFloor;
     using CWorldCamera::WorldSize;
 };
@@ -68,6 +73,30 @@ TEST_F(WorldCameraLinksTest, ObstructionIsTheWallOfABuildingNearTheEye)
     // An eye farther than 10 from the building asks nothing.
     const D3DXVECTOR3 farEye(0, 3, 10), farBeyond(0, 3, 8);
     EXPECT_FALSE(camera.FindObstruction(nullptr, farEye, car, farBeyond, &hit));
+}
+
+TEST(WorldCameraRouteLink, FlyThroughFollowsTheLaneWithoutItsFirstPoint)
+{
+    // A lane along row 300 from column 100 to 140; the camera starts off the road beside its west end.
+    ScopedTextRouteGrid grid({std::string(41, 'L')}, 300, 100);
+    ASSERT_TRUE(grid.loaded());
+    LinkedCamera camera;
+    std::vector<std::array<float, 3>> points(CWorldCamera::kRoutePoints);
+    const D3DXVECTOR3 from = ScopedTextRouteGrid::Centre(303, 102), towards = ScopedTextRouteGrid::Centre(290, 138);
+    const int n = camera.FindRoute(from, towards, points.data(), CWorldCamera::kRoutePoints);
+    // The path runs from the lane cell at column 102 to the one at 138: 36 cells, the first dropped.
+    ASSERT_EQ(n, 35);
+    const D3DXVECTOR3 end = ScopedTextRouteGrid::Centre(300, 138);
+    EXPECT_NEAR(points[n - 1][0], end.x, 1e-3f);
+    EXPECT_NEAR(points[n - 1][2], end.z, 1e-3f);
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(points[i][2], end.z, 1e-3f) << i;
+    EXPECT_GT(points[0][0], ScopedTextRouteGrid::Centre(300, 102).x);
+    // A short buffer takes what fits; without a lane nearby there is no route.
+    EXPECT_EQ(camera.FindRoute(from, towards, points.data(), 10), 10);
+    EXPECT_EQ(camera.FindRoute(ScopedTextRouteGrid::Centre(10, 10), ScopedTextRouteGrid::Centre(20, 20),
+                               points.data(), CWorldCamera::kRoutePoints),
+              0);
 }
 
 } // namespace

@@ -108,6 +108,36 @@ std::vector<std::uint8_t> GlobalRouteBytes(const std::vector<RouteRecord>& cells
     return out;
 }
 
+std::vector<RouteRecord> RouteRecordsFromText(const std::vector<std::string>& rows, int firstRow, int firstColumn,
+                                              float cellSize, float height, std::uint8_t lanePercent)
+{
+    std::vector<RouteRecord> records(kGridEntries);
+    const float half = kGridSide * cellSize * 0.5f;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        RouteRecord& r = records[i];
+        r.column = static_cast<std::uint16_t>(i % kGridSide);
+        r.row = static_cast<std::uint16_t>(i / kGridSide);
+        r.waypoint = {(r.column + 0.5f) * cellSize - half, height, half - (r.row + 0.5f) * cellSize};
+    }
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < rows[y].size(); ++x) {
+            const int row = firstRow + static_cast<int>(y), column = firstColumn + static_cast<int>(x);
+            if (row < 0 || column < 0 || row >= kGridSide || column >= kGridSide)
+                continue;
+            RouteRecord& r = records[static_cast<std::size_t>(row) * kGridSide + column];
+            switch (rows[y][x]) {
+            case 'p': r.kind = 1; break;
+            case 'r': r.kind = 2; break;
+            case 'L': r.kind = 3; break;
+            case 's': r.kind = 4; break;
+            default: r.kind = 0; break;
+            }
+            if (r.kind == 2 || r.kind == 3)
+                r.lanePercent = lanePercent;
+        }
+    return records;
+}
+
 std::vector<std::uint8_t> SectorMeshBytes(const std::vector<SectorVertex>& vertices,
                                           const std::vector<std::uint16_t>& indices)
 {

@@ -38,6 +38,11 @@ struct RouteRecord {
     std::uint16_t row = 0;
 };
 std::vector<std::uint8_t> GlobalRouteBytes(const std::vector<RouteRecord>& cells);
+// A whole grid of route records drawn from text, one character a cell, rows placed from (firstRow,
+// firstColumn): '.' none, 'p' passable, 'r' road, 'L' lane, 's' sidewalk; every other cell is none. Waypoints
+// at the cell centres of a grid of cellSize cells at the given height; roads and lanes get lanePercent.
+std::vector<RouteRecord> RouteRecordsFromText(const std::vector<std::string>& rows, int firstRow, int firstColumn,
+                                              float cellSize, float height, std::uint8_t lanePercent);
 
 // The fixed-function vertex XYZ | NORMAL | DIFFUSE | TEX2, 44 bytes.
 struct SectorVertex {

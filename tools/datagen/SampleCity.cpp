@@ -9,7 +9,7 @@ namespace datagen {
 namespace {
 
 // Lane lines of the street grid. Row 400 stops at column 248 on its way east, so the intro's drive from
-// the west street to the garage street goes round a double block and gives the scene its 66 route points.
+// the west street to the garage street goes round a double block and gives the scene the route points it needs.
 const int kStreetColumns[] = {40,  70,  100, 130, 160, 190, 220, 248, 278, 306,
                               332, 356, 386, 416, 446, 476, 506, 536, 562};
 const int kStreetRows[] = {40, 70, 100, 130, 160, 190, 220, 250, 280, 310, 340, 370, 400, 430, 460, 490, 516, 540, 566};
@@ -225,6 +225,18 @@ SampleCity::SampleCity(std::uint32_t seed)
     }
     for (const RoadSegment& s : roads)
         paint(s.row0, s.col0, s.row1, s.col1, 3);
+    // Crossing and corner centres are plain road: the lanes meeting there link round them diagonally, so a
+    // random drive that avoids its last four cells always has a way out of a junction.
+    const auto lane = [&](int r, int c) {
+        return r >= 0 && c >= 0 && r < kCells && c < kCells && routeKind[Index(r, c)] == 3;
+    };
+    std::vector<int> centres;
+    for (int r = 0; r < kCells; ++r)
+        for (int c = 0; c < kCells; ++c)
+            if (lane(r, c) && (lane(r, c - 1) || lane(r, c + 1)) && (lane(r - 1, c) || lane(r + 1, c)))
+                centres.push_back(Index(r, c));
+    for (int i : centres)
+        routeKind[i] = 2;
 
     // Parks are passable on foot and for the police where they are dry.
     placeMap.assign(static_cast<std::size_t>(kCells) * kCells, 0);
