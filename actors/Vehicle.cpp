@@ -1,12 +1,14 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleSurroundings.h"
+#include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
 #include "game/Game.h"
+#include "world/ParticleManager.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -648,7 +650,15 @@ void CVehicle::Release()
         point = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     routeCount = routeIndex = 0;
     trailCount = 0;
+    if (engineSound)
+        g_AudioManager.ReleaseEngineSound(engineSoundKind, this);
+    g_AudioManager.ReleaseImpactSounds(this);
+    g_AudioManager.ReleaseSkidSounds(this);
+    g_AudioManager.ReleaseHornSounds(this);
     engineSound = skidSound = hornSound = nullptr;
+    for (SkidTrack*& track : skidTracks)
+        track = nullptr;
+    g_ParticleManager.RemoveSparksOf(this);
     ReleasePhysics();
     for (CStaticObject*& wheel : wheelModels) {
         if (!wheel)

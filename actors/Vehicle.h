@@ -223,6 +223,8 @@ public:
     void SyncTransform();
     void PushTransformToBody();
     void UpdateWheels();
+    // Skid track and dust of one wheel; skid is the physics' skid value (1 gripping, 0 sliding).
+    void UpdateWheelMarks(int wheel, bool contact, float skid, const D3DXVECTOR3& origin);
     // The return to the road; position null: the nearest road cell.
     void Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt);
 

@@ -4,6 +4,7 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleSurroundings.h"
+#include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/MathHelpers.h"
@@ -11,6 +12,10 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "interface/HUD.h"
+#include "world/Landscape.h"
+#include "world/ParticleManager.h"
+#include "world/Sky.h"
+#include "world/SurfaceMarkManager.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -22,6 +27,10 @@
 namespace {
 
 constexpr float kFullThrottle = 2000.0f;
+constexpr float kEngineSoundRange = 50.0f;
+constexpr float kEnginePitchRate = 40000.0f; // Hz per second
+constexpr float kGearChangeRate = 9000000.0f;
+constexpr float kMinEnginePower = 1e-3f;
 constexpr float kFullBrake = 100.0f;
 constexpr float kFadeStart = 39.0f;
 constexpr float kFadeLength = 21.0f;
@@ -169,6 +178,49 @@ void CVehicle::UpdateSteering()
     }
 }
 
+// The engine sound follows speed and gear: within each 20 km/h gear the pitch climbs, and the drop to the
+// next gear is instant. The audio pool applies the frequency and volume set here.
+static void UpdateEngineSound(CVehicle& car, float t)
+{
+    if (!g_Audio)
+        return;
+    if (!car.engineSound) {
+        if (car.cameraDistance < kEngineSoundRange) {
+            car.engineSound = g_AudioManager.TakeEngineSound(car.engineSoundKind, &car);
+            if (car.engineSound)
+                car.engineFrequency = static_cast<float>(car.engineSound->baseFrequency);
+        }
+        return;
+    }
+    if (car.cameraDistance >= kEngineSoundRange) {
+        g_AudioManager.ReleaseEngineSound(car.engineSoundKind, &car);
+        return;
+    }
+    float level = 0.0f;
+    float fallRate = kEnginePitchRate;
+    if (car.throttle != 0.0f) {
+        const float s = std::fabs(car.speedKmh);
+        const float gear = std::trunc(std::min(s * 0.05f, 5.0f));
+        float within = (std::min(s, 120.0f) - 20.0f * gear) * 0.05f;
+        if (within < 0.05f && s < 5.0f && car.engineForce > 500.0f)
+            within = std::min(car.throttle * 0.0005f, 1.0f); // revving at a standstill
+        // A car without power would divide by zero; it sounds by its gear alone.
+        const float load = car.power > kMinEnginePower ? std::min(car.speedKmh / car.power, 1.0f) : 0.0f;
+        level = load * 0.5f + within;
+        if (level > 1.0f)
+            level = 1.0f;
+        else if (level < 0.2f)
+            fallRate = kGearChangeRate;
+    }
+    const float base = static_cast<float>(car.engineSound->baseFrequency);
+    const float target = (level * 0.75f + 1.0f) * base;
+    if (car.engineFrequency < target)
+        car.engineFrequency = std::min(car.engineFrequency + kEnginePitchRate * t, target);
+    else
+        car.engineFrequency = std::max(car.engineFrequency - fallRate * t, target);
+    car.engineVolume = level * 30.0f + 70.0f;
+}
+
 void CVehicle::UpdateEngine()
 {
     const float t = g_GameTimer.frameTime;
@@ -223,6 +275,22 @@ void CVehicle::UpdateEngine()
         raycastVehicle->setBrake(braking, 3);
     }
     smokeTimer += t;
+    // A damaged engine smokes black, thicker the worse it is.
+    if (engineDamage > 0.25f && smokeTimer > 0.3f - engineDamage * 0.25f && mesh &&
+        mesh->pointCount[kEnginePointList] > 0) {
+        const MeshPoint& local = mesh->points[kEnginePointList][0];
+        D3DXVECTOR3 p;
+        const D3DXVECTOR3 l(local[0], local[1], local[2]);
+        D3DXVec3TransformCoord(&p, &l, &world);
+        const float position[3] = {p.x, p.y, p.z};
+        const float velocity[3] = {linearVelocity[0] * 0.5f, linearVelocity[1] * 0.5f + 2.0f,
+                                   linearVelocity[2] * 0.5f};
+        const float colour[4] = {0.0f, 0.0f, 0.0f, (engineDamage - 0.25f) * 1.3333334f * 0.65f};
+        g_ParticleManager.AddFlame(position, velocity, engineDamage * 0.5f, 1.5f - engineDamage, 1.0f, colour, 0,
+                                   nullptr);
+        smokeTimer = 0.0f;
+    }
+    UpdateEngineSound(*this, t);
 
     throttle = 0.0f;
     brakeInput = static_cast<float>(handbrake) * kFullBrake;
@@ -366,10 +434,14 @@ void CVehicle::UpdateWheels()
     const float waterLevel = g_VehicleSurroundings->GetWaterLevel();
     const D3DXVECTOR3 right = Row(world, 0);
     for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i) {
-        const btWheelInfo& wheel = raycastVehicle->getWheelInfo(i);
-        if (wheel.m_raycastInfo.m_isInContact)
+        btWheelInfo& wheel = raycastVehicle->getWheelInfo(i);
+        // updateWheelTransform clears the contact flag that the last physics substep's ray set; a frame
+        // without a substep (a fast frame) must still see it.
+        const bool contact = wheel.m_raycastInfo.m_isInContact;
+        if (contact)
             ++wheelsOnGround;
         raycastVehicle->updateWheelTransform(i, true);
+        wheel.m_raycastInfo.m_isInContact = contact;
         const btTransform& pose = raycastVehicle->getWheelTransformWS(i);
         const btMatrix3x3& basis = pose.getBasis();
         D3DXMATRIX& m = wheelMatrices[i];
@@ -390,6 +462,7 @@ void CVehicle::UpdateWheels()
         SetRow(&m, 3, origin);
         dustTimers[i] += g_GameTimer.realFrameTime;
         skidTimers[i] += g_GameTimer.realFrameTime;
+        UpdateWheelMarks(i, contact, wheel.m_skidInfo, origin);
 
         if (origin.y < waterLevel && mesh && mesh->pointCount[kWheelPointList] > i) {
             const float push = (waterLevel - origin.y) * 10.0f;
@@ -397,6 +470,12 @@ void CVehicle::UpdateWheels()
             const btVector3 torque = btVector3(r[0], r[1], r[2]).cross(btVector3(0.0f, push, 0.0f));
             body->setAngularVelocity(body->getAngularVelocity() + body->getInvInertiaTensorWorld() * torque);
             ++wheelsInWater;
+            if (dustTimers[i] > 0.5f && std::rand() % 101 > 75) {
+                const float point[3] = {origin.x + static_cast<float>(std::rand() % 151) * 0.01f - 0.75f, origin.y,
+                                        origin.z + static_cast<float>(std::rand() % 151) * 0.01f - 0.75f};
+                g_SurfaceMarkManager.AddWaterCircle(point);
+                dustTimers[i] = 0.0f;
+            }
         }
     }
 
@@ -422,6 +501,48 @@ void CVehicle::UpdateWheels()
     const float g = std::min(5.0f * std::max({roadFactor, density - 0.5f, 0.0f}), 1.0f);
     for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i)
         raycastVehicle->getWheelInfo(i).m_frictionSlip = (g + 1.0f) * 0.5f * (i < 2 ? frontGrip : rearGrip);
+
+    // The skid sound lasts while any wheel draws a skid track.
+    const bool skidding = std::any_of(std::begin(skidTracks), std::end(skidTracks), [](SkidTrack* t) { return t; });
+    if (!skidding && skidSound) {
+        g_AudioManager.ReleaseSkidSounds(this);
+        skidSound = nullptr;
+    } else if (skidding && !skidSound) {
+        skidSound = g_AudioManager.PlaySkid(this);
+    }
+}
+
+// Skid tracks behind a sliding wheel (fed with the other wheel of the axle, as the track follows the
+// axle's line) and dust off the road.
+void CVehicle::UpdateWheelMarks(int i, bool contact, float skid, const D3DXVECTOR3& origin)
+{
+    if (speedKmh <= 20.0f || skid >= 0.5f || !contact) {
+        skidTracks[i] = nullptr;
+    } else {
+        if (skidTimers[i] > 0.5f)
+            skidTracks[i] = nullptr; // a new track starts
+        if (!skidTracks[i]) {
+            skidTracks[i] = g_SurfaceMarkManager.NewSkidTrack();
+            skidTimers[i] = 1.0f;
+        }
+        if (skidTracks[i] && skidTimers[i] > 0.05f) {
+            static constexpr int kAxleMate[kWheelCount] = {1, 0, 3, 2};
+            const D3DXVECTOR3 mate = Row(wheelMatrices[kAxleMate[i]], 3);
+            float point[3] = {mate.x, mate.y, mate.z};
+            skidTracks[i]->AddSegment(point, 1.0f - skid * 2.0f);
+            skidTimers[i] = 0.0f;
+        }
+    }
+
+    if (roadFactor > 0.0f && roadFactor < 0.5f && speedKmh > 10.0f && dustTimers[i] > 0.1f && contact) {
+        const float c = std::max(g_Sky.sunFactor, 0.25f);
+        const float position[3] = {origin.x, g_VehicleSurroundings->GetExactAltitude(origin.x, origin.z), origin.z};
+        const float velocity[3] = {linearVelocity[0] * 0.75f, linearVelocity[1] * 0.75f + 0.5f,
+                                   linearVelocity[2] * 0.75f};
+        const float colour[4] = {0.4f * c, 0.3f * c, 0.1f * c, 0.5f - roadFactor};
+        g_ParticleManager.AddDust(position, velocity, wheelRadius * 0.25f, 2.0f, std::sqrt(speedKmh) * 0.1f, colour);
+        dustTimers[i] = 0.0f;
+    }
 }
 
 void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)

@@ -10,6 +10,7 @@
 #include "game/GameTimer.h"
 #include "platform/Backend.h"
 #include "platform/win32/Win32.h"
+#include "world/InfoScreen.h"
 #include "world/Landscape.h"
 
 #include "bench/StartedGame.h"
@@ -48,5 +49,29 @@ void BM_StartViewFrame(benchmark::State& state)
     state.SetLabel(GetVideoBackend() == VideoBackend::Null ? "null" : "gl");
 }
 BENCHMARK(BM_StartViewFrame)->Unit(benchmark::kMillisecond);
+
+// The advert screens of the start view redrawn into their targets, as the HUD does at the end of a frame.
+void BM_StartViewInfoScreens(benchmark::State& state)
+{
+    if (!StartGame()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    g_Game.UpdatePeriodic(1);
+    int drawn = 0;
+    for (auto _ : state) {
+        if (g_Render.BeginScene()) {
+            g_InfoScreenManager.Render();
+            g_Render.EndScene();
+        }
+        g_Render.PresentFrame();
+    }
+    for (int i = 0; i < g_InfoScreenManager.screenCount; ++i)
+        drawn += g_InfoScreenManager.screens[i]->texture != nullptr;
+    state.counters["screens"] = g_InfoScreenManager.screenCount;
+    state.counters["with_target"] = drawn;
+    state.SetLabel(GetVideoBackend() == VideoBackend::Null ? "null" : "gl");
+}
+BENCHMARK(BM_StartViewInfoScreens)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -190,7 +190,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 
     if (g_Render.CreateDevice(g_MainWindow, g_Windowed) < 0)
         return 0;
-    if (g_AudioManager.Init(g_MainWindow) < 0)
+    // A failed sound start turns the audio off and the game runs silent.
+    if (g_AudioManager.Init(g_MainWindow) < 0 && g_Audio)
         return 0;
     ClampSettings();
     g_Menu.ShowSplash();

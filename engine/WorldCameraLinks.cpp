@@ -5,6 +5,7 @@
 #include "engine/WorldCamera.h"
 
 #include "actors/Vehicle.h"
+#include "audio/AudioManager.h"
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"
 #include "world/Landscape.h"
@@ -61,10 +62,18 @@ bool CWorldCamera::FindObstruction(CVehicle*, const D3DXVECTOR3& eyePoint, const
         g_SceneObjectManager.FindNearest(-1, GTYPE_BRIDGE | GTYPE_BUILDING, eyePoint, kObstructionReach);
     return object && object->RayTest(from, to, *hit, 0);
 }
-void CWorldCamera::SetListener(const D3DXVECTOR3&, const D3DXVECTOR3&, const D3DXVECTOR3&, const D3DXVECTOR3&)
+void CWorldCamera::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top,
+                               const D3DXVECTOR3& velocity)
 {
-} // CAudioManager listener
-void CWorldCamera::SetMasterVolume(int) {}                                   // CAudioManager::SetMasterVolume
+    const float f[3] = {front.x, front.y, front.z};
+    const float t[3] = {top.x, top.y, top.z};
+    const float p[3] = {position.x, position.y, position.z};
+    const float v[3] = {velocity.x, velocity.y, velocity.z};
+    g_AudioManager.SetListenerOrientation(f, t);
+    g_AudioManager.SetListenerPosition(p);
+    g_AudioManager.SetListenerVelocity(v);
+}
+void CWorldCamera::SetMasterVolume(int percent) { g_AudioManager.SetMasterVolume(static_cast<float>(percent)); }
 void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
 {
     out->innerLand = g_Landscape.activeCount;

@@ -11,11 +11,14 @@
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
 #include "platform/timer/Timer.h"
+#include "world/InfoScreen.h"
 #include "world/Landscape.h"
+#include "world/ParticleManager.h"
 #include "world/PickResult.h"
 #include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
+#include "world/SurfaceMarkManager.h"
 
 CGame g_Game;
 
@@ -60,6 +63,8 @@ int CGame::Init()
         return 0;
     if (g_Menu.Init() != 1)
         return 0;
+    if (g_InfoScreenManager.Init() != 1)
+        return 0;
     if (g_MenuBackground.Init() != 1)
         return 0;
     if (g_LightManager.Init() != 1)
@@ -69,6 +74,10 @@ int CGame::Init()
     if (g_SceneObjectManager.Init() != 1)
         return 0;
     if (g_NatureManager.Init() != 1)
+        return 0;
+    if (g_ParticleManager.Init() != 1)
+        return 0;
+    if (g_SurfaceMarkManager.Init() != 1)
         return 0;
     if (g_Sky.Init() != 1)
         return 0;
@@ -173,6 +182,8 @@ void CGame::RunFrame()
         g_Landscape.Update();
         g_NatureManager.Update();
         g_SceneObjectManager.Update();
+        g_ParticleManager.Update();
+        g_SurfaceMarkManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
@@ -215,6 +226,8 @@ void CGame::UnloadWorld()
     RemovePlayerCar();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
+    g_ParticleManager.Clear();
+    g_SurfaceMarkManager.Clear();
     if (currentCamera)
         currentCamera->SetTarget(nullptr);
     DeleteCollisionObjects(0); // motion states stay with their owners
@@ -232,7 +245,10 @@ void CGame::Release()
     g_Landscape.Release();
     g_SceneObjectManager.Release();
     g_NatureManager.Release();
+    g_ParticleManager.Release();
+    g_SurfaceMarkManager.Release();
     g_Sky.Release();
+    g_InfoScreenManager.Release();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();

@@ -11,7 +11,9 @@
 #include "world/Landscape.h"
 #include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"
+#include "world/ParticleManager.h"
 #include "world/Sky.h"
+#include "world/SurfaceMarkManager.h"
 
 #include <cmath>
 
@@ -33,8 +35,8 @@ void CGame::DrawReflections(int mask) { g_SceneObjectManager.DrawReflections(mas
 void CGame::DrawSections(int mask) { g_SceneObjectManager.DrawSections(mask); }
 void CGame::DrawObjectShadowCasters(int mask) { g_SceneObjectManager.DrawShadowCasters(mask); }
 void CGame::DrawBlood() {}                       // CBloodManager::Draw
-void CGame::DrawSkidMarks() {}                   // CSurfaceMarkManager::DrawSkidMarks
-void CGame::DrawWaterCircles() {}                // CSurfaceMarkManager::DrawWaterCircles
+void CGame::DrawSkidMarks() { g_SurfaceMarkManager.DrawSkidMarks(); }
+void CGame::DrawWaterCircles() { g_SurfaceMarkManager.DrawWaterCircles(); }
 void CGame::DrawStones() { g_NatureManager.DrawStones(); }
 void CGame::DrawTrees() { g_NatureManager.DrawTrees(); }
 void CGame::DrawGrass() { g_NatureManager.DrawGrass(); }
@@ -194,7 +196,7 @@ void CGame::DrawHumans() {}                      // CHumanManager::Draw
 void CGame::DrawHumanShadowCasters() {}          // CHumanManager::DrawShadowCasters
 void CGame::EnableSpotLight() { g_LightManager.EnableSpotLight(); }
 void CGame::DisableSpotLight() { g_LightManager.DisableSpotLight(); }
-void CGame::DrawParticles() {}                   // CParticleManager::Draw
+void CGame::DrawParticles() { g_ParticleManager.Draw(); }
 void CGame::BeginBatches() { g_Render.BeginBatches(); }
 void CGame::EndBatches() { g_Render.EndBatches(); }
 void CGame::DrawGroundLights() { g_Render.DrawGroundLights(); }

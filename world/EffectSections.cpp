@@ -4,6 +4,7 @@
 #include "engine/DebugLog.h"
 #include "engine/MathHelpers.h"
 #include "engine/MeshContainer.h"
+#include "world/InfoScreen.h"
 #include "world/StaticObject.h"
 
 #include <algorithm>
@@ -208,10 +209,11 @@ int CSelfIllumSection::Load(FileHandle file, CStaticObject* owner)
     ShareMesh(this, owner);
     char line[kDescriptionLineSize];
     if (ReadDescriptionLine(file, line)) {
-        // The advert screen itself is made by the info screens from screenKind.
         for (int kind = 0; kind < 4; ++kind)
             if (std::strstr(line, kInfoScreenNames[kind]))
                 screenKind = kind;
+        if (screenKind >= 0 && !screen)
+            screen = new CInfoScreen(screenKind, owner);
         LoadTexture(0, GetLineValue(line), 0);
     }
     material = {};
@@ -222,7 +224,8 @@ int CSelfIllumSection::Load(FileHandle file, CStaticObject* owner)
 void CSelfIllumSection::Release()
 {
     Unshare(this);
-    screen = nullptr; // destroyed with the info screens, which own it
+    delete screen; // the section owns its advert screen
+    screen = nullptr;
 }
 
 int LightSpriteList::Load(FileHandle file, CStaticObject* owner)

@@ -1,6 +1,6 @@
 // The effect sections' calls into the cars, the camera, the editor's pick and the info screens. Each is
-// called from here only; the vehicle manager's race start marker and the advert screens' targets answer
-// here once they land (until then there is none).
+// called from here only; the vehicle manager's race start marker answers here once it lands (until then
+// there is none).
 
 #include "world/EffectSections.h"
 
@@ -8,6 +8,7 @@
 #include "engine/Config.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
+#include "world/InfoScreen.h"
 #include "world/PickResult.h"
 
 namespace {
@@ -52,4 +53,4 @@ bool SectionLinks::FollowsObject(const CStaticObject* object)
     return object->typeCode == GTYPE_VEHICLE || (g_EditorMode && PickResult::object == object);
 }
 
-IDirect3DBaseTexture9* SectionLinks::ScreenTexture(CInfoScreen*) { return nullptr; } // CInfoScreen's target
+IDirect3DBaseTexture9* SectionLinks::ScreenTexture(CInfoScreen* screen) { return screen->texture; }

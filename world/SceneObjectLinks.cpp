@@ -1,14 +1,22 @@
-// The scene objects' calls into components that join later: the audio, the car list with the player's car
+// The scene objects' calls into other components: the audio, and, joining later, the car list with the player's car
 // and the auto traders' display cars, the event director's shop sequence, and the occlusion of cars and
 // pedestrians. Each is called from here only, so the component fills in its line when it lands; until then
 // each reports that nothing is there.
 
+#include "audio/AudioManager.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
-CGameSound* LoadSceneObjectSound(const char*) { return nullptr; } // CAudioManager::LoadSound(name, 2, 6, 60)
-void PlaySceneObjectSound(CGameSound*, const float*) {}           // SetPosition, SetVolume(100), Play(loop)
-void FreeSceneObjectSound(CGameSound*) {}                          // CAudioManager::FreeSound
+CGameSound* LoadSceneObjectSound(const char* name) { return g_AudioManager.LoadSound(name, SOUND_3D, 6.0f, 60.0f); }
+void PlaySceneObjectSound(CGameSound* sound, const float* position)
+{
+    if (!sound)
+        return;
+    sound->SetPosition(position);
+    sound->SetVolume(100.0f);
+    sound->Play(1);
+}
+void FreeSceneObjectSound(CGameSound* sound) { g_AudioManager.FreeSound(&sound); }
 bool IsCarNear(const float*, float, int) { return false; }        // CVehicleManager::FindCarNear / FindActiveCarNear
 bool GetPlayerCarCentre(float*) { return false; }                 // g_PlayerCar
 int SpawnTraderCars(CSceneObject*) { return 0; }                  // CVehicle load, Spawn, Park; shopOwner

@@ -254,3 +254,21 @@ TEST_F(VehicleChassisTest, RebuildFollowsTheLowering)
 }
 
 } // namespace
+
+namespace {
+
+// At a high frame rate most frames run no physics substep; the wheels still stand on the ground then.
+TEST_F(VehicleDriveTest, WheelsKeepTheirGroundContactInFramesWithoutASubstep)
+{
+    MakeCar();
+    g_PlayerCar = car;
+    Track(2.0f);
+    ASSERT_EQ(car->wheelsOnGround, 4);
+    g_GameTimer.frameTime = g_GameTimer.realFrameTime = kFrame / 8.0f;
+    for (int i = 0; i < 16; ++i) {
+        Frame();
+        EXPECT_EQ(car->wheelsOnGround, 4) << i;
+    }
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "tools/datagen/CityObjects.h"
 #include "tools/datagen/SampleCity.h"
 #include "world/EffectSections.h"
+#include "world/InfoScreen.h"
 #include "world/Landscape.h"
 #include "world/LandscapeSector.h"
 #include "world/NatureManager.h"
@@ -154,6 +155,45 @@ TEST_F(EffectSectionsGl, ChromeAndGlassReflectTheCube)
         SaveScreenshot(red, std::string("EffectSections_") + c.what + ".bmp");
         EXPECT_GT(Reflecting(red, blue), c.least);
     }
+}
+
+// The warehouse's roof screen shows the advert screen's picture, and the picture moves.
+TEST_F(EffectSectionsGl, AdvertScreenShowsOnTheWarehouseRoof)
+{
+    std::srand(4);
+    ASSERT_EQ(g_InfoScreenManager.Init(), 1);
+    ASSERT_TRUE(Load(datagen::kCityScreenWarehouse.path));
+    ASSERT_NE(object_.selfIllum, nullptr);
+    ASSERT_NE(object_.selfIllum->screen, nullptr);
+    // In front of the screen, which faces the street (+z) above the roof.
+    LookFrom({0.0f, 14.0f, 24.0f}, {0.0f, 14.0f, 0.0f});
+    const auto shot = [&](float seconds) {
+        g_GameTimer.frameTime = seconds;
+        EXPECT_TRUE(g_Render.BeginScene());
+        g_InfoScreenManager.Render();
+        g_Render.EndScene();
+        return Frame([&] { object_.selfIllum->Draw(); });
+    };
+    shot(1.5f); // the layers start faded out
+    const BackBufferPixels first = shot(1.0f);
+    ASSERT_NE(object_.selfIllum->screen->texture, nullptr);
+    const BackBufferPixels later = shot(1.5f);
+    SaveScreenshot(later, "EffectSections_advert_screen_later.bmp");
+    SaveScreenshot(first, "EffectSections_advert_screen.bmp");
+    // The screen spans the middle of the view: coloured there, and not the same a moment later.
+    int coloured = 0, moved = 0, total = 0;
+    for (int y = first.height * 2 / 5; y < first.height * 3 / 5; ++y)
+        for (int x = first.width * 2 / 5; x < first.width * 3 / 5; ++x) {
+            const Rgb& a = first.At(x, y);
+            const Rgb& b = later.At(x, y);
+            ++total;
+            coloured += a.Sum() > 60 && !(a.r > 240 && a.g > 240 && a.b > 240);
+            moved += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40;
+        }
+    EXPECT_GT(coloured, total / 2);
+    EXPECT_GT(moved, total / 10);
+    object_.Release();
+    g_InfoScreenManager.Release();
 }
 
 TEST_F(EffectSectionsGl, LampPostLightsItsPatchAtNight)

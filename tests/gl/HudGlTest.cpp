@@ -32,6 +32,9 @@ protected:
         ASSERT_EQ(gl_.Init("HudGlTest", kWidth, kHeight), 1);
         g_Render.scaleX = static_cast<float>(kWidth) / 800.0f;
         g_Render.scaleY = static_cast<float>(kHeight) / 600.0f;
+        // The back buffer's size, as the renderer keeps it (the advert screens restore the view from it).
+        g_Render.screenWidth = static_cast<float>(kWidth);
+        g_Render.screenHeight = static_cast<float>(kHeight);
         ASSERT_EQ(g_Game.InitPhysics(), 1);
         const D3DXVECTOR3 eye(225.0f, 20.0f, -740.0f), at(225.0f, 20.0f, -700.0f);
         camera_.Init(&eye, &at, 1.5707963f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);

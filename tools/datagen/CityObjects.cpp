@@ -73,6 +73,7 @@ public:
             Lamps(s);
         if (block.use == BlockUse::Park) {
             Benches(r, index);
+            Billboard(r);
             return;
         }
         const bool garageBlock = r.Contains((garage_.x0 + garage_.x1) / 2, (garage_.z0 + garage_.z1) / 2);
@@ -187,8 +188,9 @@ private:
                 break;
             const float along = t + k.halfWidth, inward = kSetback + k.halfDepth;
             const float x = s.x + s.ax * along - s.nx * inward, z = s.z + s.az * along - s.nz * inward;
+            const bool screen = &k == &kCityBuildings[3] && Mix(h, 23) % 16 == 0;
             if (Clear(x, z, std::max(k.halfWidth, k.halfDepth)))
-                Building(k, x, z, s.nx, s.nz);
+                Building(screen ? kCityScreenWarehouse : k, x, z, s.nx, s.nz);
             t += width + kLotGap;
             // A prop in the gap just behind the sidewalk.
             const float gap = t - kLotGap / 2;
@@ -207,6 +209,13 @@ private:
             if (Clear(x, z, 1.0f) && city_.GroundHeight(x, z) > city_.waterLevel + 0.5f)
                 Ground(kCityLampPost, x, z, s.nx, s.nz);
         }
+    }
+
+    void Billboard(const WorldRect& r)
+    {
+        const float x = (r.x0 + r.x1) / 2, z = r.z1 - 3.0f;
+        if (Clear(x, z, 2.0f) && city_.GroundHeight(x, z) > city_.waterLevel + 0.5f)
+            Ground(kCityBillboard, x, z, 0.0f, 1.0f);
     }
 
     void Benches(const WorldRect& r, std::uint32_t seed)

@@ -1,7 +1,7 @@
 #pragma once
 // Where the sample city's buildings, props and lamp posts stand: a ring of buildings along the edges of every
 // building block with props in the gaps, lamp posts along every sidewalk, benches in the parks, a work shop
-// on the intro's garage lot and a few more shops, each sector's objects in its own StaticObjects.obj list.
+// on the intro's garage lot and a few more shops, an advert pillar in every park, each sector's objects in its own StaticObjects.obj list.
 // The footprints here are the ones the sample meshes are built with.
 
 #include <array>
@@ -29,6 +29,9 @@ inline constexpr CityObjectKind kCityBuildings[] = {
     {"Data/Static/Buildings/04/Main.obj", 12.0f, 8.0f, 10.0f},
     {"Data/Static/Buildings/05/Main.obj", 9.0f, 9.0f, 60.0f},
 };
+// One warehouse in sixteen carries an advert screen on its roof: the same footprint under another name. Every
+// screen of the city is listed from the start, and the game lists at most 128.
+inline constexpr CityObjectKind kCityScreenWarehouse = {"Data/Static/Buildings/06/Main.obj", 12.0f, 8.0f, 10.0f};
 inline constexpr CityObjectKind kCityWorkShop = {"Data/Static/WorkShops/01/Main.obj", 10.0f, 8.0f, 8.0f};
 inline constexpr CityObjectKind kCityTrader = {"Data/Static/AvtoShops/01/Main.obj", 12.0f, 10.0f, 9.0f};
 // Entrances: point 0 of list 9, in front of the door on the road's first cell; a trader's three display
@@ -42,6 +45,8 @@ inline constexpr const char* kCityProps[] = {
 };
 inline constexpr const char* kCityLampPost = "Data/Static/LampPosts/01/Main.obj";
 inline constexpr const char* kCityBench = "Data/Static/Props/Bench/Main.obj";
+// An advert pillar at each park's north edge, its screen towards the street.
+inline constexpr const char* kCityBillboard = "Data/Static/Billboards/01/Main.obj";
 
 // Per sector, index column + row x sectorsPerSide.
 std::vector<std::vector<PlacedObject>> PlaceCityObjects(const SampleCity& city);

@@ -225,6 +225,8 @@ std::vector<std::string> DescriptionTextureNames(std::string_view text)
         } else if (label == "Texture:" && count > 1) {
             for (int i = 1; i <= count; ++i)
                 add(NumberedName(value, i));
+        } else if (label == "Texture:" && value.substr(0, 10) == "INFOSCREEN") {
+            // An advert screen: the game draws a render target there, no file.
         } else if (label == "Texture:") {
             for (const std::string& name : Variants(value))
                 add(name);

@@ -68,7 +68,8 @@ std::string FormatDescriptionNumber(float value);
 
 // Every texture file a description's text can make the game load, each once, in order of appearance: the
 // values of its "Texture:" and "Skin:" lines, a variant mark ("Wall%3.dds") giving every variant and a
-// light-map name after a "Count:" line of n > 1 giving its n numbered names.
+// light-map name after a "Count:" line of n > 1 giving its n numbered names. An advert screen's name
+// ("INFOSCREEN0" to "INFOSCREEN3") is no file and is left out.
 std::vector<std::string> DescriptionTextureNames(std::string_view text);
 
 } // namespace datagen

@@ -164,12 +164,6 @@ Picture WaterFrame(int frame)
     return p;
 }
 
-bool AddPicture(datagen::DataDirectoryWriter& out, const std::string& stem, const Picture& p)
-{
-    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(p)) &&
-           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(p));
-}
-
 bool AddDds(datagen::DataDirectoryWriter& out, const std::string& name, const Picture& p)
 {
     return out.Add(datagen::Archive::Textures, name, datagen::WriteDds({p}, datagen::DdsFormat::DXT5, 0));
@@ -182,19 +176,19 @@ bool AddLandscapeTextures(datagen::DataDirectoryWriter& out)
     const datagen::SampleCity city;
     if (!out.Add(datagen::Archive::Textures, "Data/Landscape/LandscapeTex.jpg", datagen::WriteJpg(ColorMap(city))))
         return false;
-    if (!AddPicture(out, "Data/Landscape/Surfaces/DetailMap", DetailMap()) ||
-        !AddPicture(out, "Data/Landscape/Surfaces/Noise2D", Noise2D()) ||
-        !AddPicture(out, "Data/Landscape/Surfaces/Roads01", Asphalt(70.0f, 7)) ||
-        !AddPicture(out, "Data/Landscape/Surfaces/Roads02", Asphalt(95.0f, 8)) ||
-        !AddPicture(out, "Data/Landscape/RoadsAlpha", RoadsAlpha()) ||
-        !AddPicture(out, "Data/Landscape/Surfaces/SideWalks", SideWalks()) ||
+    if (!AddBmpAndJpg(out, "Data/Landscape/Surfaces/DetailMap", DetailMap()) ||
+        !AddBmpAndJpg(out, "Data/Landscape/Surfaces/Noise2D", Noise2D()) ||
+        !AddBmpAndJpg(out, "Data/Landscape/Surfaces/Roads01", Asphalt(70.0f, 7)) ||
+        !AddBmpAndJpg(out, "Data/Landscape/Surfaces/Roads02", Asphalt(95.0f, 8)) ||
+        !AddBmpAndJpg(out, "Data/Landscape/RoadsAlpha", RoadsAlpha()) ||
+        !AddBmpAndJpg(out, "Data/Landscape/Surfaces/SideWalks", SideWalks()) ||
         !AddDds(out, "Data/Landscape/Surfaces/Sectoring.dds", Sectoring()) ||
         !AddDds(out, "Data/Landscape/Surfaces/StreetDirt.dds", StreetDirt()))
         return false;
     for (int frame = 0; frame < 32; ++frame) {
         char stem[64];
         std::snprintf(stem, sizeof stem, "Data/Landscape/Surfaces/WaterA%02d", frame + 1);
-        if (!AddPicture(out, stem, WaterFrame(frame)))
+        if (!AddBmpAndJpg(out, stem, WaterFrame(frame)))
             return false;
     }
     return true;

@@ -93,20 +93,20 @@ std::vector<Picture> EnvironmentCube()
     return faces;
 }
 
-// name.bmp and its JPEG twin name.jpg.
-bool AddPicture(datagen::DataDirectoryWriter& out, const std::string& stem, const Picture& p)
-{
-    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(p)) &&
-           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(p));
-}
 
 } // namespace
 
+bool AddBmpAndJpg(datagen::DataDirectoryWriter& out, const std::string& stem, const Picture& picture)
+{
+    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(picture)) &&
+           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(picture));
+}
+
 bool AddMiscTextures(datagen::DataDirectoryWriter& out)
 {
-    return AddPicture(out, "Data/Misc/LightMap", LightMap()) &&
-           AddPicture(out, "Data/Misc/Black", Picture(8, 8, 0xFF000000u)) &&
-           AddPicture(out, "Data/Misc/White", Picture(8, 8, 0xFFFFFFFFu)) &&
+    return AddBmpAndJpg(out, "Data/Misc/LightMap", LightMap()) &&
+           AddBmpAndJpg(out, "Data/Misc/Black", Picture(8, 8, 0xFF000000u)) &&
+           AddBmpAndJpg(out, "Data/Misc/White", Picture(8, 8, 0xFFFFFFFFu)) &&
            out.Add(datagen::Archive::Textures, "Data/Misc/StaticEnvMap.dds",
                    datagen::WriteDds(EnvironmentCube(), datagen::DdsFormat::X8R8G8B8, 0));
 }

@@ -3,10 +3,17 @@
 // of kSampleContent.
 
 #include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/datagen/ImageWriter.h"
+
+#include <string>
 
 namespace sample {
 
 using ContentBuilder = bool (*)(datagen::DataDirectoryWriter& out);
+
+// stem.bmp and its JPEG twin stem.jpg in the Textures archive: the texture manager reads ".bmp" names as
+// ".jpg" with "BMP to JPG" on, so both are written.
+bool AddBmpAndJpg(datagen::DataDirectoryWriter& out, const std::string& stem, const datagen::Picture& picture);
 
 struct SampleContent {
     const char* what;
@@ -61,6 +68,14 @@ inline constexpr const char* kSampleVehicles[] = {
     "Data/Vehicles/03/Police.obj",
 };
 
+// The textures of sparks, dust, flames and water ripples.
+bool AddEffects(datagen::DataDirectoryWriter& out);
+// The pictures of the advert screens and race boards.
+bool AddInfoScreenPictures(datagen::DataDirectoryWriter& out);
+// Every sound the game plays: the pools, voices and interface sounds in the SD archive, the music and
+// ambient tracks loose, and the ambient track list.
+bool AddSounds(datagen::DataDirectoryWriter& out);
+
 inline constexpr SampleContent kSampleContent[] = {
     {"settings", &AddSettings},
     {"render techniques", &AddTechniques},
@@ -74,9 +89,12 @@ inline constexpr SampleContent kSampleContent[] = {
     {"sky", &AddSky},
     {"vehicles", &AddVehicles},
     {"nature", &AddNature},
+    {"effects", &AddEffects},
+    {"info screen pictures", &AddInfoScreenPictures},
     {"interface", &AddHudPictures},
     {"menu pictures", &AddMenuPictures},
     {"object textures", &AddObjectTextures},
+    {"sounds", &AddSounds},
 };
 
 } // namespace sample

@@ -209,13 +209,6 @@ bool AddMesh(datagen::DataDirectoryWriter& out, const std::string& name, const d
     return datagen::WriteMesh(mesh, &bytes, &error) && out.Add(datagen::Archive::World, name, std::move(bytes));
 }
 
-// The texture manager reads ".bmp" names as ".jpg" with "BMP to JPG" on, so both are written.
-bool AddBmpAndJpg(datagen::DataDirectoryWriter& out, const std::string& stem, const Picture& picture)
-{
-    return out.Add(datagen::Archive::Textures, stem + ".bmp", datagen::WriteBmp(picture)) &&
-           out.Add(datagen::Archive::Textures, stem + ".jpg", datagen::WriteJpg(picture));
-}
-
 } // namespace
 
 bool AddSky(datagen::DataDirectoryWriter& out)

@@ -30,6 +30,7 @@ constexpr int kGroupShadow = 11;
 constexpr int kGroupCollision = 12;
 constexpr int kGroupCylinders = 13;
 constexpr int kGroupBoxes = 15;
+constexpr int kPointsScreenSides = 0;
 constexpr int kPointsLamps = 1;
 constexpr int kPointsLampLight = 3;
 constexpr int kPointsShop = 9;
@@ -189,6 +190,32 @@ bool AddBarrel(datagen::DataDirectoryWriter& out)
 }
 
 
+// More shapes into a group of one part.
+void AppendToGroup(MeshFile* mesh, int group, const MeshPart& more)
+{
+    datagen::MeshGroup& g = mesh->groups[group];
+    if (g.parts.empty()) {
+        datagen::SetGroupPart(mesh, group, more);
+        return;
+    }
+    const auto base = static_cast<std::uint16_t>(g.parts[0].size());
+    g.parts[0].insert(g.parts[0].end(), more.vertices.begin(), more.vertices.end());
+    for (std::uint16_t i : more.indices)
+        g.indices.push_back(static_cast<std::uint16_t>(base + i));
+}
+
+// An advert screen facing local +z: the panel in group 2 (its picture upright and unmirrored seen from the
+// front) and the points behind and in front of it in list 0, which tell the game which side it faces.
+void AddScreen(MeshFile* mesh, float x0, float y0, float x1, float y1, float z)
+{
+    MeshPart panel = Box(x0, y0, z, x1, y1, z + 0.02f);
+    for (datagen::MeshVertex& v : panel.vertices)
+        v.uv[0] = 1.0f - v.uv[0];
+    datagen::SetGroupPart(mesh, kGroupSelfIllum, panel);
+    const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+    mesh->points[kPointsScreenSides] = {{cx, cy, z - 1.0f}, {cx, cy, z + 1.0f}};
+}
+
 // A plain box building of the given kind: body, low detail, collision and, for the large ones, an occluder
 // a little inside the walls.
 MeshFile BoxBuilding(const datagen::CityObjectKind& k, bool occluder)
@@ -209,7 +236,8 @@ MeshFile BoxBuilding(const datagen::CityObjectKind& k, bool occluder)
 }
 
 bool AddBoxBuilding(datagen::DataDirectoryWriter& out, const datagen::CityObjectKind& k, const char* title,
-                    const char* className, const MeshFile& mesh, const char* texture, bool showroom = false)
+                    const char* className, const MeshFile& mesh, const char* texture, bool showroom = false,
+                    const char* screen = nullptr)
 {
     const std::string path = k.path;
     const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -219,6 +247,8 @@ bool AddBoxBuilding(datagen::DataDirectoryWriter& out, const datagen::CityObject
     w.Head(title, className, "GTYPE_BUILDING").Mesh(folder + "Main.msh").Texture(folder + texture);
     if (showroom)
         w.Chrome(folder + "Rim.dds").Glass(folder + "Glass.dds").Spots({200, 190, 150});
+    if (screen)
+        w.SelfIllum(screen);
     w.Section("GEFFECT_SHADOW").End();
     SceneObjectLines(w, false, 0.0f);
     return out.AddText(datagen::Archive::Objects, path, w.Text());
@@ -229,10 +259,24 @@ bool AddCityBuildings(datagen::DataDirectoryWriter& out)
     const datagen::CityObjectKind& house = datagen::kCityBuildings[2];
     const datagen::CityObjectKind& warehouse = datagen::kCityBuildings[3];
     const datagen::CityObjectKind& highRise = datagen::kCityBuildings[4];
+    // Some warehouses have a wide advert screen on the roof.
+    MeshFile warehouseMesh = BoxBuilding(warehouse, true);
+    {
+        const float top = warehouse.height + 0.5f, z = warehouse.halfDepth - 1.5f;
+        MeshPart frame = Box(-6.3f, top + 0.5f, z - 0.3f, 6.3f, top + 6.9f, z);
+        for (float x : {-4.0f, 4.0f}) {
+            const float legLo[3] = {x - 0.15f, top, z - 0.25f}, legHi[3] = {x + 0.15f, top + 0.5f, z - 0.05f};
+            frame.AddBox(legLo, legHi);
+        }
+        AppendToGroup(&warehouseMesh, kGroupBody, frame);
+        AddScreen(&warehouseMesh, -6.0f, top + 0.8f, 6.0f, top + 6.6f, z + 0.01f);
+    }
     return AddBoxBuilding(out, house, "small house", "GCLASS_STATIC", BoxBuilding(house, false),
                           "Plaster%2.dds") &&
            AddBoxBuilding(out, warehouse, "warehouse", "GCLASS_STATIC", BoxBuilding(warehouse, true),
                           "Brick.dds") &&
+           AddBoxBuilding(out, datagen::kCityScreenWarehouse, "warehouse with a roof screen", "GCLASS_STATIC",
+                          warehouseMesh, "Brick.dds", false, "INFOSCREEN2") &&
            AddBoxBuilding(out, highRise, "high-rise", "GCLASS_STATIC", BoxBuilding(highRise, true),
                           "Glass%2.dds");
 }
@@ -293,6 +337,29 @@ bool AddLampPost(datagen::DataDirectoryWriter& out)
     return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
 }
 
+// A tall advert pillar for the parks: a post holding a screen twice as high as wide, seen from the street.
+bool AddBillboard(datagen::DataDirectoryWriter& out)
+{
+    const std::string path = datagen::kCityBillboard;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    MeshFile mesh;
+    MeshPart body = Cylinder(0.25f, 3.0f, 10);
+    const float boardLo[3] = {-1.9f, 3.0f, -0.3f}, boardHi[3] = {1.9f, 10.8f, 0.0f};
+    body.AddBox(boardLo, boardHi);
+    datagen::SetGroupPart(&mesh, kGroupBody, body);
+    datagen::SetGroupPart(&mesh, kGroupLowDetail, Box(-1.9f, 0.0f, -0.3f, 1.9f, 10.8f, 0.0f));
+    AddScreen(&mesh, -1.7f, 3.2f, 1.7f, 10.6f, 0.01f);
+    datagen::SetGroupPart(&mesh, kGroupCollision, Box(-0.3f, 0.0f, -0.3f, 0.3f, 3.0f, 0.3f));
+    datagen::SetGroupPart(&mesh, kGroupShadow, Box(-1.9f, 0.0f, -0.3f, 1.9f, 10.8f, 0.0f));
+    if (!AddMesh(out, folder + "Main.msh", mesh))
+        return false;
+    DescriptionFileWriter w;
+    w.Head("advert pillar", "GCLASS_STATIC", "GTYPE_DECORS").Mesh(folder + "Main.msh").Texture(folder + "Metal.dds");
+    w.SelfIllum("INFOSCREEN3").Section("GEFFECT_SHADOW").End();
+    SceneObjectLines(w, true, 0.0f);
+    return out.AddText(datagen::Archive::Objects, path, w.Text());
+}
+
 // A garbage can, and a cafe table whose two chairs are loose parts.
 bool AddStreetFurniture(datagen::DataDirectoryWriter& out)
 {
@@ -345,7 +412,7 @@ bool AddStreetFurniture(datagen::DataDirectoryWriter& out)
 bool AddStaticObjects(datagen::DataDirectoryWriter& out)
 {
     return AddBuilding01(out) && AddBuilding02(out) && AddBench(out) && AddCrate(out) && AddBarrel(out) &&
-           AddCityBuildings(out) && AddShops(out) && AddLampPost(out) && AddStreetFurniture(out);
+           AddCityBuildings(out) && AddShops(out) && AddLampPost(out) && AddBillboard(out) && AddStreetFurniture(out);
 }
 
 } // namespace sample

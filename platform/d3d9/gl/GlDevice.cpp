@@ -142,10 +142,15 @@ bool GlDevice::BindTarget()
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     if (targetDirty_) {
         targetDirty_ = false;
-        if (!AttachGlColor(GL_FRAMEBUFFER, AsSurface(target_)))
+        Surface* colour = AsSurface(target_);
+        Surface* depth = AsSurface(depth_);
+        if (!AttachGlColor(GL_FRAMEBUFFER, colour))
             return false;
+        // GL draws only where every attachment reaches; Direct3D fills the whole target, so a depth surface
+        // smaller than it (the back buffer's, while an advert screen larger than the window draws) stays off.
+        const bool depthFits = depth && depth->Width() >= colour->Width() && depth->Height() >= colour->Height();
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  RenderbufferOf(AsSurface(depth_)));
+                                  depthFits ? RenderbufferOf(depth) : 0);
     }
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }

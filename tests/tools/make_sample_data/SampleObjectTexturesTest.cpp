@@ -121,7 +121,8 @@ TEST_F(SampleObjectTextures, DescriptionsLoadWithoutATextureFailure)
     std::string line;
     std::set<std::string> failures;
     while (std::getline(log, line))
-        if (line.find("Load texture failed") != std::string::npos)
+        // An advert screen names its render target, not a file.
+        if (line.find("Load texture failed") != std::string::npos && line.find("INFOSCREEN") == std::string::npos)
             failures.insert(line);
     EXPECT_EQ(failures, std::set<std::string>());
 }
