@@ -100,6 +100,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
 {
     CInfoScreen* hidden = Screen(2, 50, false);
     CInfoScreen* away = Screen(3, 50, true, &turnedAway);
+    NullD3D9().recordCalls = true;
     NullD3D9().calls.clear();
     g_InfoScreenManager.Render();
     EXPECT_EQ(hidden->texture, nullptr); // never needed yet
@@ -108,6 +109,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
     EXPECT_EQ(away->picture[0], -1);
 
     CInfoScreen* shown = Screen(2, 50);
+    NullD3D9().recordCalls = true;
     NullD3D9().calls.clear();
     g_InfoScreenManager.Render();
     EXPECT_EQ(Clears(), 1);
@@ -116,6 +118,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
 
 TEST_F(InfoScreenTest, NoScreenTouchesNoTarget)
 {
+    NullD3D9().recordCalls = true;
     NullD3D9().calls.clear();
     g_InfoScreenManager.Render();
     EXPECT_TRUE(NullD3D9().calls.empty());
