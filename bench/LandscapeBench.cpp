@@ -16,6 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace {
 
 // The sample city's sector folders as the generator writes them: meshes, collision meshes and object lists.
@@ -86,8 +90,9 @@ void BM_SectorLoadAndEnable(benchmark::State& state)
 }
 BENCHMARK(BM_SectorLoadAndEnable)->Unit(benchmark::kMillisecond);
 
-// One frame of the landscape while driving north at 72 km/h, 60 frames a second: most frames only count
-// down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed.
+// One frame of the landscape while driving north and back at 72 km/h, 60 frames a second: most frames only
+// count down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed.
+// The counters give the median and the slowest frames.
 void BM_StreamingWhileDriving(benchmark::State& state)
 {
     CityWorld world;
@@ -97,15 +102,30 @@ void BM_StreamingWhileDriving(benchmark::State& state)
     }
     constexpr float kFrame = 1.0f / 60.0f, kSpeed = 20.0f;
     g_GameTimer.realFrameTime = kFrame;
-    float z = -1000.0f;
+    float z = -1000.0f, direction = 1.0f;
+    world.camera_.eye = D3DXVECTOR3(225.0f, 20.0f, z);
+    // The first second stands still: its first step enables the whole view at once, which no drive frame does.
+    for (int frame = 0; frame < 60; ++frame)
+        g_Landscape.Update();
+    std::vector<double> frames;
     for (auto _ : state) {
-        z += kSpeed * kFrame;
-        if (z > 1000.0f)
-            z = -1000.0f;
+        const auto start = std::chrono::steady_clock::now();
+        // Back and forth along the street: every frame is a drive frame, none a jump.
+        z += direction * kSpeed * kFrame;
+        if (z > 1000.0f || z < -1000.0f)
+            direction = -direction;
         world.camera_.eye = D3DXVECTOR3(225.0f, 20.0f, z);
         g_Landscape.Update();
+        frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["active"] = g_Landscape.activeCount;
+    // The slowest frame against the usual one: streaming must not stall a frame.
+    if (!frames.empty()) {
+        std::sort(frames.begin(), frames.end());
+        state.counters["median_us"] = frames[frames.size() / 2];
+        state.counters["p999_us"] = frames[frames.size() * 999 / 1000];
+        state.counters["max_us"] = frames.back();
+    }
 }
 BENCHMARK(BM_StreamingWhileDriving)->Unit(benchmark::kMicrosecond);
 

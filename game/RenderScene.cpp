@@ -20,6 +20,7 @@ constexpr float kShadowFocusLift = 2.0f;
 constexpr float kShadowLightDistance = 500.0f;
 constexpr float kShadowTexel = 0.001f;
 constexpr float kShadowWeight = 0.7f * 0.3f;
+constexpr int kShadowCounter = 3; // the renderer's triangle counter of the shadow pass
 
 constexpr int kBuildings = GTYPE_BUILDING, kBridgesBuildings = GTYPE_BRIDGE | GTYPE_BUILDING,
               kBridgesBuildingsLamps = kBridgesBuildings | GTYPE_LAMPPOST, kDecorsLamps = GTYPE_DECORS | GTYPE_LAMPPOST,
@@ -53,6 +54,19 @@ IDirect3DSurface9* TopLevel(IDirect3DTexture9* texture)
     if (texture && FAILED(texture->GetSurfaceLevel(0, &surface)))
         surface = nullptr;
     return surface;
+}
+
+// Level 0 of one texture into level 0 of another of the same size, texel for texel.
+bool CopyTopLevel(IDirect3DDevice9* device, IDirect3DTexture9* source, IDirect3DTexture9* dest)
+{
+    IDirect3DSurface9* from = TopLevel(source);
+    IDirect3DSurface9* to = TopLevel(dest);
+    const bool ok = from && to && SUCCEEDED(device->StretchRect(from, nullptr, to, nullptr, D3DTEXF_POINT));
+    if (from)
+        from->Release();
+    if (to)
+        to->Release();
+    return ok;
 }
 
 } // namespace
@@ -313,6 +327,7 @@ void CGame::RenderShadowMap()
     device->SetRenderTarget(0, target);
     target->Release();
     g_ShadowPass = 1;
+    const std::int32_t staticTriangles = g_Render.triangleCount[kShadowCounter];
     device->SetRenderState(D3DRS_TEXTUREFACTOR, kVehicleCaster);
     DrawVehicleShadowCasters();
     if (g_Shadows > 2) {
@@ -321,7 +336,11 @@ void CGame::RenderShadowMap()
     }
     g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
     g_ShadowPass = 0;
-    g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[2], kShadowTexel, k);
+    // With nothing moving drawn the image is still the static one, and so is its smoothing: a copy of it
+    // costs a fraction of a million more shaded pixels.
+    if (g_Render.triangleCount[kShadowCounter] != staticTriangles ||
+        !CopyTopLevel(device, g_Render.shadowTargets[1], g_Render.shadowTargets[2]))
+        g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[2], kShadowTexel, k);
 
     LeaveTarget();
     g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);

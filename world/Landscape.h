@@ -80,6 +80,10 @@ public:
     // Grid and border sectors, sorted by distance.
     CLandscapeSector* activeSectors[kMaxLandscapeSectors] = {};
     std::int32_t activeCount = 0;
+    // Grid sectors a stream step found in range, nearest first, waiting to be enabled one a frame so the step
+    // does not stall its frame; each step rebuilds the list.
+    CLandscapeSector* pendingSectors[kMaxLandscapeSectors] = {};
+    std::int32_t pendingCount = 0;
     // Height of the terrain vertex at each (row, column), rows of kLandscapeGridStride.
     std::unique_ptr<float[]> altitude;
     std::unique_ptr<std::uint8_t[]> waypointMap{new std::uint8_t[kLandscapeGridCells]()};
@@ -125,6 +129,8 @@ public:
     void CreateSectors();
     void Update();
     void StreamSectors(float distance);
+    // Enables the nearest waiting sector and lists it in its place by distance; false when none waits.
+    bool EnablePendingSector();
     void SortSectors();
     void UpdateVisibility();
     void CullOccluded();

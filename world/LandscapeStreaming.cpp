@@ -67,7 +67,7 @@ void CLandscape::Reset()
     worldSize = 0.0f;
     cellsPerSide = cellsPerSector = sectorsPerSide = sectorCount = 0;
     cellSize = maxHeight = sectorRadius = 0.0f;
-    visiblePartCount = closedWaterPartCount = activeCount = 0;
+    visiblePartCount = closedWaterPartCount = activeCount = pendingCount = 0;
     roadCellCount = sidewalkCellCount = 0;
     terrainVertexCount = waterVertexCount = 0;
     sortReference = streamReference = D3DXVECTOR3(kFarReference, kFarReference, kFarReference);
@@ -147,6 +147,7 @@ void CLandscape::Update()
 {
     if (!heightfieldBody)
         BuildHeightfield();
+    EnablePendingSector();
     streamCountdown -= g_GameTimer.realFrameTime;
     if (streamCountdown > 0.0f)
         return;
@@ -173,7 +174,12 @@ void CLandscape::StreamSectors(float distance)
     if (worldSize == 0.0f)
         return;
     const D3DXVECTOR3 p = CameraPoint();
+    // Driving on, the sectors coming into range lie at the far edge of the view: they can wait a few
+    // frames. A first step or a jump enables them at once.
+    const bool spread = activeCount > 0 && Length(p - streamReference) < distance;
     streamReference = p;
+    pendingCount = 0;
+    float pendingDistance[kMaxLandscapeSectors];
     const float sectorSide = static_cast<float>(cellsPerSector) * cellSize;
     const float step = static_cast<float>(cellsPerSector) * std::trunc(cellSize);
     for (int r = -kBorderSectors; r < sectorsPerSide + kBorderSectors; ++r)
@@ -187,6 +193,16 @@ void CLandscape::StreamSectors(float distance)
                     CLandscapeSector* sector = sectors[c + r * sectorsPerSide];
                     if (!sector || sector->active)
                         continue;
+                    if (spread) {
+                        int at = pendingCount++;
+                        for (; at > 0 && pendingDistance[at - 1] > d; --at) {
+                            pendingSectors[at] = pendingSectors[at - 1];
+                            pendingDistance[at] = pendingDistance[at - 1];
+                        }
+                        pendingSectors[at] = sector;
+                        pendingDistance[at] = d;
+                        continue;
+                    }
                     sector->Enable(1);
                     // A full list leaves the sector active but unlisted until it is disabled again.
                     if (activeCount < kMaxLandscapeSectors)
@@ -232,6 +248,31 @@ void CLandscape::StreamSectors(float distance)
             }
         }
     SortSectors();
+}
+
+bool CLandscape::EnablePendingSector()
+{
+    while (pendingCount > 0) {
+        CLandscapeSector* sector = pendingSectors[0];
+        --pendingCount;
+        std::memmove(&pendingSectors[0], &pendingSectors[1],
+                     sizeof(pendingSectors[0]) * static_cast<std::size_t>(pendingCount));
+        pendingSectors[pendingCount] = nullptr;
+        if (!sector || sector->active)
+            continue;
+        sector->Enable(1);
+        if (activeCount < kMaxLandscapeSectors) {
+            int at = activeCount++;
+            activeSectors[at] = sector;
+            sector->Update();
+            for (; at > 0 && activeSectors[at - 1]->distance > sector->distance; --at)
+                std::swap(activeSectors[at - 1], activeSectors[at]);
+        } else {
+            sector->Update();
+        }
+        return true;
+    }
+    return false;
 }
 
 void CLandscape::SortSectors()
@@ -318,6 +359,9 @@ void CLandscape::ReleaseSectors()
     for (CLandscapeSector*& s : activeSectors)
         s = nullptr;
     activeCount = 0;
+    for (CLandscapeSector*& s : pendingSectors)
+        s = nullptr;
+    pendingCount = 0;
     for (CLandscapeSector*& s : sectors) {
         if (s)
             s->Release();

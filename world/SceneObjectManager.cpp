@@ -7,8 +7,11 @@
 #include "engine/MathHelpers.h"
 #include "game/GameTimer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 CSceneObjectManager g_SceneObjectManager;
 
@@ -158,16 +161,77 @@ void CSceneObjectManager::SortByDistance()
     if (sortTimer < kSortPeriod)
         return;
     sortTimer = 0.0f;
+    ExchangeNearLargeFirst(objects, count);
+}
+
+namespace {
+
+// Minimum distance over ranges of list positions; a NaN is never nearer than anything, as in the scan.
+class NearestTree {
+public:
+    NearestTree(CSceneObject* const* objects, std::uint32_t count)
+    {
+        while (size_ < count)
+            size_ *= 2;
+        min_.assign(2 * static_cast<std::size_t>(size_), kNone);
+        for (std::uint32_t i = 0; i < count; ++i)
+            min_[size_ + i] = Key(objects[i]->cameraDistance);
+        for (std::uint32_t n = size_ - 1; n > 0; --n)
+            min_[n] = std::min(min_[2 * n], min_[2 * n + 1]);
+    }
+    void Set(std::uint32_t i, float distance)
+    {
+        std::uint32_t n = size_ + i;
+        min_[n] = Key(distance);
+        for (n /= 2; n > 0; n /= 2)
+            min_[n] = std::min(min_[2 * n], min_[2 * n + 1]);
+    }
+    // The first position from `from` on with a distance below `than`; -1 when none.
+    std::int64_t FirstBelow(std::uint32_t from, float than) const
+    {
+        if (!(than > -kNone) || from >= size_)
+            return -1;
+        return Descend(1, 0, size_, from, than);
+    }
+
+private:
+    static constexpr float kNone = std::numeric_limits<float>::infinity();
+    static float Key(float d) { return std::isnan(d) ? kNone : d; }
+    std::int64_t Descend(std::uint32_t node, std::uint32_t lo, std::uint32_t hi, std::uint32_t from,
+                         float than) const
+    {
+        if (hi <= from || !(min_[node] < than))
+            return -1;
+        if (hi - lo == 1)
+            return lo;
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        const std::int64_t left = Descend(2 * node, lo, mid, from, than);
+        return left >= 0 ? left : Descend(2 * node + 1, mid, hi, from, than);
+    }
+
+    std::uint32_t size_ = 1;
+    std::vector<float> min_;
+};
+
+} // namespace
+
+void ExchangeNearLargeFirst(CSceneObject** objects, std::uint32_t count)
+{
+    if (count < 2)
+        return;
+    NearestTree tree(objects, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!IsLarge(objects[i]))
             continue;
-        for (std::uint32_t j = i + 1; j < count; ++j) {
-            if (objects[j]->cameraDistance < objects[i]->cameraDistance) {
-                CSceneObject* t = objects[i];
-                objects[i] = objects[j];
-                objects[j] = t;
-            }
+        // The scan from i + 1 exchanges at each object nearer than the one then at i; the tree finds them
+        // in the scan's order.
+        for (std::int64_t j = tree.FirstBelow(i + 1, objects[i]->cameraDistance); j >= 0;
+             j = tree.FirstBelow(static_cast<std::uint32_t>(j) + 1, objects[i]->cameraDistance)) {
+            const auto at = static_cast<std::uint32_t>(j);
+            std::swap(objects[i], objects[at]);
+            tree.Set(at, objects[at]->cameraDistance);
         }
+        tree.Set(i, objects[i]->cameraDistance);
     }
 }
 

@@ -70,4 +70,9 @@ private:
     void CheckShops();
 };
 
+// The distance sort's exchanges: for each position from the first holding a bridge or a building (tested
+// before the scan), every later object nearer than the one now there is exchanged with it. Finds each nearer
+// object in logarithmic time, so a list already in its sorted order costs n log n.
+void ExchangeNearLargeFirst(CSceneObject** objects, std::uint32_t count);
+
 extern CSceneObjectManager g_SceneObjectManager;

@@ -114,19 +114,16 @@ struct BackBufferPixels {
     const Rgb& At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-inline BackBufferPixels ReadBackBuffer(IDirect3DDevice9* device)
+// A render-target surface (the back buffer or a target texture's level), top row first.
+inline BackBufferPixels ReadTargetSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface)
 {
     BackBufferPixels out;
-    IDirect3DSurface9* back = nullptr;
     IDirect3DSurface9* copy = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    if (!back)
-        return out;
     D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
+    surface->GetDesc(&desc);
     if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
                                             nullptr) == D3D_OK &&
-        device->GetRenderTargetData(back, copy) == D3D_OK) {
+        device->GetRenderTargetData(surface, copy) == D3D_OK) {
         D3DLOCKED_RECT lr{};
         if (copy->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
             out.width = static_cast<int>(desc.Width);
@@ -142,6 +139,16 @@ inline BackBufferPixels ReadBackBuffer(IDirect3DDevice9* device)
     }
     if (copy)
         copy->Release();
+    return out;
+}
+
+inline BackBufferPixels ReadBackBuffer(IDirect3DDevice9* device)
+{
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    if (!back)
+        return {};
+    BackBufferPixels out = ReadTargetSurface(device, back);
     back->Release();
     return out;
 }

@@ -91,8 +91,8 @@ class SceneGame : public CGame {
 public:
     float waterLevel = 8.0f;
     float groundHeight = 20.0f;
-    bool ground = false, building = false, cubeMarkers = false;
-    D3DXVECTOR3 buildingLo, buildingHi;
+    bool ground = false, building = false, cubeMarkers = false, car = false;
+    D3DXVECTOR3 buildingLo, buildingHi, carLo, carHi;
 
 protected:
     // Black, with a ceiling above the water: red far (z > -30), green near.
@@ -125,6 +125,16 @@ protected:
         std::vector<ColorVertex> box;
         AddBox(&box, buildingLo, buildingHi, 0xFFFFFFFFu);
         DrawColored(box, true);
+    }
+    // Counted as the real casters count their triangles.
+    void DrawVehicleShadowCasters() override
+    {
+        if (!car)
+            return;
+        std::vector<ColorVertex> box;
+        AddBox(&box, carLo, carHi, 0xFFFFFFFFu);
+        DrawColored(box, true);
+        g_Render.AddTriangleCount(static_cast<int>(box.size() / 3));
     }
     void DrawObjects(int mask) override
     {
@@ -339,6 +349,49 @@ TEST_F(ScenePassesGl, ABuildingsShadowDarkensTheGroundBesideIt)
             EXPECT_NEAR(shade.Sum(), lit.Sum(), 24) << "Shadows 1: buildings cast nothing";
         }
         EXPECT_GT(lit.Sum(), 3 * 150) << "Shadows " << c.shadows << ": the lit ground stays bright";
+    }
+}
+
+TEST_F(ScenePassesGl, OnlyTheMovingCastersImageHoldsACarsShadow)
+{
+    // Shadow texture 1 holds the static casters smoothed, texture 2 the same with the moving ones.
+    MakeLandscape(20.0f);
+    game.ground = true;
+    game.building = true;
+    game.buildingLo = D3DXVECTOR3(-5, 20, -33);
+    game.buildingHi = D3DXVECTOR3(5, 40, -23);
+    game.carLo = D3DXVECTOR3(-1, 20, -12);
+    game.carHi = D3DXVECTOR3(1, 21.5f, -8);
+    LookFrom({0, 50, -60}, {0, 20, -20});
+    g_Shadows = 3;
+    const auto read = [&](int i) {
+        IDirect3DSurface9* level = nullptr;
+        EXPECT_EQ(g_Render.shadowTargets[i]->GetSurfaceLevel(0, &level), D3D_OK);
+        BackBufferPixels out = level ? ReadTargetSurface(g_Render.device, level) : BackBufferPixels{};
+        if (level)
+            level->Release();
+        return out;
+    };
+    for (bool withCar : {true, false}) {
+        game.car = withCar;
+        Frame();
+        const BackBufferPixels still = read(1), moving = read(2);
+        ASSERT_EQ(still.pixels.size(), 1024u * 1024u);
+        ASSERT_EQ(moving.pixels.size(), still.pixels.size());
+        int differing = 0, brightest = 0, buildingTexels = 0;
+        for (std::size_t i = 0; i < still.pixels.size(); ++i) {
+            const Rgb &a = still.pixels[i], &b = moving.pixels[i];
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+            brightest = std::max(brightest, b.Sum() - a.Sum());
+            buildingTexels += a.Sum() > 3 * 60;
+        }
+        EXPECT_GT(buildingTexels, 100) << "the building is in both images";
+        if (withCar) {
+            EXPECT_GT(differing, 100) << "the car is in the moving casters' image";
+            EXPECT_GT(brightest, 3 * 100) << "in its own grey";
+        } else {
+            EXPECT_EQ(differing, 0) << "nothing moving: both images are the same";
+        }
     }
 }
 

@@ -537,3 +537,45 @@ TEST_F(LandscapeFixture, SectorBoundsAndWater)
 }
 
 } // namespace
+
+namespace {
+
+// Driving on, the sectors coming into range are enabled one a frame, nearest first; after those frames the
+// active set is the one a single step gives.
+TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
+{
+    Step(land);
+    const int startCount = land.activeCount;
+    EXPECT_EQ(land.pendingCount, 0) << "the first step enables everything at once";
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    Step(land);
+    const int waiting = land.pendingCount;
+    ASSERT_GT(waiting, 1);
+    for (int i = 1; i < waiting; ++i) {
+        EXPECT_EQ(land.pendingSectors[i]->active, 0);
+    }
+    g_GameTimer.realFrameTime = 0.001f; // frames between stream steps
+    float last = -1e9f;
+    for (int frame = 0; frame < waiting; ++frame) {
+        const int before = land.activeCount;
+        CLandscapeSector* next = land.pendingSectors[0];
+        land.Update();
+        EXPECT_EQ(land.activeCount, before + 1) << "frame " << frame;
+        EXPECT_EQ(next->active, 1);
+        EXPECT_LE(last, next->distance) << "nearest first, frame " << frame;
+        last = next->distance;
+    }
+    EXPECT_EQ(land.pendingCount, 0);
+    const std::set<CLandscapeSector*> spread = ActiveSet(land);
+    EXPECT_GT(land.activeCount, startCount / 2);
+
+    // The same place reached in one jump from far away: everything at once, the same sectors.
+    MoveTo(-1000.0f, 1000.0f);
+    Step(land);
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    Step(land);
+    EXPECT_EQ(land.pendingCount, 0);
+    EXPECT_EQ(ActiveSet(land), spread);
+}
+
+} // namespace

@@ -323,3 +323,54 @@ TEST_F(SceneObjectManagerTest, PushedLampPostGoesDarkUntilItsSectorIsEnabledAgai
 }
 
 } // namespace
+
+// The distance sort gives the order of the plain exchange scan it replaces, ties and NaN distances included.
+TEST(SceneObjectDistanceSort, GivesTheExchangeScansOrder)
+{
+    const auto scan = [](std::vector<CSceneObject*> list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->typeCode != GTYPE_BRIDGE && list[i]->typeCode != GTYPE_BUILDING)
+                continue;
+            for (std::size_t j = i + 1; j < list.size(); ++j)
+                if (list[j]->cameraDistance < list[i]->cameraDistance)
+                    std::swap(list[i], list[j]);
+        }
+        return list;
+    };
+    struct Case {
+        const char* what;
+        int count;
+        int largeEvery;   // 1: all large, 0: none
+        int distinctKeys; // few keys give many ties
+        bool descending, nan;
+    };
+    const Case cases[] = {
+        {"shuffled, mixed", 300, 3, 1000, false, false}, {"all large", 200, 1, 1000, false, false},
+        {"none large", 50, 0, 1000, false, false},      {"many ties", 300, 2, 4, false, false},
+        {"reversed", 120, 2, 1000, true, false},         {"with NaN distances", 200, 2, 1000, false, true},
+        {"one object", 1, 1, 1, false, false},
+    };
+    std::srand(7);
+    for (const Case& c : cases) {
+        std::vector<CSceneObject> objects(static_cast<std::size_t>(c.count));
+        std::vector<CSceneObject*> list;
+        for (int i = 0; i < c.count; ++i) {
+            CSceneObject& o = objects[static_cast<std::size_t>(i)];
+            o.typeCode = c.largeEvery && i % c.largeEvery == 0 ? (i % 2 ? GTYPE_BRIDGE : GTYPE_BUILDING) : GTYPE_DECORS;
+            o.cameraDistance = c.descending ? static_cast<float>(c.count - i)
+                                            : static_cast<float>(std::rand() % c.distinctKeys);
+            if (c.nan && i % 17 == 5)
+                o.cameraDistance = std::numeric_limits<float>::quiet_NaN();
+            list.push_back(&o);
+        }
+        const std::vector<CSceneObject*> expected = scan(list);
+        // Sorting twice: the second pass starts from the first one's order, as every 0.1 s in the game.
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<CSceneObject*> reference = pass ? scan(expected) : expected;
+            if (pass)
+                list = std::vector<CSceneObject*>(expected);
+            ExchangeNearLargeFirst(list.data(), static_cast<std::uint32_t>(list.size()));
+            EXPECT_EQ(list, reference) << c.what << ", sort " << pass + 1;
+        }
+    }
+}

@@ -93,6 +93,7 @@ GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETE
 GlDevice::~GlDevice()
 {
     context_->MakeCurrent();
+    spanTimer_.Stop();
     drawPath_.reset();
     DropSwapChain();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -155,6 +156,46 @@ bool GlDevice::BindTarget()
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void GlDevice::OnTargetsChanged()
+{
+    targetDirty_ = true;
+    TimeCurrentTarget();
+}
+
+void GlDevice::TimeCurrentTarget()
+{
+    Surface* t = AsSurface(target_);
+    if (!spanTimer_.On() || !t)
+        return;
+    context_->MakeCurrent();
+    spanTimer_.Next(GpuSpanKind::Target, t->Width(), t->Height(), t == backBuffer_, t);
+}
+
+bool SetGpuSpanTiming(IDirect3DDevice9* device, bool on)
+{
+    auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr;
+    if (!d)
+        return false;
+    d->MakeCurrent();
+    if (!on) {
+        d->SpanTimer().Stop();
+        return true;
+    }
+    if (!d->SpanTimer().On() && !d->SpanTimer().Start())
+        return false;
+    d->TimeCurrentTarget();
+    return true;
+}
+
+std::vector<GpuSpan> TakeGpuSpans(IDirect3DDevice9* device)
+{
+    auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr;
+    if (!d)
+        return {};
+    d->MakeCurrent();
+    return d->SpanTimer().TakeFrame();
+}
+
 HRESULT GlDevice::TestCooperativeLevel() { return D3D_OK; }
 
 HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params)
@@ -182,9 +223,12 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*)
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, RenderbufferOf(backBuffer_));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
+    spanTimer_.Next(GpuSpanKind::Present, static_cast<UINT>(w), static_cast<UINT>(h), true, nullptr);
     DrainGlErrors();
     glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(context_->window);
+    spanTimer_.EndFrame();
+    TimeCurrentTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
 }
@@ -359,12 +403,14 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
         glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         glDisable(GL_SCISSOR_TEST);
+        spanTimer_.Next(GpuSpanKind::Copy, d->Width(), d->Height(), false, nullptr);
         DrainGlErrors();
         // Both hold their top row first, so rectangles carry over as they are.
         glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                           GL_COLOR_BUFFER_BIT, filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST
                                                                                                   : GL_LINEAR);
         hr = glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+        TimeCurrentTarget();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return hr;

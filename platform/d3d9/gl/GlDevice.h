@@ -5,6 +5,7 @@
 #include "platform/d3d9/DeviceBase.h"
 #include "platform/d3d9/gl/GlContext.h"
 #include "platform/d3d9/gl/GlDrawPath.h"
+#include "platform/d3d9/gl/GlSpanTimer.h"
 
 class Surface;
 
@@ -50,9 +51,12 @@ public:
     unsigned EffectProgram() const { return effectProgram_; }
     GlDrawPath* DrawPath() const { return drawPath_.get(); }
     void MakeCurrent() const { context_->MakeCurrent(); }
+    GlSpanTimer& SpanTimer() { return spanTimer_; }
+    // Starts the timer's span of the current target.
+    void TimeCurrentTarget();
 
 private:
-    void OnTargetsChanged() override { targetDirty_ = true; }
+    void OnTargetsChanged() override;
     GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps);
     ~GlDevice() override;
     bool MakeSwapChain();
@@ -69,4 +73,5 @@ private:
     bool targetDirty_ = true;
     Surface* autoDepth_ = nullptr;
     unsigned effectProgram_ = 0;
+    GlSpanTimer spanTimer_;
 };
