@@ -1,5 +1,6 @@
 #include "actors/Vehicle.h"
 
+#include "actors/VehicleManager.h"
 #include "actors/VehicleSurroundings.h"
 #include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
@@ -30,6 +31,8 @@ constexpr float kTuningCompression = 2.5f;
 constexpr float kTuningFrictionSlip = 5.0f;
 constexpr float kWheelInset = 0.4f; // share of the wheel width the connection points move inward
 constexpr float kTrafficBoxScale = 0.475f;
+constexpr float kMinChassisMass = 1.0f;
+constexpr float kMinEngineForce = 1.0f; // its power, force x 0.06, is the racers' wanted speed
 
 D3DMATERIAL9 MakeMaterial(D3DCOLORVALUE diffuse, D3DCOLORVALUE specular, D3DCOLORVALUE emissive, float power)
 {
@@ -236,9 +239,16 @@ int CVehicle::ReadCarLines(FileHandle file)
     power = maxEngineForce * 0.001f * 60.0f;
     engineSoundKind = integer(23);
     engineSoundKind = std::rand() % 8;
-    if (chassisMass <= 0.0f) {
+    // The driving model divides by the mass, the engine force and the power: none may be zero or tiny.
+    if (!(chassisMass >= kMinChassisMass) || !std::isfinite(chassisMass)) {
         WriteDebugLogText("Vehicle file without a chassis mass: %s", modelPath);
         ShowMessageBox("Vehicle file has no chassis mass!", kVehicleCaption, 0);
+        return 0;
+    }
+    if (!(maxEngineForce >= kMinEngineForce) || !std::isfinite(maxEngineForce) || !std::isfinite(accelerationBase) ||
+        !std::isfinite(steeringSpeedBase)) {
+        WriteDebugLogText("Vehicle file without an engine force: %s", modelPath);
+        ShowMessageBox("Vehicle file has no engine force!", kVehicleCaption, 0);
         return 0;
     }
 
@@ -273,6 +283,8 @@ int CVehicle::LoadWheelModel(int index, const char* path)
 // A missing file leaves the car without a deformable body; a damaged one fails the load.
 int CVehicle::LoadDeformMesh()
 {
+    if (CopyDeformMeshFrom(g_VehicleManager.GetPrototype(modelPath)))
+        return 1;
     const std::string name = GetDeformFileName(modelPath);
     if (name.empty())
         return 1;
@@ -321,6 +333,44 @@ int CVehicle::LoadDeformMesh()
         std::memcpy(locked, data.indices.data(), data.indices.size() * sizeof(std::uint16_t));
         deformIndexBuffer->Unlock();
     }
+    return 1;
+}
+
+// A car of a model already loaded takes the prototype's deformable body instead of reading the file again.
+int CVehicle::CopyDeformMeshFrom(const CVehicle* prototype)
+{
+    if (!prototype || prototype == this || !prototype->deformVertices)
+        return 0;
+    deformVertexCount = prototype->deformVertexCount;
+    deformTriangleCount = prototype->deformTriangleCount;
+    std::memcpy(groupVertexStart, prototype->groupVertexStart, sizeof groupVertexStart);
+    std::memcpy(groupVertexCount, prototype->groupVertexCount, sizeof groupVertexCount);
+    std::memcpy(groupFirstTriangle, prototype->groupFirstTriangle, sizeof groupFirstTriangle);
+    std::memcpy(groupTriangleCount, prototype->groupTriangleCount, sizeof groupTriangleCount);
+    deformVertices = new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)];
+    if (deformVertexCount)
+        std::memcpy(deformVertices, prototype->deformVertices, deformVertexCount * sizeof(DeformVertex));
+    IDirect3DDevice9* device = g_Render.device;
+    const auto copy = [](auto* from, auto* to, UINT bytes) {
+        void* source = nullptr;
+        void* target = nullptr;
+        if (SUCCEEDED(from->Lock(0, 0, &source, D3DLOCK_READONLY))) {
+            if (SUCCEEDED(to->Lock(0, 0, &target, 0))) {
+                std::memcpy(target, source, bytes);
+                to->Unlock();
+            }
+            from->Unlock();
+        }
+    };
+    if (!device)
+        return 1;
+    const UINT vertexBytes = deformVertexCount * kDeformVertexSize, indexBytes = deformTriangleCount * 6;
+    if (prototype->deformVertexBuffer && vertexBytes &&
+        SUCCEEDED(device->CreateVertexBuffer(vertexBytes, 0, 0, D3DPOOL_SYSTEMMEM, &deformVertexBuffer, nullptr)))
+        copy(prototype->deformVertexBuffer, deformVertexBuffer, vertexBytes);
+    if (prototype->deformIndexBuffer && indexBytes &&
+        SUCCEEDED(device->CreateIndexBuffer(indexBytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &deformIndexBuffer, nullptr)))
+        copy(prototype->deformIndexBuffer, deformIndexBuffer, indexBytes);
     return 1;
 }
 
@@ -450,12 +500,8 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
     mass = newMass;
 
     if (!body) {
-        if (role == ROLE_PLAYER)
+        if (role == ROLE_PLAYER || role == ROLE_TRAFFIC)
             UpdatePerformance(1);
-        else if (role == ROLE_TRAFFIC) {
-            frontGrip *= 0.5f;
-            rearGrip *= 0.5f;
-        }
         const float lift = GetChassisLift();
         centroidOffset[0] = 0.0f;
         centroidOffset[1] = lift;
@@ -565,6 +611,7 @@ void CVehicle::SetPhysics(std::int32_t on)
         raycastVehicle->getWheelInfo(k).m_raycastInfo.m_suspensionLength = 0.0f;
     physicsEnabled = on;
     inWorld = on;
+    hit = 0;
 }
 
 void CVehicle::RebuildChassis()
@@ -646,6 +693,10 @@ void CVehicle::ReleasePhysics()
 
 void CVehicle::Release()
 {
+    if (role == ROLE_POLICE) {
+        g_VehicleManager.OnPoliceReleased();
+        role = ROLE_TRAFFIC; // counted once however often it is released
+    }
     for (D3DXVECTOR3& point : route)
         point = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     routeCount = routeIndex = 0;

@@ -267,14 +267,38 @@ public:
     // The car record behind a physics owner, or null: only a car points vehicleName at its own name.
     static CVehicle* FromObject(CStaticObject* object);
 
+    // The AI modes (VehicleAI.cpp).
+    void SetAIMode(std::int32_t mode);
+    int CheckObstacle(CVehicle** ahead);
+    void DriveTraffic();
+    void DriveRace();
+    void DriveChase();
+    void DriveReverse();
+    void AnimateRepair();
+    void AnimatePaint();
+    void FollowPlayerRaceRoute();
+    void UpdateRaceDistance();
+    // The first local minimum of the distance ahead of routeIndex; -1 on the last point.
+    int FindNearestRoutePoint(const D3DXVECTOR3* point) const;
+    void DrawLightBar();
+    // The player's pursuit, wanted-level decay, arrest timer and police radio.
+    void UpdatePursuit();
+    // Route point by index, clamped to the route (its first slot while it is empty).
+    const D3DXVECTOR3& RoutePoint(std::int64_t index) const;
+
 private:
     int ReadCarLines(FileHandle file);
     int LoadWheelModel(int index, const char* path);
     int LoadDeformMesh();
+    int CopyDeformMeshFrom(const CVehicle* prototype);
     void PickPaint();
     void PickSkin(int skipFirst);
     float GetChassisLift() const;
     void SetDrawnTransformFromBody();
+    void AimAt(const D3DXVECTOR3& target);
+    void SteerToward(float wantedSpeed, float fullThrottle, float fullBrake, float speed);
+    void HoldSteering();
+    void EmitWorkshopBurst(const float colour[4]);
     int CanDrawDamageGroup() const;
     void DrawDamageGroup(int group);
     // Dents rebuilt from the records' damage, as after a load.

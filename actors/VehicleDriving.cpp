@@ -3,10 +3,12 @@
 
 #include "actors/Vehicle.h"
 
+#include "actors/VehicleManager.h"
 #include "actors/VehicleSurroundings.h"
 #include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "engine/LightManager.h"
 #include "engine/MathHelpers.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
@@ -37,6 +39,7 @@ constexpr float kFadeLength = 21.0f;
 constexpr float kNearRange = 20.0f;
 constexpr float kChaseRange = 60.0f;
 constexpr float kPoliceReach = 60.0f;
+constexpr float kTrafficReach = 60.0f;
 constexpr float kPoliceChaseReach = 90.0f;
 constexpr float kTrailSpacing = 4.0f;
 constexpr int kRoadSearchRings = 200;
@@ -81,6 +84,11 @@ void CVehicle::Update()
 
     UpdateControl();
 
+    const D3DXVECTOR3 trafficCentre = g_VehicleManager.trafficCentre;
+    if (role == ROLE_TRAFFIC && this != g_PlayerCar && GetDistance(&c, &trafficCentre) >= kTrafficReach) {
+        enabled = 0;
+        return;
+    }
     if (role == ROLE_POLICE && g_PlayerCar && g_PlayerCar != this) {
         const D3DXVECTOR3 player(g_PlayerCar->centre);
         const float reach =
@@ -96,6 +104,8 @@ void CVehicle::Update()
     UpdatePhysicsSwitch();
     SyncTransform();
     UpdateWheels();
+    const D3DXVECTOR3 lit(centre);
+    g_LightManager.GetNearbyLights(&lit, boundRadius, &lightSet);
 
     if (this == g_PlayerCar) {
         const D3DXVECTOR3 now(centre);
@@ -115,6 +125,15 @@ void CVehicle::UpdateControl()
 {
     if (controller == CONTROL_PLAYER)
         ReadPlayerInput();
+    switch (aiMode) {
+    case AI_TRAFFIC: DriveTraffic(); break;
+    case AI_RACE: DriveRace(); break;
+    case AI_CHASE: DriveChase(); break;
+    case AI_REVERSE: DriveReverse(); break;
+    case AI_REPAIR: AnimateRepair(); break;
+    case AI_PAINT: AnimatePaint(); break;
+    default: break;
+    }
     if (!physicsEnabled)
         UpdateKinematic();
 }
@@ -138,6 +157,11 @@ void CVehicle::ReadPlayerInput()
 
     if (g_ActReturnToRoad)
         Respawn(nullptr, nullptr);
+    if (g_VehicleManager.raceRunning) {
+        FollowPlayerRaceRoute();
+        UpdateRaceDistance();
+    }
+    UpdatePursuit();
 
     if (g_DebugOut && g_KeyShift && g_KeyInsert) {
         Spawn(nullptr, nullptr, nullptr, CONTROL_NONE, ROLE_TRAFFIC, 1);
@@ -323,8 +347,11 @@ void CVehicle::UpdatePhysicsSwitch()
     if (!raycastVehicle)
         return;
     const float range = (aiMode == AI_RACE || aiMode == AI_CHASE) ? kChaseRange : kNearRange;
+    // The contact pass raises hit for the latest step only; it is spent here.
+    const std::int32_t touched = hit;
+    hit = 0;
     if (physicsEnabled) {
-        if (role != ROLE_POLICE && cameraDistance > range && wheelsInWater == 0 && hit == 0 &&
+        if (role != ROLE_POLICE && cameraDistance > range && wheelsInWater == 0 && touched == 0 &&
             !g_VehicleSurroundings->KeepsPhysics(*this))
             SetPhysics(0);
     } else {

@@ -2,6 +2,10 @@
 
 #include "actors/Vehicle.h"
 
+namespace {
+constexpr float kTrafficGripFactor = 0.5f;
+}
+
 void CVehicle::UpdatePerformance(std::int32_t applyDamage)
 {
     const float f = applyDamage ? 1.0f : 0.0f;
@@ -19,6 +23,11 @@ void CVehicle::UpdatePerformance(std::int32_t applyDamage)
     frontGrip = g * front0;
     steeringSpeed = g * s0;
     rearGrip = (1.0f - (wheelDamage[2] + wheelDamage[3]) * 0.25f * f) * rear0;
+    // Traffic drives on half grip, whatever recomputes the values.
+    if (role == ROLE_TRAFFIC) {
+        frontGrip *= kTrafficGripFactor;
+        rearGrip *= kTrafficGripFactor;
+    }
 }
 
 std::int32_t CVehicle::GetPrice(std::int32_t applyDamage)

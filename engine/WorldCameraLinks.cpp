@@ -4,7 +4,7 @@
 
 #include "engine/WorldCamera.h"
 
-#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"
@@ -80,6 +80,9 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
     out->visibleLand = g_Landscape.visiblePartCount;
     out->closedWater = g_Landscape.closedWaterPartCount;
     out->lights = g_LightManager.pointCount;
+    out->vehiclesTotal = g_VehicleManager.carCount;
+    for (int i = 0; i < g_VehicleManager.carCount; ++i)
+        out->vehicles += g_VehicleManager.cars[i]->visible ? 1 : 0;
     out->innerGrass = g_NatureManager.grassFieldCount[0];
     out->visibleGrass = g_NatureManager.drawnGrassFields;
     out->innerTrees = g_NatureManager.treeFieldCount[0];
@@ -90,4 +93,4 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
         out->brakingForce = static_cast<int>(car->brake);
         out->carSpeed = static_cast<int>(car->speedKmh);
     }
-} // the vehicle manager's cars, pedestrians
+} // pedestrians

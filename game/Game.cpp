@@ -1,7 +1,7 @@
 #include "game/Game.h"
 
 #include "actors/Vehicle.h"
-#include "actors/VehicleSurroundings.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -26,22 +26,6 @@ namespace {
 constexpr float kVisibilityPeriod = 0.1f; // seconds of real time between visibility updates
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kShadowExtent = 40.0f; // half the side of the shadow camera's square view
-
-// The new game's car and place, until the vehicle manager spawns it.
-constexpr const char kDefaultPlayerModel[] = "Data/Vehicles/02/Main.obj";
-constexpr float kNewGameCarX = 226.0f, kNewGameCarZ = -730.0f, kNewGameCarLift = 1.5f;
-
-// Until the vehicle manager holds the car list, the player's car is the only car.
-void RemovePlayerCar()
-{
-    if (!g_PlayerCar)
-        return;
-    CVehicle* car = g_PlayerCar;
-    g_HUD.ForgetObject(car);
-    car->Release();
-    delete car;
-    g_PlayerCar = nullptr;
-}
 } // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
@@ -74,6 +58,8 @@ int CGame::Init()
     if (g_SceneObjectManager.Init() != 1)
         return 0;
     if (g_NatureManager.Init() != 1)
+        return 0;
+    if (g_VehicleManager.Init() != 1)
         return 0;
     if (g_ParticleManager.Init() != 1)
         return 0;
@@ -114,34 +100,12 @@ void CGame::InitCameras()
     currentCamera = &cameras[kMainCamera];
 }
 
-void CGame::SpawnPlayerCar(const char* model)
-{
-    auto* car = new CVehicle();
-    if (!car->Load(model ? model : kDefaultPlayerModel)) {
-        car->Release();
-        delete car;
-        return;
-    }
-    PlacePlayerCar(car);
-}
-
-void CGame::PlacePlayerCar(CVehicle* car)
-{
-    RemovePlayerCar();
-    const float ground = g_VehicleSurroundings->GetExactAltitude(kNewGameCarX, kNewGameCarZ);
-    D3DXVECTOR3 position(kNewGameCarX, ground + kNewGameCarLift, kNewGameCarZ);
-    D3DXVECTOR3 lookAt = position + D3DXVECTOR3(0.0f, 0.0f, 10.0f), up(0.0f, 1.0f, 0.0f);
-    g_PlayerCar = car;
-    car->Spawn(&position, &lookAt, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
-    car->aiMode = AI_NONE;
-}
-
 void CGame::NewGame()
 {
     UnloadWorld();
     g_Landscape.CreateSectors();
     if (g_EditorMode == 0 && g_GameMenu == 0) {
-        SpawnPlayerCar(nullptr);
+        g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr);
         // The new-game intro ends with the car in the player's hands and the chase view; until the director
         // runs the intro, the new game does that itself.
         if (g_PlayerCar && currentCamera)
@@ -182,6 +146,7 @@ void CGame::RunFrame()
         g_Landscape.Update();
         g_NatureManager.Update();
         g_SceneObjectManager.Update();
+        g_VehicleManager.Update();
         g_ParticleManager.Update();
         g_SurfaceMarkManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
@@ -214,6 +179,7 @@ void CGame::RunVisibilityList()
     g_Landscape.UpdateVisibility();
     g_SceneObjectManager.UpdateVisibility();
     g_NatureManager.UpdateVisibility();
+    g_VehicleManager.UpdateVisibility();
     g_SceneObjectManager.CullOccluded();
 }
 
@@ -223,7 +189,7 @@ void CGame::UnloadWorld()
 {
     g_Landscape.ReleaseSectors();
     g_NatureManager.RemoveAllFields();
-    RemovePlayerCar();
+    g_VehicleManager.RemoveAll();
     g_AudioManager.StopAll();
     g_SceneObjectManager.DeleteAll();
     g_ParticleManager.Clear();
@@ -241,7 +207,7 @@ void CGame::Release()
     g_Menu.Release();
     g_MenuBackground.Release();
     g_LightManager.Release();
-    RemovePlayerCar();
+    g_VehicleManager.Release();
     g_Landscape.Release();
     g_SceneObjectManager.Release();
     g_NatureManager.Release();

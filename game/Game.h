@@ -38,10 +38,6 @@ public:
     int Init();
     void InitCameras();
     void NewGame();
-    // The player's car at the new-game place: loaded from a model (null when it does not load) or already
-    // loaded; it becomes g_PlayerCar.
-    void SpawnPlayerCar(const char* model);
-    void PlacePlayerCar(CVehicle* car);
     // The current profile's whole game (GameProfile.cpp). A save goes through a temporary file and keeps the
     // last save on failure; a load checks the whole file first and leaves the world as it was when it
     // refuses it (0, with the load message).

@@ -143,14 +143,15 @@ void CGame::ProcessContacts()
         // The landscape is no static object: it has no flag and no codes to read.
         CStaticObject* a = IsLandscapeOwner(ownerA) ? nullptr : static_cast<CStaticObject*>(ownerA);
         CStaticObject* b = IsLandscapeOwner(ownerB) ? nullptr : static_cast<CStaticObject*>(ownerB);
+        // A pair whose boxes merely overlap has a manifold without points: that is no touch.
+        const int contacts = manifold->getNumContacts();
+        if (contacts == 0)
+            continue;
         if (a)
             a->hit = 1;
         if (b)
             b->hit = 1;
         if ((a && a->classCode == GCLASS_LANDSCAPE) || (b && b->classCode == GCLASS_LANDSCAPE))
-            continue;
-        const int contacts = manifold->getNumContacts();
-        if (contacts == 0)
             continue;
         if (a && b && !HasNewContact(*manifold, substepCount))
             continue; // terrain contacts count in every step

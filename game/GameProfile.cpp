@@ -4,6 +4,7 @@
 #include "game/Game.h"
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
 #include "game/GameTimer.h"
@@ -145,25 +146,26 @@ int CGame::LoadProfile()
     if (const char* why = CheckProfileBytes(bytes, &model, &records))
         return refuse(why);
 
-    // The car block is checked by a car of the saved model, loaded beside the running world.
-    auto* car = new CVehicle();
-    const auto dropCar = [&] {
-        car->Release();
-        delete car;
+    // The car block is checked by a scratch car of the saved model, loaded beside the running world.
+    const auto readCarBlock = [&](CVehicle* car) {
+        const FileHandle again = g_Files.Open(path.c_str(), kFileKindBinary);
+        std::vector<std::uint8_t> skip(77 + model.size());
+        const bool positioned = again != -1 && g_Files.Read(skip.data(), 1, skip.size(), again) == skip.size();
+        const int taken = positioned && car->ReadState(again);
+        if (again != -1)
+            g_Files.Close(again);
+        return taken;
     };
-    if (!car->Load(model.c_str())) {
-        dropCar();
-        return refuse("its car model does not load");
-    }
-    const FileHandle again = g_Files.Open(path.c_str(), kFileKindBinary);
-    std::vector<std::uint8_t> skip(77 + model.size());
-    const bool positioned = again != -1 && g_Files.Read(skip.data(), 1, skip.size(), again) == skip.size();
-    const int taken = positioned && car->ReadState(again);
-    if (again != -1)
-        g_Files.Close(again);
-    if (!taken) {
-        dropCar();
-        return refuse("the car block does not fit its model");
+    {
+        auto* scratch = new CVehicle();
+        const int loaded = scratch->Load(model.c_str());
+        const int taken = loaded && readCarBlock(scratch);
+        scratch->Release();
+        delete scratch;
+        if (!loaded)
+            return refuse("its car model does not load");
+        if (!taken)
+            return refuse("the car block does not fit its model");
     }
 
     // Everything checked: the world is replaced.
@@ -181,7 +183,9 @@ int CGame::LoadProfile()
     g_PlayerStats.pursuitCount = 0;
     g_PlayerStats.wantedLevel = 0.0f;
     g_PlayerStats.bustedTimer = 0.0f;
-    PlacePlayerCar(car);
+    g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, model.c_str());
+    if (g_PlayerCar)
+        readCarBlock(g_PlayerCar);
     if (currentCamera)
         currentCamera->previousMode = cameraMode >= 1 && cameraMode <= 3 ? cameraMode : 2;
     // Only the game clock comes back; the real clock runs on.
@@ -190,6 +194,7 @@ int CGame::LoadProfile()
     g_HUD.TakeHistory(bytes.data() + bytes.size() - kProfileHistorySize, kProfileHistorySize);
     std::memset(&g_TaxiJob, 0, sizeof g_TaxiJob);
     g_TaxiJob.passenger = nullptr;
+    g_VehicleManager.ClearRace();
     if (g_PlayerCar)
         g_PlayerCar->Repair(1.0f);
     return 1;

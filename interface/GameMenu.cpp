@@ -9,6 +9,7 @@
 #include "game/Profile.h"
 #include "interface/HUD.h"
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -485,7 +486,7 @@ void CGameMenu::FinishStartSequence()
         menu_links::StartEvent(kEventContinue, g_PlayerCar);
     } else if (started) {
         g_Game.NewGame();
-        g_Game.SpawnPlayerCar(nullptr);
+        g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr);
         menu_links::StartEvent(kEventNewGame, g_PlayerCar);
     }
     g_InGame = 1;

@@ -262,8 +262,11 @@ int CRouteGrid::MakeCarRoute(D3DXVECTOR3* points, std::uint32_t& count, const D3
                     unmarked[k++] = cell.links[i];
         };
         // Branches not taken are closed, so the walk never comes back to this junction.
-        for (collect(); k >= 2; collect())
+        collect();
+        while (k >= 2) {
             g_RouteVisited[unmarked[std::rand() % k]] = 1;
+            collect();
+        }
         if (k == 0)
             break;
         const std::int32_t next = unmarked[std::rand() % k];

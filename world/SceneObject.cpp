@@ -37,7 +37,6 @@ constexpr float kRepairedGlow = 5.0f; // undoes the knock's dimming
 constexpr int kShadowsFull = 3;
 constexpr int kPointListLight = 3;
 constexpr int kPointListShop = 9;
-constexpr int kSoundVolume = 100;
 
 constexpr const char kWorkShopFolder[] = "/WorkShops";
 constexpr const char kTraderFolder[] = "/AvtoShops";

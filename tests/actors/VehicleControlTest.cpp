@@ -285,6 +285,7 @@ TEST_P(VehiclePerformanceTest, WorkingValues)
 {
     const PerformanceCase& c = GetParam();
     CVehicle car;
+    car.role = ROLE_PLAYER; // traffic drives on half grip
     ApplyCarSpec(&car, CarSpec{});
     std::copy(std::begin(c.levels), std::end(c.levels), car.upgradeLevels);
     car.engineDamage = c.engineDamage;

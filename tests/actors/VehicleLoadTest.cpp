@@ -330,7 +330,22 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         EXPECT_GE(car->mesh->pointCount[1], 2);
         EXPECT_GE(car->mesh->pointCount[2], 2);
         EXPECT_GE(car->mesh->pointCount[3], 2);
-        EXPECT_EQ(car->mesh->pointCount[4], std::strstr(path, "Police") ? 2 : 1);
+        const bool police = std::strstr(path, "Police") != nullptr;
+        EXPECT_EQ(car->mesh->pointCount[4], police ? 3 : 1) << "the engine, then the bar's blue and red lamps";
+        // Shaped as a car from the chase camera: lamps at the ends of the body, glass, wheels showing
+        // below the body, a police bar on the roof.
+        const MeshRecord& m = *car->mesh;
+        for (const MeshPoint& lamp : m.points[1])
+            EXPECT_NEAR(lamp[2], m.boundMax[2], 0.15f) << "head lamps at the front";
+        for (const MeshPoint& lamp : m.points[2])
+            EXPECT_NEAR(lamp[2], m.boundMin[2], 0.15f) << "brake lamps at the rear";
+        EXPECT_GE(m.partCount[3], 1) << "the cabin's glass";
+        const float wheelBottom = m.points[8][0][1] - car->wheelRadius;
+        EXPECT_LT(wheelBottom, m.boxes[0][0][1] - 0.15f) << "the wheels reach below the body";
+        if (police) {
+            for (int k = 1; k < 3; ++k)
+                EXPECT_GT(m.points[4][static_cast<std::size_t>(k)][1], m.boundMax[1] - 0.1f) << "the bar on the roof";
+        }
         // The damage groups follow one another and cover the whole deformable body, so the saved state
         // holds every vertex.
         std::uint32_t vertex = 0, triangle = 0;
@@ -365,6 +380,17 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         for (CVehicle* car : cars)
             car->Update();
     }
+    // The eight models differ in size and shape.
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const MeshRecord& a = *cars[i]->mesh;
+            const MeshRecord& b = *cars[j]->mesh;
+            const bool sameSize = std::fabs(a.boundSize[0] - b.boundSize[0]) < 0.01f &&
+                                  std::fabs(a.boundSize[1] - b.boundSize[1]) < 0.01f &&
+                                  std::fabs(a.boundSize[2] - b.boundSize[2]) < 0.01f;
+            EXPECT_FALSE(sameSize) << sample::kSampleVehicles[i] << " and " << sample::kSampleVehicles[j];
+            EXPECT_NE(cars[i]->mesh, cars[j]->mesh);
+        }
     for (std::size_t i = 0; i < cars.size(); ++i) {
         SCOPED_TRACE(sample::kSampleVehicles[i]);
         EXPECT_EQ(cars[i]->physicsEnabled, 1);
@@ -384,6 +410,42 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
 } // namespace
 
 namespace {
+
+// The driving model divides by the mass, the engine force and the power: a file with none of them, or a
+// tiny one, is refused at load instead of handing Bullet a NaN later.
+TEST_F(VehicleLoadTest, ZeroOrTinyMassAndEngineForceAreRefused)
+{
+    struct Case {
+        const char* folder;
+        float mass, force;
+        const char* message;
+    } cases[] = {
+        {"Data/Vehicles/11/", 0.0f, 3000.0f, "no chassis mass"},
+        {"Data/Vehicles/12/", 0.0001f, 3000.0f, "no chassis mass"},
+        {"Data/Vehicles/13/", 1200.0f, 0.0f, "no engine force"},
+        {"Data/Vehicles/14/", 1200.0f, 1e-7f, "no engine force"},
+        {"Data/Vehicles/15/", 1200.0f, -3000.0f, "no engine force"},
+        {"Data/Vehicles/16/", 1200.0f, 3000.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        VehicleModelSpec s = TestModel();
+        s.folder = c.folder;
+        s.mass = c.mass;
+        s.maxEngineForce = c.force;
+        ASSERT_TRUE(datagen::AddVehicleModel(data, s)) << data.Error();
+    }
+    Mount();
+    for (const Case& c : cases) {
+        std::remove("debug.txt");
+        CVehicle car;
+        const std::string path = std::string(c.folder) + "Main.obj";
+        EXPECT_EQ(car.Load(path.c_str()), c.message ? 0 : 1) << path;
+        if (c.message) {
+            EXPECT_NE(ReadLog().find(c.message), std::string::npos) << path;
+        }
+        car.Release();
+    }
+}
 
 // The textures the car passes blend in by damage show something: a clear contrast across their texels.
 TEST(SampleVehicles, DamageTexturesHaveVisibleContent)

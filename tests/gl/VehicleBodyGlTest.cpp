@@ -1,11 +1,12 @@
-// The sample car's own group draws on the GL device at noon, inside plain stage set-ups: clean, then after hard hits on
+// The sample car drawn through the game's car passes on the GL device at noon: clean, then after hard hits on
 // its front left corner. The dented, scratched corner looks different; the untouched rear looks the same.
 // The pictures are left in <build>/screenshots for a person to look at.
 
-#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
+#include "engine/MathHelpers.h"
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
@@ -23,64 +24,12 @@ namespace {
 
 constexpr UINT kWidth = 320, kHeight = 240;
 
-// The car's stages as plainly as the passes can be set: paint, the second colour where the skin is bright,
-// scratches by the vertex alpha, light; the unpainted parts; the trim darkened and the windows cracked by
-// the vertex alpha; the lamps dimmed by it.
-struct PlainCarPasses {
-    int elements = -1, scratches = -1, brokenGlass = -1;
-
-    void Load()
-    {
-        elements = g_Render.LoadTexture("Data/Vehicles/Elements.dds", 0, D3DPOOL_MANAGED);
-        scratches = g_Render.LoadTexture("Data/Vehicles/Scratches.bmp", 0, D3DPOOL_MANAGED);
-        brokenGlass = g_Render.LoadTexture("Data/Vehicles/BrokenGlass.bmp", 0, D3DPOOL_MANAGED);
-    }
-    static void Disable(DWORD first)
-    {
-        for (DWORD stage = first; stage < 6; ++stage) {
-            g_Render.device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-            g_Render.device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-            g_Render.device->SetTexture(stage, nullptr);
-        }
-    }
-    static void Stage(DWORD stage, DWORD op, DWORD arg1, DWORD arg2, DWORD arg0 = D3DTA_TEMP)
-    {
-        g_Render.SetColorStage(stage, op, arg1, arg2, arg0, D3DTA_CURRENT);
-        g_Render.SetAlphaStage(stage, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_TEMP);
-    }
-    void Draw(CVehicle& car) const
-    {
-        g_Render.device->SetFVF(kDeformVertexFVF);
-        g_Render.SetZEnable(1);
-        g_Render.SetZWrite(1);
-        g_Render.SetLighting(1);
-        Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-        g_Render.SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_TEMP);
-        Stage(1, D3DTOP_LERP, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_TEXTURE);
-        g_Render.BindTexture(scratches, 0, 2, 1);
-        Stage(2, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT);
-        Stage(3, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE);
-        Disable(4);
-        car.DrawBody();
-        Disable(1);
-        g_Render.BindTexture(elements, 0, 0, 1);
-        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-        car.DrawPlainParts();
-        g_Render.device->SetTexture(0, nullptr);
-        Stage(0, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_DIFFUSE, D3DTA_TFACTOR);
-        car.DrawTrim();
-        Stage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT);
-        g_Render.BindTexture(brokenGlass, 0, 1, 1);
-        Stage(1, D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT);
-        Stage(2, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE);
-        car.DrawWindows();
-        Disable(1);
-        g_Render.BindTexture(elements, 1, 0, 1);
-        Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
-        Stage(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE);
-        car.DrawLamps();
-        Disable(1);
-    }
+// The game's car passes, reachable from the test.
+class CarPasses : public CGame {
+public:
+    void Bodies() { DrawVehicleBodies(); }
+    void Glass() { DrawVehicleGlass(); }
+    void Lights() { DrawVehicleLights(); }
 };
 
 class VehicleBodyGl : public ::testing::Test {
@@ -113,22 +62,29 @@ protected:
         const D3DXVECTOR3 centre(car_->centre);
         g_LightManager.GetNearbyLights(&centre, car_->boundRadius, &car_->lightSet);
         g_PlayerCar = car_;
+        g_VehicleManager.AppendCar(car_); // the manager's passes draw its list
+        g_VehicleManager.elementsTexture = g_Render.LoadTexture("Data/Vehicles/Elements.dds", 0, D3DPOOL_MANAGED);
+        g_VehicleManager.scratchesTexture = g_Render.LoadTexture("Data/Vehicles/Scratches.bmp", 0, D3DPOOL_MANAGED);
+        g_VehicleManager.brokenGlassTexture = g_Render.LoadTexture("Data/Vehicles/BrokenGlass.bmp", 0, D3DPOOL_MANAGED);
 
         // From above the front left: the sun lights the top faces.
         const D3DXVECTOR3 eye(-3.5f, 6.0f, 5.0f), at(0.0f, 0.0f, 0.5f);
         CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
         camera.Init(&eye, &at, 1.0f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
         g_Game.currentCamera = &camera;
-        passes_.Load();
+        passes_.currentCamera = &camera;
     }
 
     void TearDown() override
     {
+        g_VehicleManager.RemoveCar(car_);
+        g_VehicleManager.elementsTexture = g_VehicleManager.scratchesTexture = g_VehicleManager.brokenGlassTexture = -1;
         g_PlayerCar = nullptr;
         if (car_) {
             car_->Release();
             delete car_;
         }
+        passes_.currentCamera = nullptr;
         g_Game.currentCamera = nullptr;
         g_Game.ReleasePhysics();
         g_Sky.Release();
@@ -145,10 +101,13 @@ protected:
         const CWorldCamera& camera = *g_Game.currentCamera;
         device->SetTransform(D3DTS_VIEW, &camera.view);
         device->SetTransform(D3DTS_PROJECTION, &camera.projection);
-        const D3DXVECTOR3 toCar = D3DXVECTOR3(car_->centre) - camera.eye;
-        car_->cameraDistance = std::sqrt(toCar.x * toCar.x + toCar.y * toCar.y + toCar.z * toCar.z) - car_->boundRadius;
-        car_->UpdateVisibility();
-        passes_.Draw(*car_);
+        // As the car's update and the periodic visibility step leave it.
+        const D3DXVECTOR3 centre(car_->centre);
+        car_->cameraDistance = GetDistance(&centre, &camera.eye) - car_->boundRadius;
+        g_VehicleManager.UpdateVisibility();
+        passes_.Bodies();
+        passes_.Glass();
+        passes_.Lights();
         device->EndScene();
         return ReadBackBuffer(device);
     }
@@ -180,7 +139,7 @@ protected:
 
     ScopedSampleData data_;
     GlTestDevice gl_;
-    PlainCarPasses passes_;
+    CarPasses passes_;
     CVehicle* car_ = nullptr;
 };
 

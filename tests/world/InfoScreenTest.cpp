@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         std::srand(5);
+        NullD3D9().recordCalls = true; // the calls are counted
         savedCamera = g_Game.currentCamera;
         camera.SetProjection(1.2f, 4.0f / 3.0f, 0.5f, 1000.0f);
         camera.SetEyeAtUp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));

@@ -292,6 +292,44 @@ std::vector<RouteRecord> CityRouteRecords(const SampleCity& city)
     return records;
 }
 
+std::vector<std::uint8_t> CityTrafficDensity(const SampleCity& city)
+{
+    constexpr std::uint8_t kRoutePark = 1, kRouteLane = 3;
+    constexpr int kBlock = 3, kReach = 12; // cells
+    constexpr float kMain = 1.0f, kSide = 0.55f;
+    const int n = SampleCity::kCells;
+    // Each cell's street weight: the main lines carry the most.
+    std::vector<float> weight(static_cast<std::size_t>(n) * n, 0.0f);
+    for (std::size_t k = 0; k < city.streetColumns.size(); ++k)
+        for (int r = 0; r < n; ++r)
+            if (city.Kind(r, city.streetColumns[k]) == kRouteLane)
+                weight[SampleCity::Index(r, city.streetColumns[k])] = k % 3 == 2 ? kMain : kSide;
+    for (std::size_t k = 0; k < city.streetRows.size(); ++k)
+        for (int c = 0; c < n; ++c)
+            if (city.Kind(city.streetRows[k], c) == kRouteLane) {
+                float& w = weight[SampleCity::Index(city.streetRows[k], c)];
+                w = std::max(w, k % 3 == 2 ? kMain : kSide);
+            }
+    std::vector<std::uint8_t> map(static_cast<std::size_t>(kTrafficMapSide) * kTrafficMapSide, 0);
+    for (int br = 0; br < kTrafficMapSide; ++br)
+        for (int bc = 0; bc < kTrafficMapSide; ++bc) {
+            const int r0 = br * kBlock + 1, c0 = bc * kBlock + 1; // the block's middle cell
+            if (r0 >= n || c0 >= n || city.Kind(r0, c0) == kRoutePark)
+                continue;
+            float best = 0.0f;
+            for (int r = std::max(r0 - kReach, 0); r <= std::min(r0 + kReach, n - 1); ++r)
+                for (int c = std::max(c0 - kReach, 0); c <= std::min(c0 + kReach, n - 1); ++c) {
+                    const float w = weight[SampleCity::Index(r, c)];
+                    if (w == 0.0f)
+                        continue;
+                    const float d = std::sqrt(float((r - r0) * (r - r0) + (c - c0) * (c - c0)));
+                    best = std::max(best, w * std::max(1.0f - d / kReach, 0.0f));
+                }
+            map[static_cast<std::size_t>(br) * kTrafficMapSide + bc] = static_cast<std::uint8_t>(best * 255.0f + 0.5f);
+        }
+    return map;
+}
+
 std::vector<std::uint8_t> CityPlaceColors(const SampleCity& city)
 {
     constexpr int side = SampleCity::kCells / 2;

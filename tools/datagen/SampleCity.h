@@ -80,6 +80,10 @@ public:
 
 // GlobalRoute.dat records: waypoints at cell centres on the ground, lane widths on roads.
 std::vector<RouteRecord> CityRouteRecords(const SampleCity& city);
+// TrafficDensityMap.dat: 200 x 200 bytes, one per block of 3 x 3 cells; busy along the main streets (every
+// third street line), lighter along the others, fading with the distance from a lane, none in the parks.
+inline constexpr int kTrafficMapSide = 200;
+std::vector<std::uint8_t> CityTrafficDensity(const SampleCity& city);
 // PlaceColor.dat: the grass tint of each 2 x 2 cells.
 std::vector<std::uint8_t> CityPlaceColors(const SampleCity& city);
 // A top view of side x side pixels as a 24-bit BMP.

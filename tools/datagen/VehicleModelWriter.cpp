@@ -2,6 +2,7 @@
 
 #include "tools/datagen/DescriptionFileWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -25,9 +26,11 @@ constexpr float kDentPanel = 0.3f; // longest edge aimed at in the deformable bo
 constexpr float kDentShare = 0.25f; // a fully dented vertex moves this share of the way to the car's middle
 
 // The car's frame: x right, y up, z forward, origin near mid-height; the wheels' centres one radius above
-// the nominal ground at y = -2r.
+// the nominal ground at y = -2r. The body's sills stand a little below the wheel centres, so the lower half
+// of each wheel shows under the body.
 struct Layout {
     float halfWidth, halfLength, bottom, beltLine, top, wheelY, wheelX, frontZ, rearZ;
+    float cabinFront, cabinRear, bootY, bonnetY, lampY, wheelRadius;
 };
 
 Layout MakeLayout(const VehicleModelSpec& s)
@@ -35,6 +38,7 @@ Layout MakeLayout(const VehicleModelSpec& s)
     Layout l{};
     l.halfWidth = s.width * 0.5f;
     l.halfLength = s.length * 0.5f;
+    l.wheelRadius = s.wheelRadius;
     l.wheelY = -s.wheelRadius;
     l.bottom = l.wheelY - 0.1f;
     l.top = l.bottom + s.height;
@@ -42,6 +46,11 @@ Layout MakeLayout(const VehicleModelSpec& s)
     l.wheelX = l.halfWidth - 0.1f;
     l.frontZ = s.wheelBase * 0.5f + 0.05f;
     l.rearZ = -s.wheelBase * 0.5f + 0.05f;
+    l.cabinFront = s.cabinFront * l.halfLength;
+    l.cabinRear = s.cabinRear * l.halfLength;
+    l.bonnetY = l.beltLine - s.bonnetDrop;
+    l.bootY = l.bottom + 0.15f + (l.beltLine - l.bottom - 0.15f) * s.bootHeight;
+    l.lampY = std::min(l.bonnetY, l.bootY) - 0.18f;
     return l;
 }
 
@@ -65,38 +74,116 @@ void Paint(MeshPart* part, std::uint32_t colour)
         v.colour = colour;
 }
 
+void Append(MeshPart* to, const MeshPart& from)
+{
+    const auto base = static_cast<std::uint16_t>(to->vertices.size());
+    to->vertices.insert(to->vertices.end(), from.vertices.begin(), from.vertices.end());
+    for (std::uint16_t i : from.indices)
+        to->indices.push_back(static_cast<std::uint16_t>(base + i));
+}
+
+// A convex side profile of (z, y) corners pushed across from x0 to x1. The extrusion is built upright and
+// turned by the cyclic axis change (x, y, z) -> (y, z, x), a rotation, so the winding stays outward.
+void AddSideProfile(MeshPart* part, const std::vector<std::array<float, 2>>& profile, float x0, float x1)
+{
+    MeshPart upright;
+    upright.AddExtrusion(profile, x0, x1);
+    for (MeshVertex& v : upright.vertices) {
+        const float p[3] = {v.position[0], v.position[1], v.position[2]};
+        const float n[3] = {v.normal[0], v.normal[1], v.normal[2]};
+        v.position[0] = p[1], v.position[1] = p[2], v.position[2] = p[0];
+        v.normal[0] = n[1], v.normal[1] = n[2], v.normal[2] = n[0];
+    }
+    Append(part, upright);
+}
+
 std::array<float, 3> P(float x, float y, float z) { return {x, y, z}; }
 
+// Sills to belt line with a sloped nose and tail, the bonnet ahead of the cabin, the boot deck behind it.
 MeshPart BodyPart(const Layout& l)
 {
-    MeshPart body = Box(-l.halfWidth, l.bottom, -l.halfLength, l.halfWidth, l.beltLine, l.halfLength);
-    AddBox(&body, -l.halfWidth + 0.1f, l.beltLine, -l.halfLength * 0.6f, l.halfWidth - 0.1f, l.top, l.halfLength * 0.3f);
+    MeshPart body;
+    const float sill = l.bottom + 0.12f, w = l.halfWidth - 0.02f;
+    // Nose: bumper line, bonnet edge; the bonnet runs up to the windscreen's foot.
+    AddSideProfile(&body, {{l.cabinFront + 0.05f, sill}, {l.halfLength, sill}, {l.halfLength, l.bonnetY - 0.12f},
+                           {l.halfLength - 0.28f, l.bonnetY}, {l.cabinFront + 0.05f, l.beltLine}},
+                   -w, w);
+    // Middle: under the cabin, at the belt line. It reaches a hair into the nose and the tail, so no corner
+    // of it shares a place with theirs (the dent links join at most a few vertices per place).
+    const float rear = l.cabinRear - 0.052f, front = l.cabinFront + 0.052f;
+    AddSideProfile(&body, {{rear, sill}, {front, sill}, {front, l.beltLine}, {rear, l.beltLine}}, -w, w);
+    // Tail: the boot deck, lower than the belt line on a pickup's bed.
+    AddSideProfile(&body, {{-l.halfLength, sill}, {l.cabinRear - 0.05f, sill}, {l.cabinRear - 0.05f, l.bootY},
+                           {-l.halfLength + 0.15f, l.bootY}, {-l.halfLength, l.bootY - 0.1f}},
+                   -w, w);
+    // Wheel arches: flared over each wheel, a little wider than the body.
+    const float r = l.wheelRadius, archTop = l.wheelY + r + 0.1f;
+    for (float zc : {l.frontZ, l.rearZ})
+        for (float side : {-1.0f, 1.0f}) {
+            const float x0 = side * (l.halfWidth - 0.06f), x1 = side * (l.halfWidth + 0.04f);
+            AddSideProfile(&body, {{zc - r - 0.16f, l.wheelY + 0.02f}, {zc + r + 0.16f, l.wheelY + 0.02f},
+                                   {zc + r * 0.7f, archTop}, {zc - r * 0.7f, archTop}},
+                           std::min(x0, x1), std::max(x0, x1));
+        }
     return body;
 }
 
+// The roof over the glass: a thin slab at the top of the cabin.
+MeshPart RoofPart(const Layout& l)
+{
+    MeshPart roof;
+    const float rake = (l.top - l.beltLine) * 0.9f; // the windscreen leans back by this much
+    const float front = l.cabinFront - rake, rear = l.cabinRear + (l.top - l.beltLine) * 0.45f;
+    AddSideProfile(&roof, {{rear, l.top - 0.06f}, {front, l.top - 0.06f}, {front - 0.04f, l.top}, {rear + 0.04f, l.top}},
+                   -l.halfWidth + 0.12f, l.halfWidth - 0.12f);
+    return roof;
+}
+
+// The cabin's glass: windscreen, side windows and rear window in one sloped block under the roof.
 MeshPart GlassPart(const Layout& l)
 {
-    return Box(-l.halfWidth + 0.09f, l.beltLine + 0.05f, -l.halfLength * 0.6f - 0.01f, l.halfWidth - 0.09f, l.top - 0.05f,
-               l.halfLength * 0.3f + 0.01f);
+    MeshPart glass;
+    const float rake = (l.top - l.beltLine) * 0.9f;
+    const float front = l.cabinFront - rake, rear = l.cabinRear + (l.top - l.beltLine) * 0.45f;
+    AddSideProfile(&glass, {{l.cabinRear, l.beltLine - 0.01f}, {l.cabinFront, l.beltLine - 0.01f},
+                            {front, l.top - 0.05f}, {rear, l.top - 0.05f}},
+                   -l.halfWidth + 0.14f, l.halfWidth - 0.14f);
+    return glass;
 }
 
 MeshPart BumperPart(const Layout& l)
 {
-    MeshPart bumpers = Box(-l.halfWidth, l.bottom + 0.05f, l.halfLength, l.halfWidth, l.bottom + 0.2f, l.halfLength + 0.06f);
-    AddBox(&bumpers, -l.halfWidth, l.bottom + 0.05f, -l.halfLength - 0.06f, l.halfWidth, l.bottom + 0.2f, -l.halfLength);
+    MeshPart bumpers = Box(-l.halfWidth, l.bottom + 0.05f, l.halfLength - 0.05f, l.halfWidth, l.bottom + 0.24f,
+                           l.halfLength + 0.06f);
+    AddBox(&bumpers, -l.halfWidth, l.bottom + 0.05f, -l.halfLength - 0.06f, l.halfWidth, l.bottom + 0.24f,
+           -l.halfLength + 0.05f);
+    // The grille between the head lamps.
+    AddBox(&bumpers, -l.halfWidth * 0.4f, l.lampY - 0.07f, l.halfLength - 0.03f, l.halfWidth * 0.4f, l.lampY + 0.07f,
+           l.halfLength + 0.015f);
     return bumpers;
 }
 
-MeshPart LampPart(const Layout& l)
+float LampX(const Layout& l) { return l.halfWidth - 0.25f; }
+
+MeshPart LampPart(const Layout& l, bool lightBar)
 {
     MeshPart lamps;
-    const float y = l.beltLine - 0.15f;
+    const float y = l.lampY, x = LampX(l);
     for (float side : {-1.0f, 1.0f}) {
-        const float x = side * (l.halfWidth - 0.25f);
-        AddBox(&lamps, x - 0.12f, y - 0.06f, l.halfLength - 0.02f, x + 0.12f, y + 0.06f, l.halfLength + 0.01f);
-        AddBox(&lamps, x - 0.12f, y - 0.06f, -l.halfLength - 0.01f, x + 0.12f, y + 0.06f, -l.halfLength + 0.02f);
+        const float cx = side * x;
+        AddBox(&lamps, cx - 0.15f, y - 0.07f, l.halfLength - 0.03f, cx + 0.15f, y + 0.07f, l.halfLength + 0.02f);
+        AddBox(&lamps, cx - 0.15f, y - 0.07f, -l.halfLength - 0.02f, cx + 0.15f, y + 0.07f, -l.halfLength + 0.03f);
     }
+    if (lightBar) // the roof bar's two lamp housings
+        for (float side : {-1.0f, 1.0f})
+            AddBox(&lamps, side * 0.42f - 0.2f, l.top, -0.12f, side * 0.42f + 0.2f, l.top + 0.12f, 0.12f);
     return lamps;
+}
+
+MeshPart UnderPart(const Layout& l)
+{
+    return Box(-l.halfWidth + 0.05f, l.bottom - 0.02f, -l.halfLength + 0.1f, l.halfWidth - 0.05f, l.bottom + 0.12f,
+               l.halfLength - 0.1f);
 }
 
 // An upright cylinder laid on its side along x, centred on the origin.
@@ -131,24 +218,32 @@ MeshFile BuildVehicleMesh(const VehicleModelSpec& s)
 {
     const Layout l = MakeLayout(s);
     MeshFile mesh;
+    // The mesh body is closed: the cabin block stands in its glass's place (the car's passes draw the
+    // deformable groups, with the glass on its own).
     MeshPart body = BodyPart(l);
+    Append(&body, RoofPart(l));
+    Append(&body, UnderPart(l));
+    Append(&body, GlassPart(l));
     SetGroupPart(&mesh, kGroupBody, body);
     const MeshPart outline = Box(-l.halfWidth, l.bottom, -l.halfLength, l.halfWidth, l.top, l.halfLength);
     SetGroupPart(&mesh, kGroupLowDetail, outline);
     SetGroupPart(&mesh, kGroupGlass, GlassPart(l));
-    SetGroupPart(&mesh, kGroupChrome, BumperPart(l));
+    MeshPart chrome = BumperPart(l);
+    Append(&chrome, LampPart(l, s.lightBar));
+    SetGroupPart(&mesh, kGroupChrome, chrome);
     SetGroupPart(&mesh, kGroupShadow, outline);
     SetGroupPart(&mesh, kGroupCollision, outline);
 
-    mesh.points[kPointsSeat] = {P(-l.halfWidth * 0.4f, l.beltLine + 0.4f, -0.1f)};
-    const float lampY = l.beltLine - 0.15f, lampX = l.halfWidth - 0.25f;
-    mesh.points[kPointsHeadLamps] = {P(-lampX, lampY, l.halfLength + 0.02f), P(lampX, lampY, l.halfLength + 0.02f)};
-    mesh.points[kPointsBrakeLamps] = {P(-lampX, lampY, -l.halfLength - 0.02f), P(lampX, lampY, -l.halfLength - 0.02f)};
-    mesh.points[kPointsThirdLamps] = {P(-lampX + 0.2f, lampY - 0.1f, l.halfLength + 0.02f),
-                                      P(lampX - 0.2f, lampY - 0.1f, l.halfLength + 0.02f)};
+    mesh.points[kPointsSeat] = {P(-l.halfWidth * 0.4f, l.beltLine + 0.4f, (l.cabinFront + l.cabinRear) * 0.5f)};
+    const float lampY = l.lampY, lampX = LampX(l);
+    mesh.points[kPointsHeadLamps] = {P(-lampX, lampY, l.halfLength + 0.03f), P(lampX, lampY, l.halfLength + 0.03f)};
+    mesh.points[kPointsBrakeLamps] = {P(-lampX, lampY, -l.halfLength - 0.03f), P(lampX, lampY, -l.halfLength - 0.03f)};
+    mesh.points[kPointsThirdLamps] = {P(-lampX + 0.2f, lampY - 0.1f, l.halfLength + 0.03f),
+                                      P(lampX - 0.2f, lampY - 0.1f, l.halfLength + 0.03f)};
     mesh.points[kPointsEngine] = {P(0.0f, l.beltLine - 0.2f, l.halfLength - 0.6f)};
-    if (s.lightBar)
-        mesh.points[kPointsEngine].push_back(P(0.0f, l.top + 0.1f, 0.0f));
+    if (s.lightBar) // lamp 1 flashes blue, lamp 2 red
+        mesh.points[kPointsEngine].insert(mesh.points[kPointsEngine].end(),
+                                          {P(-0.42f, l.top + 0.14f, 0.0f), P(0.42f, l.top + 0.14f, 0.0f)});
     // Wheel centres (0, 2 right; 1, 3 left), then a point above each: the suspension's reach.
     const float above = s.wheelRadius + 0.3f;
     mesh.points[kPointsWheels] = {P(l.wheelX, l.wheelY, l.frontZ),         P(-l.wheelX, l.wheelY, l.frontZ),
@@ -163,11 +258,11 @@ DeformFile BuildVehicleDeformFile(const VehicleModelSpec& s)
     const Layout l = MakeLayout(s);
     MeshPart groups[kDamageGroups];
     groups[0] = BodyPart(l);
-    groups[1] = Box(-l.halfWidth + 0.05f, l.bottom - 0.02f, -l.halfLength + 0.1f, l.halfWidth - 0.05f, l.bottom,
-                    l.halfLength - 0.1f);
+    Append(&groups[0], RoofPart(l));
+    groups[1] = UnderPart(l);
     groups[2] = BumperPart(l);
     groups[3] = GlassPart(l);
-    groups[4] = LampPart(l);
+    groups[4] = LampPart(l, s.lightBar);
     // The vertex alpha of an undamaged car: no scratches, whole trim, no cracks, lit lamps; the unpainted
     // parts keep their own dark colour.
     Paint(&groups[0], 0x00FFFFFF);

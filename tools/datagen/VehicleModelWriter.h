@@ -18,7 +18,12 @@ struct VehicleModelSpec {
     float length = 4.4f, width = 1.8f, height = 1.4f; // body box
     float wheelRadius = 0.35f, wheelWidth = 0.25f;
     float wheelBase = 2.65f;
-    bool lightBar = false;       // police: a roof bar and its point
+    // The shape seen from the side, as shares of the half length from the centre (+ ahead): where the
+    // cabin's glass starts and ends at the belt line; the boot deck's height as a share of the belt line
+    // height above the sills (1: level with the bonnet; 0.35: a pickup's open bed).
+    float cabinFront = 0.28f, cabinRear = -0.55f, bootHeight = 1.0f;
+    float bonnetDrop = 0.08f; // the bonnet lies this much lower than the belt line
+    bool lightBar = false;       // police: a roof bar and its two lamps (points 1 and 2 of list 4)
     float mass = 1200.0f, maxEngineForce = 3000.0f, acceleration = 1.0f, steeringSpeed = 1.5f;
     int frontDrive = 0, rearDrive = 1;
     float frontGrip = 1.6f, rearGrip = 1.5f, rollFront = 0.1f, rollRear = 0.1f;

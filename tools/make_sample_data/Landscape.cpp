@@ -57,6 +57,7 @@ bool AddLandscape(datagen::DataDirectoryWriter& out)
            out.Add(Archive::World, "Data/Landscape/GlobalRoute.dat",
                    datagen::GlobalRouteBytes(datagen::CityRouteRecords(city))) &&
            out.Add(Archive::World, "Data/Landscape/PlaceColor.dat", datagen::CityPlaceColors(city)) &&
+           out.Add(Archive::World, "Data/Landscape/TrafficDensityMap.dat", datagen::CityTrafficDensity(city)) &&
            out.Add(Archive::Textures, "Data/Landscape/WorldMap.bmp", datagen::CityWorldMap(city, kWorldMapSide)) &&
            out.Add(Archive::Textures, "Data/Landscape/WorldMap.jpg", WorldMapJpg(city)) &&
            AddSectorObjects(out, city);

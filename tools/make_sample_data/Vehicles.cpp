@@ -47,16 +47,19 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.length = 3.8f; s.width = 1.7f; s.height = 1.45f; s.wheelBase = 2.4f; s.wheelRadius = 0.32f;
         s.mass = 950; s.maxEngineForce = 2300; s.acceleration = 1.1f; s.steeringSpeed = 1.7f;
         s.frontDrive = 1; s.rearDrive = 0; s.frontGrip = 1.6f; s.rearGrip = 1.6f;
+        s.cabinFront = 0.35f; s.cabinRear = -0.85f; s.bootHeight = 0.9f; // a short bonnet, a hatch at the back
         cars.push_back(s);
     }
     {   // the family saloon the player starts with
         auto s = Car(2, "Meridian");
+        s.cabinFront = 0.25f; s.cabinRear = -0.5f;
         cars.push_back(s);
     }
     {   // a large saloon, also the police car
         auto s = Car(3, "Regent");
         s.length = 4.9f; s.width = 1.85f; s.wheelBase = 2.9f; s.mass = 1500; s.maxEngineForce = 3400;
         s.acceleration = 0.95f; s.steeringSpeed = 1.35f; s.suspensionStiffness = 38; s.rollFront = s.rollRear = 0.08f;
+        s.cabinFront = 0.22f; s.cabinRear = -0.48f; s.bonnetDrop = 0.04f;
         cars.push_back(s);
     }
     {   // a sports coupe
@@ -65,12 +68,14 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.mass = 1250; s.maxEngineForce = 4200; s.acceleration = 1.3f; s.steeringSpeed = 1.6f;
         s.frontGrip = 1.9f; s.rearGrip = 1.8f; s.suspensionStiffness = 55; s.suspensionDamping = 4;
         s.rollFront = s.rollRear = 0.05f;
+        s.cabinFront = 0.05f; s.cabinRear = -0.6f; s.bootHeight = 0.95f; s.bonnetDrop = 0.12f; // a long bonnet
         cars.push_back(s);
     }
     {   // an estate car
         auto s = Car(5, "Voyager");
         s.length = 4.7f; s.height = 1.5f; s.wheelBase = 2.8f; s.mass = 1400; s.maxEngineForce = 3000;
         s.acceleration = 0.9f; s.steeringSpeed = 1.4f;
+        s.cabinFront = 0.3f; s.cabinRear = -0.92f; // the roof runs to the tail
         cars.push_back(s);
     }
     {   // a pickup, rear drive on big wheels
@@ -78,6 +83,7 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.length = 5.0f; s.width = 1.9f; s.height = 1.7f; s.wheelBase = 3.0f; s.wheelRadius = 0.4f;
         s.mass = 1800; s.maxEngineForce = 3800; s.acceleration = 0.85f; s.steeringSpeed = 1.3f;
         s.suspensionStiffness = 35; s.rollFront = s.rollRear = 0.12f;
+        s.cabinFront = 0.3f; s.cabinRear = -0.15f; s.bootHeight = 0.35f; // a short cab and an open bed
         cars.push_back(s);
     }
     {   // a delivery van, front drive
@@ -85,6 +91,7 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.length = 4.8f; s.width = 1.9f; s.height = 1.9f; s.wheelBase = 2.9f; s.wheelRadius = 0.36f;
         s.mass = 1700; s.maxEngineForce = 2900; s.acceleration = 0.8f; s.steeringSpeed = 1.25f;
         s.frontDrive = 1; s.rearDrive = 0; s.suspensionStiffness = 36; s.rollFront = s.rollRear = 0.15f;
+        s.cabinFront = 0.6f; s.cabinRear = -0.97f; s.bonnetDrop = 0.0f; // a box on a stub nose
         cars.push_back(s);
     }
     {   // a four-wheel-drive roadster
@@ -93,6 +100,7 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.mass = 1150; s.maxEngineForce = 4600; s.acceleration = 1.4f; s.steeringSpeed = 1.7f;
         s.frontDrive = 1; s.rearDrive = 1; s.frontGrip = 2.0f; s.rearGrip = 2.0f; s.suspensionStiffness = 60;
         s.suspensionDamping = 4.5f; s.rollFront = s.rollRear = 0.05f;
+        s.cabinFront = 0.0f; s.cabinRear = -0.42f; s.bootHeight = 0.9f; s.bonnetDrop = 0.1f; // a small cockpit
         cars.push_back(s);
     }
     cars.push_back(PoliceVersion(cars[0]));
@@ -215,6 +223,30 @@ bool AddDamageTextures(datagen::DataDirectoryWriter& out)
 }
 
 } // namespace
+
+// The shared textures of every car's draw passes: the lamp and trim elements, the scratches that show
+// where the paint is damaged, the cracks of broken windows.
+bool AddSharedCarTextures(datagen::DataDirectoryWriter& out)
+{
+    datagen::Picture elements(kTextureSize, kTextureSize, 0xFFFFFFF0u);
+    for (std::uint32_t y = 0; y < kTextureSize; ++y)
+        for (std::uint32_t x = 0; x < kTextureSize; ++x)
+            if ((x + y) % 8 == 0)
+                elements.At(x, y) = 0xFFE0E0D0u;
+    datagen::Picture scratches(kTextureSize, kTextureSize, 0xFF8A8A86u);
+    datagen::Picture cracks(kTextureSize, kTextureSize, 0xFF506070u);
+    for (std::uint32_t y = 0; y < kTextureSize; ++y)
+        for (std::uint32_t x = 0; x < kTextureSize; ++x) {
+            if ((x * 3 + y) % 11 == 0)
+                scratches.At(x, y) = 0xFFC8C8C0u;
+            if (x == y || x + y == kTextureSize - 1 || x == kTextureSize / 2)
+                cracks.At(x, y) = 0xFFE8F0F8u;
+        }
+    return out.Add(datagen::Archive::Textures, "Data/Vehicles/Elements.dds",
+                   datagen::WriteDds({elements}, datagen::DdsFormat::A8R8G8B8, 0)) &&
+           out.Add(datagen::Archive::Textures, "Data/Vehicles/Scratches.bmp", datagen::WriteBmp(scratches)) &&
+           out.Add(datagen::Archive::Textures, "Data/Vehicles/BrokenGlass.bmp", datagen::WriteBmp(cracks));
+}
 
 bool AddVehicles(datagen::DataDirectoryWriter& out)
 {

@@ -359,12 +359,15 @@ void GlStandardDrawPath::SetFixedFunctionUniforms(const GlFixedFunctionProgram& 
                     static_cast<float>(s.viewport.Height ? s.viewport.Height : 1));
     if (p.flipY >= 0)
         glUniform1f(p.flipY, call.flipY ? -1.0f : 1.0f);
-    if (p.matDiffuse >= 0) {
+    // Each on its own: a colour taken from the vertices leaves its material uniform out of the program.
+    if (p.matDiffuse >= 0)
         glUniform4fv(p.matDiffuse, 1, &s.material.Diffuse.r);
+    if (p.matAmbient >= 0)
         glUniform4fv(p.matAmbient, 1, &s.material.Ambient.r);
+    if (p.matSpecular >= 0)
         glUniform4fv(p.matSpecular, 1, &s.material.Specular.r);
+    if (p.matEmissive >= 0)
         glUniform4fv(p.matEmissive, 1, &s.material.Emissive.r);
-    }
     if (p.matPower >= 0)
         glUniform1f(p.matPower, s.material.Power);
     float c[4];

@@ -214,4 +214,26 @@ TEST(SampleCity, SameSeedSamePlan)
     EXPECT_EQ(bmp[28], 24) << "24 bits a pixel";
 }
 
+// The traffic density map: its size, busy main streets, lighter side streets, quiet parks, traffic at the
+// start. A block's byte is the map cell of the point at the block's middle.
+TEST(SampleCity, TrafficDensityFollowsTheStreets)
+{
+    const SampleCity& city = City();
+    const std::vector<std::uint8_t> map = datagen::CityTrafficDensity(city);
+    ASSERT_EQ(map.size(), 40000u);
+    const auto at = [&](float x, float z) {
+        const int column = std::clamp(static_cast<int>((x + SampleCity::kWorldSize / 2) / SampleCity::kCellSize / 3), 0, 199);
+        const int row = std::clamp(static_cast<int>((SampleCity::kWorldSize / 2 - z) / SampleCity::kCellSize / 3), 0, 199);
+        return map[static_cast<std::size_t>(row) * 200 + column];
+    };
+    EXPECT_GT(at(226.0f, -730.0f), 100) << "the start street";
+    EXPECT_EQ(at(city.lakeX, city.lakeZ), 0) << "the lake park";
+    // A main street's lane (every third line) is busier than a side street's at the same distance.
+    const float mainX = SampleCity::CellCentreX(city.streetColumns[2]), sideX = SampleCity::CellCentreX(city.streetColumns[3]);
+    const float z = SampleCity::CellCentreZ((city.streetRows[6] + city.streetRows[7]) / 2);
+    EXPECT_GT(at(mainX, z), at(sideX, z));
+    EXPECT_GT(at(sideX, z), 0);
+    EXPECT_EQ(datagen::CityTrafficDensity(city), map) << "the same every build";
+}
+
 } // namespace

@@ -1,0 +1,579 @@
+// The car AI: the modes that give a driverless car the same inputs as the player's keys, the obstacle
+// test, the player's race route and race distance, the pursuit and arrest timer, and the police light bar.
+
+#include "actors/Vehicle.h"
+
+#include "actors/VehicleManager.h"
+#include "actors/VehicleSurroundings.h"
+#include "engine/D3DRender.h"
+#include "engine/MathHelpers.h"
+#include "engine/WorldCamera.h"
+#include "game/Game.h"
+#include "game/GameTimer.h"
+#include "game/PlayerStats.h"
+#include "interface/HUD.h"
+#include "world/EffectSections.h"
+#include "world/Landscape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr float kTrafficSpeed = 45.0f;
+constexpr float kIntroSpeed = 25.0f;
+constexpr float kSteerHold = 0.8f;
+constexpr float kObstaclePeriod = 0.2f;
+constexpr float kStuckSpeed = 5.0f;
+constexpr float kChaseTrigger = 0.25f;
+constexpr float kChaseStartDistance = 40.0f;
+constexpr float kRepathPeriod = 0.5f;
+constexpr float kReverseTime = 2.0f;
+constexpr float kArrestRange = 60.0f;
+constexpr float kWantedDecay = 0.025f;
+constexpr float kArrestTime = 5.0f;
+constexpr float kNoRoutePoint = 100000.0f;
+constexpr float kFarFromEye = 60.0f;
+constexpr float kRespawnLift = 2.5f;
+
+const D3DXVECTOR3 kUp(0.0f, 1.0f, 0.0f);
+
+D3DXVECTOR3 Centre(const CVehicle& car) { return D3DXVECTOR3(car.centre); }
+D3DXVECTOR3 Forward(const CVehicle& car) { return D3DXVECTOR3(car.world._31, car.world._32, car.world._33); }
+
+float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return GetDistance(&a, &b); }
+
+// The point in the frame of the segment from `from` looking at `to` (x right, z along).
+D3DXVECTOR3 InSegmentFrame(const D3DXVECTOR3& point, const D3DXVECTOR3& from, const D3DXVECTOR3& to)
+{
+    D3DXMATRIX view;
+    D3DXMatrixLookAtLH(&view, &from, &to, &kUp);
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &point, &view);
+    return out;
+}
+
+} // namespace
+
+void CVehicle::SetAIMode(std::int32_t mode)
+{
+    previousAIMode = aiMode;
+    if (mode == aiMode)
+        return;
+    aiMode = mode;
+    aiStep = 0;
+    burstMark = 0;
+    repairFraction = repathTimer = smokeTimer = lightBarTimer = stuckTimer = 0.0f;
+}
+
+const D3DXVECTOR3& CVehicle::RoutePoint(std::int64_t index) const
+{
+    // Reads past either end take the nearest end; an empty route reads its first slot.
+    const std::int64_t last = routeCount > 0 ? static_cast<std::int64_t>(routeCount) - 1 : 0;
+    return route[std::clamp<std::int64_t>(index, 0, std::min<std::int64_t>(last, kMaxRoutePoints - 1))];
+}
+
+void CVehicle::AimAt(const D3DXVECTOR3& target)
+{
+    aiTarget = target;
+    D3DXVECTOR3 local;
+    WorldToLocal(&local, &target);
+    local.y = 0.0f;
+    NormalizeVector(&targetDirection, &local);
+}
+
+void CVehicle::SteerToward(float v, float fullThrottle, float fullBrake, float speed)
+{
+    if (v > 0.0f && speed < v)
+        throttle = (1.0f - speed / v) * fullThrottle;
+    else if (speed > v && speed > 0.0f)
+        brakeInput = (1.0f - v / speed) * fullBrake;
+}
+
+void CVehicle::HoldSteering()
+{
+    const float x = targetDirection.x, z = targetDirection.z;
+    if (z <= 0.0f)
+        return;
+    if (x < 0.0f && steering < x * kSteerHold) {
+        steering = x * kSteerHold;
+        steeringInput = 0.0f;
+    } else if (x > 0.0f && steering > x * kSteerHold) {
+        steering = x * kSteerHold;
+        steeringInput = 0.0f;
+    }
+}
+
+int CVehicle::CheckObstacle(CVehicle** ahead)
+{
+    if (blocked) {
+        throttle = 0.0f;
+        if (speedKmh > 1.0f)
+            brakeInput = 100.0f;
+        handbrake = 1;
+    } else {
+        handbrake = 0;
+    }
+    obstacleTimer += g_GameTimer.frameTime;
+    if (obstacleTimer < kObstaclePeriod && role != ROLE_RACER)
+        return blocked;
+    obstacleTimer = 0.0f;
+    blocked = 0;
+    const CVehicle* previous = nullptr;
+    while (CVehicle* c = g_VehicleManager.FindCarAhead(this, previous)) {
+        D3DXVECTOR3 p;
+        const D3DXVECTOR3 other = Centre(*c);
+        WorldToLocal(&p, &other);
+        if (role == ROLE_RACER) {
+            if (p.z >= 0.0f) {
+                if (ahead)
+                    *ahead = c;
+                return 1;
+            }
+        } else if (p.z >= boundRadius && p.x >= -boundRadius) {
+            blocked = 1;
+            return 1;
+        }
+        if (c == previous)
+            break;
+        previous = c;
+    }
+    return 0;
+}
+
+void CVehicle::DriveTraffic()
+{
+    float vmax = kTrafficSpeed;
+    throttle = brakeInput = steeringInput = 0.0f;
+    const bool intro = this == g_PlayerCar && g_VehicleSurroundings->IsIntroDrive();
+    if (intro) {
+        const D3DXVECTOR3 c = Centre(*this);
+        if (routeCount == 0 || routeIndex + 1 >= routeCount || Distance(c, RoutePoint(routeCount - 1)) < 4.0f) {
+            throttle = 0.0f;
+            brakeInput = brake = 100.0f;
+            handbrake = 1;
+            controller = CONTROL_NONE;
+            aiMode = AI_NONE;
+            return;
+        }
+        vmax = kIntroSpeed;
+    } else if (routeCount < 2 || routeIndex + 2 >= routeCount) {
+        D3DXVECTOR3 start = bodyPosition, toward = bodyPosition + Forward(*this) * 100.0f;
+        if (routeCount > 2) {
+            start = route[routeCount - 2];
+            D3DXVECTOR3 d = route[routeCount - 1] - route[routeCount - 2];
+            NormalizeVector(&d, &d);
+            toward = start + d * 100.0f;
+        }
+        routeIndex = routeCount = 0;
+        int count = 0;
+        g_VehicleSurroundings->MakeCarRoute(start, toward, route, kMaxRoutePoints, &count);
+        routeCount = static_cast<std::uint32_t>(std::clamp(count, 0, kMaxRoutePoints));
+        if (routeCount < 2)
+            return;
+    }
+
+    std::int64_t i = routeIndex, j = std::min<std::int64_t>(i + 1, routeCount - 1);
+    if (InSegmentFrame(bodyPosition, RoutePoint(i), RoutePoint(j + 1)).z >= -boundRadius &&
+        routeIndex + 1 < routeCount) {
+        ++routeIndex;
+        i = routeIndex;
+        j = std::min<std::int64_t>(i + 1, routeCount - 1);
+    }
+    AimAt(RoutePoint(j));
+    const float x = targetDirection.x, z = targetDirection.z;
+    const float v = z > 0.0f ? vmax * (1.0f - std::fabs(x) * 0.5f) : vmax * 0.3333f;
+    SteerToward(v, 2000.0f, 100.0f, speedKmh);
+    if (z > 0.0f)
+        steeringInput = x * kSteerHold * 2.0f;
+    else if (speedKmh <= v)
+        steeringInput = -kSteerHold;
+    HoldSteering();
+
+    if (!CheckObstacle(nullptr)) {
+        if (std::fabs(speedKmh) < kStuckSpeed && engineForce > 0.0f)
+            stuckTimer += g_GameTimer.frameTime;
+        else
+            stuckTimer = 0.0f;
+        if (stuckTimer > 1.0f) {
+            SetAIMode(AI_REVERSE);
+            return;
+        }
+    } else {
+        stuckTimer = 0.0f;
+        if (role != ROLE_POLICE && speedKmh < kStuckSpeed && !hornSound)
+            hornSound = g_VehicleSurroundings->PlayHorn(*this);
+    }
+
+    if (role == ROLE_POLICE && g_PlayerCar && g_PlayerCar != this && g_PlayerStats.wantedLevel > kChaseTrigger &&
+        g_PlayerCar->controller == CONTROL_PLAYER &&
+        Distance(Centre(*this), Centre(*g_PlayerCar)) < kChaseStartDistance) {
+        SetAIMode(AI_CHASE);
+        repathTimer = 100.0f;
+        g_VehicleSurroundings->ShowMessage(MSG_CRIMINAL_EXCEEDED);
+    }
+}
+
+void CVehicle::DriveRace()
+{
+    throttle = brakeInput = steeringInput = 0.0f;
+    if (routeCount < 2)
+        return;
+    const D3DXVECTOR3 c = Centre(*this);
+    int L = 4 - static_cast<int>(std::max(2.0f - g_VehicleSurroundings->GetLaneWidth(c) / 6.0f, 0.0f));
+    if (g_VehicleSurroundings->IsBridgeNear(c, 50.0f))
+        L = 2;
+    const float turnSpeed = steeringSpeed > 0.0f ? steeringSpeed : 1.0f;
+    const std::int64_t n = static_cast<std::int64_t>(std::min(std::fabs(speedKmh) / turnSpeed * 0.2f, float(L)));
+    std::int64_t i = routeIndex, j = std::min<std::int64_t>(i + n, routeCount - 1);
+    if (InSegmentFrame(bodyPosition, RoutePoint(i), RoutePoint(j + 1)).z >= -boundRadius && routeIndex + 1 < routeCount) {
+        ++routeIndex;
+        i = routeIndex;
+        j = std::min<std::int64_t>(i + n, routeCount - 1);
+    }
+    D3DXMATRIX M;
+    BuildLookMatrix(&M, &RoutePoint(j), &RoutePoint(j + 1), &kUp);
+    const D3DXVECTOR3 right(M._11, M._12, M._13);
+    D3DXVECTOR3 target = RoutePoint(j) + right * (static_cast<float>(laneSide) * boundRadius);
+
+    CVehicle* ahead = nullptr;
+    if (!CheckObstacle(&ahead) || !ahead) {
+        laneSide = 0;
+        target = RoutePoint(j);
+    } else {
+        const D3DXVECTOR3 other = Centre(*ahead);
+        const int k = FindNearestRoutePoint(&other);
+        if (k >= 0) { // on the last point there is nothing to pass at: the plain target stays
+            D3DXMATRIX side;
+            BuildLookMatrix(&side, &RoutePoint(k), &RoutePoint(k + 1), &kUp);
+            D3DXMATRIX inverse;
+            D3DXVECTOR3 local(0.0f, 0.0f, 0.0f);
+            if (D3DXMatrixInverse(&inverse, nullptr, &side))
+                D3DXVec3TransformCoord(&local, &other, &inverse);
+            laneSide = local.x < 0.0f ? 1 : -1;
+            const D3DXVECTOR3 sideRight(side._11, side._12, side._13);
+            target = RoutePoint(k + 1) + sideRight * (static_cast<float>(laneSide) * boundRadius);
+        }
+    }
+    AimAt(target);
+    const float x = targetDirection.x, z = targetDirection.z;
+    const float v = z > 0.0f ? (1.0f - std::fabs(x) * 0.75f) * power : 14.9985f;
+    SteerToward(v, 2000.0f, 100.0f, speedKmh);
+    steeringInput = z > 0.0f ? x * kSteerHold : (x > 0.0f ? kSteerHold : -kSteerHold);
+    HoldSteering();
+
+    D3DXVECTOR3 eye;
+    const bool farFromEye = g_VehicleSurroundings->GetCameraEye(&eye) && Distance(c, eye) > kFarFromEye;
+    if (handbrake || std::fabs(speedKmh) >= kStuckSpeed || engineForce <= 0.0f)
+        stuckTimer = 0.0f;
+    else
+        stuckTimer += g_GameTimer.frameTime;
+    const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);
+    if ((stuckTimer > 5.0f && farFromEye) || (wheelsInWater > 0 && farFromEye)) {
+        D3DXVECTOR3 p = RoutePoint(routeIndex) + lift, t = RoutePoint(routeIndex + 1) + lift;
+        Respawn(&p, &t);
+    } else if (stuckTimer > 2.0f) {
+        SetAIMode(AI_REVERSE);
+    }
+    UpdateRaceDistance();
+    if (routeIndex + 4 >= routeCount) {
+        g_VehicleManager.RemoveRacer(this);
+        return;
+    }
+
+    int bonus = 0;
+    if (g_PlayerCar) {
+        const float gap = info.routeDistanceLeft - g_PlayerCar->info.routeDistanceLeft;
+        bonus = gap > 40.0f ? 2 : gap > 20.0f ? 1 : 0;
+    }
+    const std::int32_t kept[3] = {upgradeLevels[0], upgradeLevels[1], upgradeLevels[2]};
+    for (int k = 0; k < 3; ++k)
+        upgradeLevels[k] += bonus;
+    UpdatePerformance(1);
+    for (int k = 0; k < 3; ++k)
+        upgradeLevels[k] = kept[k];
+}
+
+int CVehicle::FindNearestRoutePoint(const D3DXVECTOR3* point) const
+{
+    float best = kNoRoutePoint;
+    int result = -1;
+    for (std::uint32_t i = routeIndex; i + 1 < routeCount; ++i) {
+        const float d = Distance(route[i], *point);
+        if (d >= best)
+            break;
+        best = d;
+        result = static_cast<int>(i);
+    }
+    return result;
+}
+
+void CVehicle::UpdateRaceDistance()
+{
+    info.routeDistanceLeft = 0.0f;
+    const std::int64_t count = g_VehicleManager.raceRouteCount;
+    if (static_cast<std::int64_t>(routeIndex) <= count - 5)
+        info.routeDistanceLeft = static_cast<float>(count - routeIndex - 5) * g_Landscape.cellSize +
+                                 Distance(Centre(*this), RoutePoint(routeIndex));
+}
+
+void CVehicle::FollowPlayerRaceRoute()
+{
+    if (routeCount <= 1) {
+        routeIndex = 0;
+        return;
+    }
+    if (routeIndex + 1 >= routeCount)
+        return;
+    const D3DXVECTOR3 c = Centre(*this);
+    const D3DXVECTOR3 local = InSegmentFrame(c, RoutePoint(routeIndex), RoutePoint(routeIndex + 1));
+    if (std::fabs(local.x) < 16.0f && local.z > -boundRadius)
+        ++routeIndex;
+    aiTarget = RoutePoint(routeIndex);
+    if (Distance(c, aiTarget) > 24.0f) {
+        Park();
+        handbrake = 0;
+        controller = CONTROL_PLAYER;
+        const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);
+        D3DXVECTOR3 p = RoutePoint(routeIndex) + lift, t = RoutePoint(routeIndex + 1) + lift;
+        Respawn(&p, &t);
+    }
+    if (static_cast<std::int64_t>(routeIndex) > g_VehicleManager.raceRouteCount - 5 &&
+        !g_VehicleSurroundings->IsSequenceRunning())
+        g_VehicleManager.RemoveRacer(this); // the race end sequence joins with the director
+}
+
+void CVehicle::DriveChase()
+{
+    throttle = steeringInput = 0.0f;
+    handbrake = 0;
+    CVehicle* player = g_PlayerCar;
+    if (!player || player == this)
+        return;
+    const D3DXVECTOR3 c = Centre(*this), pc = Centre(*player);
+    const float d = Distance(c, pc);
+    const float t = g_GameTimer.frameTime;
+
+    repathTimer += t;
+    if (repathTimer >= kRepathPeriod) {
+        repathTimer = 0.0f;
+        routeCount = 0;
+        routeIndex = 0;
+        if (d > 22.0f) {
+            int count = 0;
+            if (!g_VehicleSurroundings->FindChasePath(c, pc, route, kMaxRoutePoints, &count) || count <= 0) {
+                brakeInput = brake = 100.0f;
+                handbrake = 1;
+                return;
+            }
+            routeCount = static_cast<std::uint32_t>(std::min(count, kMaxRoutePoints));
+        }
+    }
+
+    const float playerSpeed = player->speedKmh;
+    const D3DXVECTOR3 lead = pc + Forward(*player) * std::min(playerSpeed * 0.2f, 20.0f);
+    D3DXVECTOR3 target = aiTarget;
+    if (d < 8.0f) {
+        target = lead;
+    } else if (routeCount > 0) {
+        target = routeCount <= 2 ? route[routeCount - 1] : route[1];
+    } else {
+        D3DXVECTOR3 a, b;
+        WorldToLocal(&a, &pc);
+        a.y = 0.0f;
+        NormalizeVector(&a, &a);
+        player->WorldToLocal(&b, &c);
+        b.y = 0.0f;
+        NormalizeVector(&b, &b);
+        if (b.z > 0.25f && a.z < -0.25f && playerSpeed > 20.0f) {
+            handbrake = 1;
+        } else if (b.z > 0.0f) {
+            target = lead;
+        } else if (a.z > 0.25f && d > 20.0f && player->trailCount > 0) {
+            const int k = static_cast<int>(std::clamp(d / 6.0f - 1.0f, 0.0f, float(player->trailCount - 1)));
+            target = player->trail[std::clamp(k, 0, kTrailLength - 1)];
+        } else {
+            target = lead;
+        }
+    }
+    AimAt(target);
+
+    const float x = targetDirection.x, z = targetDirection.z;
+    const float p = std::fabs(playerSpeed), w = g_PlayerStats.wantedLevel;
+    float v;
+    if (z > 0.0f && p <= 15.0f)
+        v = d <= 12.0f ? std::max(d - 4.0f, 0.0f) : std::max(p, 4.0f * d) * (w * 0.5f + 1.0f);
+    else if (z > 0.0f)
+        v = d <= 12.0f ? (w * 0.2f + 1.0f) * p : power;
+    else
+        v = d <= 8.0f ? 11.25f : 33.75f;
+    if (handbrake || v <= 2.0f)
+        handbrake = 1;
+    else
+        SteerToward(v, 4000.0f, 200.0f, std::max(speedKmh, 0.0f));
+    steeringInput = z > 0.0f ? x * kSteerHold * 2.0f : (x > 0.0f ? kSteerHold : -kSteerHold);
+    HoldSteering();
+
+    if (handbrake || std::fabs(speedKmh) >= kStuckSpeed || engineForce <= 0.0f || d <= 8.0f)
+        stuckTimer = 0.0f;
+    else
+        stuckTimer += t;
+    if (stuckTimer > 2.0f) {
+        SetAIMode(AI_REVERSE);
+        return;
+    }
+    if (!hornSound)
+        hornSound = g_VehicleSurroundings->PlayHorn(*this);
+
+    if (engineDamage == 1.0f) {
+        if (player->controller == CONTROL_PLAYER)
+            g_VehicleSurroundings->ShowMessage(MSG_POLICE_CAR_DEACTIVATED);
+        if (hornSound)
+            g_VehicleSurroundings->RaiseSirenPitch(*this);
+        role = ROLE_TRAFFIC;
+        g_VehicleManager.OnPoliceReleased(); // no longer one of the police
+        SetAIMode(AI_WAIT);
+        throttle = 0.0f;
+        brakeInput = brake = 100.0f;
+        handbrake = 1;
+        controller = CONTROL_NONE;
+        aiMode = AI_NONE;
+        g_PlayerStats.reputation += 1;
+        g_PlayerStats.earningsTotal += 200;
+        g_PlayerStats.money += 200;
+    }
+}
+
+void CVehicle::DriveReverse()
+{
+    throttle = 0.0f;
+    brakeInput = 100.0f;
+    steeringInput = targetDirection.x * -0.4f;
+    stuckTimer += g_GameTimer.frameTime;
+    if (stuckTimer <= kReverseTime)
+        return;
+    if (role == ROLE_RACER)
+        SetAIMode(AI_RACE);
+    else if (role == ROLE_POLICE)
+        SetAIMode(previousAIMode);
+    else
+        SetAIMode(AI_TRAFFIC);
+}
+
+void CVehicle::EmitWorkshopBurst(const float colour[4])
+{
+    const float r = boundRadius;
+    const D3DXVECTOR3 c = Centre(*this);
+    for (int k = 0; k < 20; ++k) {
+        const float ox = (static_cast<float>(std::rand() % 201) * 0.01f - 1.0f) * r * 0.5f;
+        const float oy = static_cast<float>(std::rand() % 101) * 0.005f * r * 0.5f;
+        const float oz = (static_cast<float>(std::rand() % 201) * 0.01f - 1.0f) * r * 0.5f;
+        D3DXVECTOR3 offset(ox, oy, oz), direction;
+        NormalizeVector(&direction, &offset);
+        const float speed = static_cast<float>(std::rand() % 101) * 0.005f + 1.0f;
+        g_VehicleSurroundings->AddFlame(c + offset, direction * speed, colour);
+    }
+}
+
+void CVehicle::AnimateRepair()
+{
+    if (g_GameTimer.GetGameSecondsSince(burstMark) < 0.1f)
+        return;
+    burstMark = g_GameTimer.GameMark();
+    const float smoke[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+    EmitWorkshopBurst(smoke);
+    ++aiStep;
+    if (aiStep == (repairFraction > 0.0f ? 12 : 6)) {
+        g_VehicleSurroundings->RepairCar(*this, repairFraction);
+        SetAIMode(AI_WAIT);
+    }
+}
+
+void CVehicle::AnimatePaint()
+{
+    const float* paint = stuckTimer == 0.0f ? paintColour1 : paintColour2;
+    const float colour[4] = {paint[0], paint[1], paint[2], 0.25f};
+    if (g_GameTimer.GetGameSecondsSince(burstMark) <= 0.1f)
+        return;
+    burstMark = g_GameTimer.GameMark();
+    EmitWorkshopBurst(colour);
+    if (++aiStep >= 22)
+        SetAIMode(AI_WAIT);
+}
+
+void CVehicle::UpdatePursuit()
+{
+    PlayerStats& stats = g_PlayerStats;
+    const float t = g_GameTimer.frameTime;
+    stats.pursuitCount = 0;
+    if (stats.wantedLevel <= 0.0f) {
+        stats.bustedTimer = 0.0f;
+        return;
+    }
+    const D3DXVECTOR3 c = Centre(*this);
+    CVehicle* police = g_VehicleManager.FindChasingPolice(c, kArrestRange);
+    if (stats.wantedLevel <= kChaseTrigger || !police || Distance(c, Centre(*police)) >= 8.0f ||
+        std::fabs(speedKmh) >= 10.0f)
+        stats.bustedTimer = 0.0f;
+    else
+        stats.bustedTimer += t;
+    if (!police)
+        stats.wantedLevel = std::max(stats.wantedLevel - t * kWantedDecay, 0.0f);
+    else
+        stats.pursuitCount = 1;
+    if (stats.bustedTimer > kArrestTime) {
+        g_VehicleSurroundings->StartArrest(*this);
+        stats.timesArrested += 1;
+    } else if (stats.pursuitCount) {
+        radioCountdown -= t;
+        if (radioCountdown < 0.0f) {
+            g_VehicleSurroundings->PlayPoliceRadio();
+            radioCountdown = static_cast<float>(std::rand() % 101) * 0.1f + 3.0f;
+        }
+    }
+}
+
+void CVehicle::DrawLightBar()
+{
+    lightBarTimer += g_GameTimer.frameTime;
+    if (lightBarTimer > 0.5f)
+        lightBarTimer = 0.0f;
+    if (!mesh || mesh->pointCount[kEnginePointList] < 3)
+        return; // a model without its two bar lamps
+    float t = lightBarTimer;
+    int k = 1;
+    std::uint32_t colour = D3DCOLOR_ARGB(255, 0, 0, 160);
+    if (t > 0.25f) {
+        k = 2;
+        colour = D3DCOLOR_ARGB(255, 160, 0, 0);
+        t = 0.5f - t;
+    }
+    float s = t * 4.0f;
+    if (s > 0.5f)
+        s = 1.0f - s;
+    const float size = s * 2.0f + 0.25f;
+    const MeshPoint& local = mesh->points[kEnginePointList][static_cast<std::size_t>(k)];
+    const D3DXVECTOR3 lp(local[0], local[1], local[2]);
+    D3DXVECTOR3 centreWorld;
+    D3DXVec3TransformCoord(&centreWorld, &lp, &world);
+    const float corners[4][2] = {{size, size}, {size, -size}, {-size, size}, {-size, -size}};
+    const float uvs[4][2] = {{0.5f, 0.5f}, {0.5f, 1.0f}, {1.0f, 0.5f}, {1.0f, 1.0f}};
+    LightVertex vertices[4];
+    for (int v = 0; v < 4; ++v) {
+        vertices[v].position[0] = corners[v][0];
+        vertices[v].position[1] = corners[v][1];
+        vertices[v].position[2] = size * 0.5f;
+        vertices[v].diffuse = colour;
+        vertices[v].uv[0] = uvs[v][0];
+        vertices[v].uv[1] = uvs[v][1];
+        vertices[v].centre[0] = centreWorld.x;
+        vertices[v].centre[1] = centreWorld.y;
+        vertices[v].centre[2] = centreWorld.z;
+        vertices[v].axis[0] = 0.0f;
+        vertices[v].axis[1] = 1.0f;
+        vertices[v].axis[2] = 0.0f;
+    }
+    static const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    g_Render.AddLightSprites(vertices, indices, 4, 6);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The one owner of every car in the world: the live list (the player's car always first), the ten
+// prototypes loaded once, the traffic density map, the spawner that keeps the streets around the camera
+// filled, the car queries of the AI, scene objects and pedestrians, the police count, and the four draw
+// passes of all cars. It also carries the street races' state.
+
+#include "actors/Vehicle.h"
+
+#include <cstdint>
+
+class CSceneObject;
+
+constexpr int kMaxCars = 64;
+constexpr int kPrototypeCount = 10;
+constexpr int kPoliceSlot = 8;         // "01/Police.obj"; slot 9 is "03/Police.obj"
+constexpr int kDensityMapSide = 200;   // one byte per block of 3 x 3 landscape cells
+constexpr int kMaxPolice = 4;
+constexpr int kMaxRaceParticipants = 8;
+
+class CVehicleManager {
+public:
+    CVehicle* prototypes[kPrototypeCount] = {};
+    CVehicle* cars[kMaxCars] = {};
+    std::int32_t carCount = 0;
+    std::int32_t trafficTarget = 0;
+    std::uint8_t densityMap[kDensityMapSide][kDensityMapSide] = {};
+    float spawnTimer = 0.0f;
+    D3DXVECTOR3 trafficCentre{0.0f, 0.0f, 0.0f};
+    std::int32_t markerEmitters[kMaxRoutePoints][2];
+    D3DXVECTOR3 raceRoute[kMaxRoutePoints]{};
+    std::int32_t raceRouteCount = 0;
+    float offerCheckTimer = 0.0f;
+    float markerTimer = 0.0f;
+    float offerCooldown = 0.0f;
+    CSceneObject* startMarker = nullptr;
+    std::int32_t raceRunning = 0;
+    CVehicle* participants[kMaxRaceParticipants] = {};
+    std::int32_t placeOffset = 0;
+    std::int32_t finishCrowdPlaced = 0;
+    std::int32_t policeCount = 0;
+    std::int32_t elementsTexture = -1, scratchesTexture = -1, brokenGlassTexture = -1;
+
+    CVehicleManager();
+    CVehicleManager(const CVehicleManager&) = delete;
+    CVehicleManager& operator=(const CVehicleManager&) = delete;
+
+    int Init();
+    void Release();
+    void Update();
+    void RemoveAll();
+
+    CVehicle* AddCar(const char* modelPath);
+    void AppendCar(CVehicle* car);
+    void RemoveCar(CVehicle* car);
+    void DeleteCar(CVehicle* car);
+    void SwapCars(CVehicle** a, CVehicle** b);
+    CVehicle* GetPrototype(const char* modelPath) const;
+    void SpawnPlayerCar(const D3DXVECTOR3* position, const D3DXVECTOR3* lookAt, const char* modelPath);
+    // A released police car is no longer counted (called by the car's release).
+    void OnPoliceReleased();
+
+    CVehicle* FindCarNear(const CVehicle* exclude, const D3DXVECTOR3& point, float radius) const;
+    CVehicle* FindActiveCarNear(const CVehicle* exclude, const D3DXVECTOR3& point, float radius) const;
+    CVehicle* FindNearestCar(const D3DXVECTOR3& point, float radius, const CVehicle* exclude,
+                             const CVehicle* startAfter) const;
+    CVehicle* FindCarAhead(const CVehicle* car, const CVehicle* startAfter) const;
+    float GetTrafficDensity(const D3DXVECTOR3& point) const;
+    // The density-map cell of a world point, clamped to the map.
+    void GetDensityCell(const D3DXVECTOR3& point, int* row, int* column) const;
+    CVehicle* FindChasingPolice(const D3DXVECTOR3& point, float radius) const;
+    void RemovePoliceCars();
+
+    void UpdateVisibility();
+    void CullOccluded();
+    void DrawBodies();
+    void DrawGlass();
+    void DrawLights();
+    void DrawShadowCasters();
+
+    // The street races' part of the object.
+    void ClearRace();
+    void RemoveRacer(CVehicle* car);
+
+    // The spawner's one attempt; public so that the update's order stays readable.
+    void UpdateTraffic();
+
+    int IndexOf(const CVehicle* car) const;
+
+private:
+    void LoadDensityMap();
+    void TrySpawn();
+    void UpdateRaces();
+    void EraseAt(int index);
+};
+
+extern CVehicleManager g_VehicleManager;
+
+// The model paths of the prototype slots.
+const char* GetVehicleModelPath(int slot);

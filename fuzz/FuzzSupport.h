@@ -1,0 +1,103 @@
+#pragma once
+// What every fuzz target shares: a private working directory with the file manager reading loose files,
+// the renderer on a null device and the physics world, made once per process; and the fuzzer's bytes
+// written where a reader opens them or cut into the several files one reader takes.
+
+#include "engine/Config.h"
+#include "engine/FileManager.h"
+#include "game/Game.h"
+#include "tests/RendererSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class World {
+public:
+    World()
+    {
+        char pattern[] = "/tmp/corvanta-fuzz-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) {
+            std::filesystem::current_path(made);
+            Folder() = made;
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(Folder(), ec);
+            });
+        }
+        g_FileManager = 0; // loose files: each input is written straight to its place
+        g_DebugLog = 0;
+        g_Files.Init();
+        renderer_ = new ScopedNullRenderer();
+        g_Game.InitPhysics();
+    }
+
+private:
+    ScopedNullRenderer* renderer_ = nullptr; // lives as long as the process
+    static std::string& Folder()
+    {
+        static std::string folder;
+        return folder;
+    }
+};
+
+// Made on the first call, kept to the end of the process.
+inline void Setup() { static World world; }
+
+inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    const std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                               static_cast<std::streamsize>(size));
+}
+
+// The input as parts: each part but the last starts with its length as a little-endian 32-bit number
+// (cut to what is left). Fewer parts than asked for come back empty.
+inline std::vector<Bytes> Split(const std::uint8_t* data, std::size_t size, int parts)
+{
+    std::vector<Bytes> out(static_cast<std::size_t>(parts));
+    std::size_t at = 0;
+    for (int i = 0; i < parts; ++i) {
+        std::size_t length = size - at;
+        if (i + 1 < parts) {
+            if (size - at < 4)
+                break;
+            std::uint32_t n;
+            std::memcpy(&n, data + at, 4);
+            at += 4;
+            length = std::min<std::size_t>(n, size - at);
+        }
+        out[static_cast<std::size_t>(i)].assign(data + at, data + at + length);
+        at += length;
+    }
+    return out;
+}
+
+// The parts in Split's layout, for the seed writer.
+inline Bytes Join(const std::vector<Bytes>& parts)
+{
+    Bytes out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i + 1 < parts.size()) {
+            const auto n = static_cast<std::uint32_t>(parts[i].size());
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&n);
+            out.insert(out.end(), p, p + 4);
+        }
+        out.insert(out.end(), parts[i].begin(), parts[i].end());
+    }
+    return out;
+}
+
+} // namespace fuzz
