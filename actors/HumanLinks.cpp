@@ -5,6 +5,7 @@
 #include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
+#include "game/EventDirector.h"
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 
@@ -20,7 +21,7 @@ int CHumanManager::RaceRoute(const D3DXVECTOR3** points)
     *points = g_VehicleManager.raceRoute;
     return g_VehicleManager.raceRouteCount;
 }
-int CHumanManager::NewGameIntroRunning() { return 0; } // g_Director.event == EVENT_NEW_GAME
+int CHumanManager::NewGameIntroRunning() { return g_Director.event == EVENT_NEW_GAME; }
 void CHumanManager::PlayCry(int sex, CHuman* human) { g_AudioManager.PlayCry(sex, human); }
 void CHumanManager::ReleaseCrySounds(int sex, CHuman* human) { g_AudioManager.ReleaseCrySounds(sex, human); }
 

@@ -1,7 +1,9 @@
 #include "actors/VehicleLinks.h"
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
+#include "game/EventDirector.h"
 #include "world/EffectSections.h"
 #include "world/ParticleManager.h"
 #include "world/SceneObjectManager.h"
@@ -20,11 +22,11 @@ void AddGroundSpark(const D3DXVECTOR3& point)
     const float still[3] = {0.0f, 0.0f, 0.0f};
     g_ParticleManager.AddSpark(&point.x, still, 0.1f, kWhite, nullptr);
 }
-int IsRaceRunning() { return 0; }                              // CVehicleManager raceRunning
+int IsRaceRunning() { return g_VehicleManager.raceRunning; }
 int IsNearJumpRamp(const CVehicle& car)
 {
     return g_SceneObjectManager.FindNearest(1, GTYPE_DECORS, car.centre, car.boundRadius) != nullptr;
 }
-int IsDirectorSecondaryObject(const CStaticObject*) { return 0; } // CEventDirector's secondary object
+int IsDirectorSecondaryObject(const CStaticObject* object) { return object && object == g_Director.secondary; }
 void PlayCarImpact(CVehicle* car, float volume) { g_AudioManager.PlayImpact(volume, car); }
 void DrawChromeSection(CChromeSection* chrome) { chrome->Draw(); }

@@ -3,6 +3,7 @@
 
 #include "actors/VehicleManagerLinks.h"
 
+#include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/D3DRender.h"
@@ -73,15 +74,15 @@ float CarLift(CVehicle& car)
         return 0.0f;
     return std::fabs(car.mesh->boxes[kMeshGroupCollision][0][1]);
 }
-float CarDamage(CVehicle&) { return 0.0f; }                                            // CVehicle::GetDamage
+float CarDamage(CVehicle& car) { return car.GetDamage(); }
 int StartEmitter(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, float size, const float colour[4])
 {
     const float p[3] = {position.x, position.y, position.z}, v[3] = {velocity.x, velocity.y, velocity.z};
     return g_ParticleManager.StartEmitter(p, v, size, colour);
 }
 void StopEmitter(int id) { g_ParticleManager.StopEmitter(id); }
-void SpawnFinishSpectators() {}                                                         // CHumanManager::SpawnSpectators(0)
+void SpawnFinishSpectators() { g_HumanManager.SpawnSpectators(0); }
 void SetApplauseVolume(int percent) { g_AudioManager.SetVoiceVolume(VOICE_APPLAUSE, static_cast<float>(percent)); }
 void StopApplause() { g_AudioManager.PlayVoice(VOICE_APPLAUSE, 0); }
 void SetRaceMusic(int on) { g_AudioManager.SetMusic(on, nullptr, 0, 100.0f); }
-void SaveAfterRace() {}                                                                 // CGame::SaveGame
+void SaveAfterRace() { g_Game.SaveGame(); }

@@ -228,11 +228,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
         return 1;
     }
     ClampSettings();
-    if (g_GameMenu != 0) {
-        // The menu's screens have not landed: its first screen would leave the player in front of nothing.
-        WriteDebugLog("No game menu yet: a new game starts as with \"Game menu\" 0");
-        g_GameMenu = 0;
-    }
     g_Menu.ShowSplash();
     if (g_GameMenu == 0)
         g_Menu.DrawLoadingScreen(1);

@@ -4,6 +4,7 @@
 
 #include "game/EventDirector.h"
 
+#include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
@@ -17,8 +18,8 @@
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
 #include "world/Landscape.h"
-#include "world/SceneObject.h"
 #include "world/RouteGrid.h"
+#include "world/SceneObject.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -161,14 +162,18 @@ void CEventDirector::SetCarRacePlace(CVehicle* car, int place) { car->info.raceP
 void CEventDirector::FinishRace() { g_VehicleManager.FinishRace(); }
 void CEventDirector::ReleaseRacers() { g_VehicleManager.ReleaseRacers(); }
 void CEventDirector::RemovePoliceCars() { g_VehicleManager.RemovePoliceCars(); }
-void CEventDirector::SpawnSpectators() {}    // CHumanManager::SpawnSpectators at the start
-void CEventDirector::DisperseSpectators() {} // CHumanManager::DisperseSpectators
+void CEventDirector::SpawnSpectators() { g_HumanManager.SpawnSpectators(1); }
+void CEventDirector::DisperseSpectators() { g_HumanManager.DisperseSpectators(); }
 void CEventDirector::PlayVoice(int category) { g_AudioManager.PlayVoice(category, 1); }
 void CEventDirector::SetMusic(int on) { g_AudioManager.SetMusic(on, nullptr, 0, 100.0f); }
-void CEventDirector::SaveGame() {}           // CGame::SaveGame
+void CEventDirector::SaveGame() { g_Game.SaveGame(); }
 void CEventDirector::UnloadWorld() { g_Game.UnloadWorld(); }
 void CEventDirector::ResumeTimer() { g_GameTimer.Resume(); }
-void CEventDirector::ShowMainMenu() { g_Menu.ShowMenu(MENU_MAIN); }  // with CONTINUE GAME enabled by the menu
+void CEventDirector::ShowMainMenu()
+{
+    g_Menu.continueButton.enabled = 1; // the exit has just saved the game
+    g_Menu.ShowMenu(MENU_MAIN);
+}
 void CEventDirector::FreeSound()
 {
     if (sound)

@@ -53,6 +53,8 @@ int CGame::Init()
         return 0;
     if (g_InfoScreenManager.Init() != 1)
         return 0;
+    if (g_MenuBackground.Init() != 1)
+        return 0;
     if (g_LightManager.Init() != 1)
         return 0;
     if (g_Landscape.Init() != 1)
@@ -220,6 +222,7 @@ void CGame::Release()
 {
     g_HUD.Release();
     g_Menu.Release();
+    g_MenuBackground.Release();
     g_LightManager.Release();
     g_VehicleManager.Release();
     g_HumanManager.Release();

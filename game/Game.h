@@ -11,6 +11,7 @@ class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btRigidBody;
 class btDefaultVehicleRaycaster;
+class CVehicle;
 
 class CGame {
 public:
@@ -39,6 +40,11 @@ public:
     int Init();
     void InitCameras();
     void NewGame();
+    // The current profile's whole game (GameProfile.cpp). A save goes through a temporary file and keeps the
+    // last save on failure; a load checks the whole file first and leaves the world as it was when it
+    // refuses it (0, with the load message).
+    void SaveGame();
+    int LoadProfile();
     void RunFrame();
     void RenderScene();
     void RenderWaterReflection();

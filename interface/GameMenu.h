@@ -1,5 +1,12 @@
 #pragma once
-// The front end. Only what the shell and the frame call exists so far; the screens land with the menu.
+// The front end: profile list and name entry, main screen, options, start sequence; the splash and the
+// loading screen.
+
+#include "engine/Font.h"
+#include "interface/MenuBackground.h"
+#include "interface/MenuButton.h"
+
+#include <cstdint>
 
 // Menu screens.
 enum MenuScreen {
@@ -16,19 +23,100 @@ enum MenuScreen {
     MENU_START_GAME = 110,
 };
 
+class CGameSound;
+class CVehicle;
+
+constexpr int kMenuProfileSlots = 10;
+constexpr int kMenuFocusSize = 32;
+constexpr int kVideoOptionRows = 9;
+
 class CGameMenu {
 public:
     int shown = 0;
     float screenTime = 0.0f;
     int screen = MENU_CLOSED;
+    CFont font;
+    std::int32_t backgroundNumber = -1;
+    std::int32_t backgroundTexture = -1;
+    std::int32_t backHiderTexture = -1;
+    std::int32_t titleTexture = -1, makerLogoTexture = -1, bulletLogoTexture = -1;
+    std::int32_t profileCount = 0;
+    char profileFileNames[kMenuProfileSlots][64] = {};
+    CMenuButton profileButtons[kMenuProfileSlots];
+    CMenuButton doneProfileButton, newProfileButton, deleteProfileButton, doneNameButton, continueButton,
+        startNewGameButton, changeProfileButton, optionsButton, creditsButton, exitButton, yesButton, noButton,
+        graphicsButton, audioButton, controlsButton;
+    CMenuValueLabel videoOptionRows[kVideoOptionRows];
+    CMenuButton acceptButton, cancelButton;
+    CMenuValueLabel musicVolumeRow, effectsVolumeRow;
+    // Video mode, view distance, details, shadows, glow, blur, water, reflection, traffic.
+    std::int32_t pendingSettings[9] = {};
+    CMenuButton backButton;
+    CMenuButton* focusedButton = nullptr;
+    CMenuButton* focusList[kMenuFocusSize] = {};
+    std::int32_t focusIndex = -1;
+    std::int32_t focusCount = 0;
+    CGameSound* hoverSound = nullptr;
+    CGameSound* pressSound = nullptr;
 
     int Init();
-    void ShowMenu(int screen);
-    void ShowSplash();
-    void DrawLoadingScreen(int step);
-    void Render();
-    void Update();
     void Release();
+    void ShowMenu(int screen);
+    void SetMenuState(int screen);
+    void Update();
+    void Render();
+    void HandleKeys();
+    void FocusButton(CMenuButton* button);
+    void UpdateOptionTexts();
+    // The graphics screen warns while a pending value that needs a restart differs from its setting.
+    bool RestartNeeded() const;
+
+    // Profiles (GameMenuProfiles.cpp).
+    void ScanProfiles();
+    void LoadProfile();
+    void CreateNewProfile();
+    void DeleteProfile();
+    // The file number of a listed slot, 0 when the slot is empty.
+    int SlotFileNumber(int slot) const;
+
+    // Pictures, splash and loading screen (MenuBackground.cpp).
+    void ShowSplash();
+    void DrawLoadingScreen(int standalone);
+    void DrawTitle(float size);
+    void PickBackground(int number);
+
+    void PlayHoverSound();
+    void PlayPressSound();
+
+private:
+    void SetFocus(CMenuButton* const* list, int count, int index);
+    void UpdateProfileScreen();
+    void UpdateNameScreen();
+    void DrawProfileScreen();
+    void DrawNameScreen();
+    void DrawGraphicsScreen();
+    void DrawControlsScreen();
+    void RunStartSequenceDraw();
+    void FinishStartSequence();
+    void StepPending(int row);
+    void LoadMenuFont();
+    void LoadBackground();
 };
 
 extern CGameMenu g_Menu;
+extern std::int32_t g_MenuContinueRequest;
+extern std::int32_t g_MenuNewGameRequest;
+
+// The menu's calls into components that join later (GameMenuLinks.cpp).
+namespace menu_links {
+CGameSound* LoadSound(const char* name);
+void FreeSound(CGameSound* sound);
+void PlaySound(CGameSound* sound);
+void SetMusic(int on, const char* name, int looping, int volume);
+void UpdateVolumes();
+// The director's intro of a new or continued game with the player's car.
+void StartEvent(int event, CVehicle* car);
+} // namespace menu_links
+
+constexpr int kEventNewGame = 10;
+constexpr int kEventContinue = 11;

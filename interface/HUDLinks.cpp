@@ -10,10 +10,13 @@
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
+#include "engine/App.h"
 #include "engine/D3DRender.h"
 #include "engine/WorldCamera.h"
 #include "game/EventDirector.h"
 #include "game/Game.h"
+#include "game/GameTimer.h"
+#include "interface/GameMenu.h"
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
 
@@ -50,9 +53,29 @@ int CHUD::RaceParticipants(CVehicle** out, int capacity)
     return k;
 }
 void CHUD::FinishRace() { g_VehicleManager.FinishRace(); }
-int CHUD::PoliceCars(CVehicle**, int) { return 0; }             // CVehicleManager car list, ROLE_POLICE
+int CHUD::PoliceCars(CVehicle** out, int n)
+{
+    int k = 0;
+    for (int i = 0; i < g_VehicleManager.carCount && k < n; ++i)
+        if (g_VehicleManager.cars[i] && g_VehicleManager.cars[i]->role == ROLE_POLICE)
+            out[k++] = g_VehicleManager.cars[i];
+    return k;
+}
 int CHUD::DirectorEvent() { return g_Director.event; }
-void CHUD::StartDirectorEvent(int event, CVehicle* car) { g_Director.StartEvent(event, car, nullptr); }
+// The exit saves and returns to the menu's main screen at once (the menu's own start and return do not run
+// through the director yet); every other event is the director's.
+void CHUD::StartDirectorEvent(int event, CVehicle* car)
+{
+    if (event != kEventExit) {
+        g_Director.StartEvent(event, car, nullptr);
+        return;
+    }
+    g_Game.SaveGame();
+    g_InGame = 0;
+    g_GameTimer.Resume(); // the pause bar stopped the clock; the menu runs on it
+    g_Menu.continueButton.enabled = 1;
+    g_Menu.ShowMenu(MENU_MAIN);
+}
 CGameSound* CHUD::LoadSound(const char* name) { return g_AudioManager.LoadSound(name, SOUND_STEREO_SHARED, 1, 10); }
 void CHUD::FreeSound(CGameSound* sound) { g_AudioManager.FreeSound(&sound); }
 void CHUD::PlaySound(CGameSound* sound)
@@ -173,4 +196,4 @@ void CHUD::ShowTraderCar(CVehicle* car)
 }
 // The next shop check comes 4.5 s later.
 void CHUD::HoldShopCheck() { g_SceneObjectManager.shopTimer = -4.0f; }
-void CHUD::SaveGame() {}                                        // CGame::SaveGame
+void CHUD::SaveGame() { g_Game.SaveGame(); }

@@ -113,6 +113,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
     EXPECT_EQ(away->picture[0], -1);
 
     CInfoScreen* shown = Screen(2, 50);
+    NullD3D9().recordCalls = true;
     NullD3D9().calls.clear();
     g_InfoScreenManager.Render();
     EXPECT_EQ(Clears(), 1);
@@ -122,6 +123,7 @@ TEST_F(InfoScreenTest, HiddenOrTurnedAwayScreensKeepTheirLastPicture)
 
 TEST_F(InfoScreenTest, NoScreenTouchesNoTarget)
 {
+    NullD3D9().recordCalls = true;
     NullD3D9().calls.clear();
     g_InfoScreenManager.Render();
     EXPECT_TRUE(NullD3D9().calls.empty());

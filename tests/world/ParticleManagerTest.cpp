@@ -265,6 +265,7 @@ TEST_F(ParticleTest, NothingIsDrawnWithoutVertexShaders)
     AddDustAt(0, 0, 10);
     Step(0.01f);
     g_Render.shaderVS11 = 0;
+    NullD3D9().recordCalls = true;
     NullD3D9().calls.clear();
     pm.Draw();
     EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive"), 0);

@@ -1,5 +1,8 @@
 #include "tools/datagen/DataDirectoryWriter.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 namespace datagen {
@@ -56,7 +59,39 @@ bool DataDirectoryWriter::WriteLoose(const std::string& path, const std::vector<
         error_ = "bad loose file name: \"" + path + "\"";
         return false;
     }
+    written_.push_back(path);
     return WriteFileBytes(PathOf(path), bytes, &error_);
+}
+
+bool DataDirectoryWriter::WriteLooseTextIfMissing(const std::string& path, std::string_view text)
+{
+    std::error_code error;
+    if (IsTreePath(path) && std::filesystem::exists(PathOf(path), error))
+        return true;
+    return WriteLooseText(path, text);
+}
+
+bool DataDirectoryWriter::RemoveStaleFiles()
+{
+    std::vector<std::string> now = written_;
+    for (const auto& files : files_)
+        for (const ArchiveFile& f : files)
+            now.push_back(f.name);
+    std::sort(now.begin(), now.end());
+    std::ifstream previous(PathOf(kGeneratedList));
+    for (std::string line; std::getline(previous, line);) {
+        // Only names this writer could have written, and never the player's settings.
+        if (!IsTreePath(line) || line == "Game.ini" || std::binary_search(now.begin(), now.end(), line))
+            continue;
+        std::error_code error;
+        std::filesystem::remove(PathOf(line), error);
+    }
+    previous.close();
+    std::string list;
+    for (const std::string& name : now)
+        if (name != "Game.ini")
+            list += name + "\n";
+    return WriteFileBytes(PathOf(kGeneratedList), BytesOf(list), &error_);
 }
 
 bool DataDirectoryWriter::WriteLooseText(const std::string& path, std::string_view text)

@@ -22,12 +22,18 @@ public:
     // A file outside the archives (Game.ini, ...), written at once.
     bool WriteLoose(const std::string& path, const std::vector<std::uint8_t>& bytes);
     bool WriteLooseText(const std::string& path, std::string_view text);
+    // Written only when no such file exists yet (the player's settings are kept).
+    bool WriteLooseTextIfMissing(const std::string& path, std::string_view text);
 
     // Every manifest file as a loose file under the root.
     bool WriteLooseTree();
     // All four archives under root/Data, empty ones too, so the game finds every archive.
     bool PackArchives();
-    bool Finish() { return WriteLooseTree() && PackArchives(); }
+    // Then the files an earlier run wrote and this one did not are removed; the list of what was written is
+    // kept in kGeneratedList.
+    bool Finish() { return WriteLooseTree() && PackArchives() && RemoveStaleFiles(); }
+    bool RemoveStaleFiles();
+    static constexpr const char* kGeneratedList = "Data/Generated.lst";
 
     const std::vector<ArchiveFile>& Files(Archive archive) const;
     const std::string& Root() const { return root_; }
@@ -40,6 +46,7 @@ private:
     std::string root_;
     std::vector<ArchiveFile> files_[4];
     std::string error_;
+    std::vector<std::string> written_;
 
     std::string PathOf(const std::string& name) const;
 };

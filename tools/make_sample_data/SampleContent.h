@@ -56,6 +56,9 @@ bool AddObjectTextures(datagen::DataDirectoryWriter& out);
 // The HUD's pictures, the cursor, the racers' name table and the direction arrow.
 bool AddHudPictures(datagen::DataDirectoryWriter& out);
 
+// The menu's backgrounds, hider, title and logos, and the start-up splash.
+bool AddMenuPictures(datagen::DataDirectoryWriter& out);
+
 // The cars: eight models and two police versions, each with its wheels and deformation file.
 bool AddVehicles(datagen::DataDirectoryWriter& out);
 inline constexpr const char* kSampleVehicles[] = {
@@ -92,6 +95,7 @@ inline constexpr SampleContent kSampleContent[] = {
     {"info screen pictures", &AddInfoScreenPictures},
     {"interface", &AddHudPictures},
     {"pedestrians", &AddHumans},
+    {"menu pictures", &AddMenuPictures},
     {"object textures", &AddObjectTextures},
     {"sounds", &AddSounds},
 };
