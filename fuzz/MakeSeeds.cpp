@@ -213,6 +213,15 @@ int main(int argc, char** argv)
             corpus.Add("TechniqueFuzz", e.bytes);
     for (const Entry* e : Smallest(objects, [](const std::string& n) { return n.find("Data/Static/") == 0; }, 8))
         corpus.Add("DescriptionFuzz", e->bytes);
+    // Scene objects: every prop with its parts and the race boards, and the smallest of the rest.
+    for (const Entry& e : objects) {
+        const std::string text(e.bytes.begin(), e.bytes.end());
+        if (e.name.find("Data/Static/") == 0 &&
+            (text.find("Parts:") != std::string::npos || e.name.find("InfoScreen") != std::string::npos))
+            corpus.Add("SceneObjectFuzz", e.bytes);
+    }
+    for (const Entry* e : Smallest(objects, [](const std::string& n) { return n.find("Data/Static/") == 0; }, 4))
+        corpus.Add("SceneObjectFuzz", e->bytes);
 
     // The landscape target's selector: which file the rest stands for. The whole-grid maps are cut short.
     const struct {
