@@ -1,6 +1,6 @@
 // A pedestrian: its description file with the textures, speeds, action table and part table, and its
 // figure (the mesh with one part per animation frame). The first byte says which of the two the input
-// replaces; the other stays the sample male model's. A figure that loads is walked through every action,
+// replaces; the other stays the sample male model's. The pedestrian is then walked through every action,
 // drawn standing, knocked down and drawn part by part from its ragdoll.
 
 #include "fuzz/FuzzSupport.h"
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     g_GameTimer.frameTime = g_GameTimer.realFrameTime = 0.25f;
     CHuman human;
-    if (human.Load(kDescription, 0) == 1) {
+    human.Load(kDescription, 0); // the crowd keeps a pedestrian whose file was refused, so it is run either way
+    {
         const D3DXVECTOR3 at(0, 0, 0), ahead(0, 0, 1);
         human.PlaceAt(&at, &ahead);
         human.visible = 1;
