@@ -1,5 +1,6 @@
 // Writes the fuzzers' seed corpus from a generated game folder: for every target a few of the sample data's
-// own files (the smallest of their kind), in the layout that target reads.
+// own files (the smallest of their kind), in the layout that target reads, and profiles the game saves
+// over that data.
 //   corvanta_fuzz_seeds GAME_DIR OUT_DIR
 
 #include "actors/Vehicle.h"
