@@ -247,9 +247,10 @@ void CEventDirector::UpdateShop()
         NextStep(1);
     } else if (StepSeconds() >= 0.5f) {
         if (RaceRunning()) {
-            SetCarRacePlace(subject, -1); // entering a shop leaves the race
-            FinishRace();
+            // Entering a shop leaves the race; the sheet reads the race before it is cleared.
+            SetCarRacePlace(subject, -1);
             ShowRaceResults(1);
+            FinishRace();
         }
         RemovePoliceCars();
         EnterShop(subject, secondary);
@@ -319,11 +320,12 @@ void CEventDirector::UpdateBusted()
         return;
     case 3:
         if (StepSeconds() >= 1.0f) {
-            // An arrested racer has lost: the place is gone before the race counts its result.
+            // An arrested racer has lost: the place is gone before the race counts its result, and the
+            // sheet reads the race (a timed one shows its time row) before it is cleared.
             if (RaceRunning()) {
                 SetCarRacePlace(subject, -1);
-                FinishRace();
                 ShowRaceResults(1);
+                FinishRace();
             }
             FadeIn(1.0f, 1);
             ClearWanted();
