@@ -3,6 +3,9 @@
 #include "interface/HUD.h"
 
 CEventDirector g_Director;
+CHuman* g_IntroMechanic = nullptr;
+CHuman* g_IntroDriver = nullptr;
+CSceneObject* g_TaxiMarker = nullptr;
 
 namespace {
 constexpr float kOrange[4] = {1.0f, 0.75f, 0.25f, 1.0f};
@@ -46,6 +49,15 @@ void CEventDirector::Clear()
     secondary = nullptr;
     FreeSound();
     soundPlayed = 0;
+    g_TaxiMarker = nullptr; // the world's objects went with it
+}
+
+void CEventDirector::ForgetHuman(const CHuman* human)
+{
+    if (g_IntroMechanic == human)
+        g_IntroMechanic = nullptr;
+    if (g_IntroDriver == human)
+        g_IntroDriver = nullptr;
 }
 
 void CEventDirector::NextStep(int next)
