@@ -96,19 +96,20 @@ std::string PlayerScript()
     tap(120, "VK_UP");
     tap(130, "VK_RETURN");
     // The intro drives itself for about forty seconds; the player closes each conversation box (and the
-    // controls help after it) with Enter as soon as it shows.
-    for (unsigned f = 300; f <= 3600; f += 20)
+    // controls help after it) with Enter as soon as it shows, and keeps at it a while in case the drive
+    // takes longer.
+    for (unsigned f = 300; f <= 4600; f += 20)
         tap(f, "VK_RETURN");
     // Drive, then Esc, Up twice to SAVE AND EXIT and Enter.
-    s << "3620 WM_KEYDOWN VK_UP\n3770 WM_KEYUP VK_UP\n";
-    tap(3840, "VK_ESCAPE");
-    tap(3880, "VK_UP");
-    tap(3885, "VK_UP");
-    tap(3900, "VK_RETURN");
+    s << "4620 WM_KEYDOWN VK_UP\n4770 WM_KEYUP VK_UP\n";
+    tap(4840, "VK_ESCAPE");
+    tap(4880, "VK_UP");
+    tap(4885, "VK_UP");
+    tap(4900, "VK_RETURN");
     // The exit fades for a second; then CONTINUE GAME is focused on the main screen.
-    tap(4040, "VK_RETURN");
+    tap(5040, "VK_RETURN");
     // Two seconds of start, five of the continue intro; then close.
-    s << "4700 WM_CLOSE\n";
+    s << "5700 WM_CLOSE\n";
     return s.str();
 }
 
