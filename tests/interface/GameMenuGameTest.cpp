@@ -124,6 +124,8 @@ TEST(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
     g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
     g_ActSwitchView = g_ActBackView = 0;
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
+    g_InGame = 0;
+    ResetWindowsForTesting();
     SetInputScriptPathForTesting("keys.txt");
     SetTimeSourceForTesting(&FrameClock);
     WinMain(nullptr, nullptr, nullptr, 0);
