@@ -349,7 +349,8 @@ int CEventDirector::IntroRouteLength(CVehicle* car) { return static_cast<int>(ca
 int CEventDirector::IntroRouteIndex(CVehicle* car) { return static_cast<int>(car->routeIndex); }
 void CEventDirector::IntroPlaceMechanic(CVehicle* car)
 {
-    g_IntroMechanic = AddIntroPerson(D3DXVECTOR3(-81.0f, 17.0f, -379.0f), D3DXVECTOR3(-83.0f, 17.0f, -381.0f), kTintBlue);
+    g_IntroMechanic =
+        AddIntroPerson(D3DXVECTOR3(-81.0f, 17.0f, -379.0f), D3DXVECTOR3(-83.0f, 17.0f, -381.0f), kTintBlue);
     D3DXVECTOR3 p = car->route[52] + D3DXVECTOR3(0.0f, 0.25f, 0.0f), t = car->route[53] + D3DXVECTOR3(0.0f, 0.25f, 0.0f);
     D3DXVECTOR3 up = kUp;
     car->Spawn(&p, &t, &up, CONTROL_NONE, ROLE_PLAYER, 0);
