@@ -89,6 +89,7 @@ void RemoveTraderCar(CVehicle* car)
     car->Release();
     delete car;
 }
+void ForgetSceneObject(CSceneObject* object) { g_HUD.ForgetObject(object); }
 void SetTraderCarActive(CVehicle* car, int on)
 {
     if (!car)
