@@ -57,6 +57,7 @@ TEST(GameMenuGame, NewProfileNewGameSaveAndContinue)
     g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
     g_ActSwitchView = g_ActBackView = 0;
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
+    ResetWindowsForTesting(); // a fresh window system: no window, message or script of an earlier run
     SetInputScriptPathForTesting(script.c_str());
     SetTimeSourceForTesting(&FrameClock);
     WinMain(nullptr, nullptr, nullptr, 0);
