@@ -1,6 +1,6 @@
 // The pedestrians' calls into other components: the vehicle manager's density map, traffic centre, car
-// list and race state, the audio's cries and the HUD; the director's intro joins later. Each is called from
-// here only, so the component fills in its line when it lands.
+// list and race state, the director's intro, the audio's cries, the HUD and the taxi job. Each is called from
+// here only.
 
 #include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"

@@ -1,11 +1,11 @@
-// The HUD's calls into components that join later: the race record and the vehicle manager's lists, the
-// event director, the sounds (the audio manager), the waiting passenger, the car damage, the info screens and the menu's
-// hider picture. Each is called from here only, so the component fills in its line when it lands; until
-// then each reports that nothing is there.
+// The HUD's calls into other components: the race record and the vehicle manager's lists, the event director,
+// the sounds (the audio manager), the waiting passenger, the car damage, the info screens and the menu's hider
+// picture. Each is called from here only.
 
 #include "interface/HUD.h"
 #include "world/InfoScreen.h"
 
+#include "actors/Human.h"
 #include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
@@ -16,6 +16,7 @@
 #include "game/EventDirector.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "game/PlayerStats.h"
 #include "interface/GameMenu.h"
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
@@ -88,9 +89,20 @@ void CHUD::RestartApplause()
     g_AudioManager.PlayVoice(VOICE_APPLAUSE, 0);
     g_AudioManager.PlayVoice(VOICE_APPLAUSE, 1);
 }
-bool CHUD::PassengerPosition(D3DXVECTOR3*) { return false; }    // g_TaxiJob.passenger's position
-bool CHUD::PassengerKnockedDown() { return false; }             // g_TaxiJob.passenger in its ragdoll
-void CHUD::DeclinePassenger() {}                                // g_TaxiJob.passenger's offer timer := -4 s
+bool CHUD::PassengerPosition(D3DXVECTOR3* out)
+{
+    if (!g_TaxiJob.passenger)
+        return false;
+    *out = g_TaxiJob.passenger->Position();
+    return true;
+}
+bool CHUD::PassengerKnockedDown() { return g_TaxiJob.passenger && g_TaxiJob.passenger->ragDoll; }
+// A declined passenger asks again after four more seconds of waiting.
+void CHUD::DeclinePassenger()
+{
+    if (g_TaxiJob.passenger)
+        g_TaxiJob.passenger->waitTimer = -4.0f;
+}
 float CHUD::BodyDeformation(CVehicle* car) { return car ? car->GetDeformation() : 0.0f; }
 float CHUD::OverallDamage(CVehicle* car) { return car ? car->GetDamage() : 0.0f; }
 void CHUD::RenderInfoScreens() { g_InfoScreenManager.Render(); }
