@@ -1,6 +1,6 @@
-// The HUD's calls into other components: the race record and the vehicle manager's lists, the event director,
-// the sounds (the audio manager), the waiting passenger, the car damage, the info screens and the menu's hider
-// picture. Each is called from here only.
+// The HUD's calls into other components: the race record and the vehicle manager's lists, the event
+// director, the sounds (the audio manager), the waiting passenger, the car damage, the info screens and the
+// menu's hider picture. Each is called from here only.
 
 #include "interface/HUD.h"
 #include "world/InfoScreen.h"
@@ -15,9 +15,7 @@
 #include "engine/WorldCamera.h"
 #include "game/EventDirector.h"
 #include "game/Game.h"
-#include "game/GameTimer.h"
 #include "game/PlayerStats.h"
-#include "interface/GameMenu.h"
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
 
@@ -63,19 +61,10 @@ int CHUD::PoliceCars(CVehicle** out, int n)
     return k;
 }
 int CHUD::DirectorEvent() { return g_Director.event; }
-// The exit saves and returns to the menu's main screen at once (the menu's own start and return do not run
-// through the director yet); every other event is the director's.
+// The exit is the director's too: it saves, unloads the world and shows the menu (it has no car).
 void CHUD::StartDirectorEvent(int event, CVehicle* car)
 {
-    if (event != kEventExit) {
-        g_Director.StartEvent(event, car, nullptr);
-        return;
-    }
-    g_Game.SaveGame();
-    g_InGame = 0;
-    g_GameTimer.Resume(); // the pause bar stopped the clock; the menu runs on it
-    g_Menu.continueButton.enabled = 1;
-    g_Menu.ShowMenu(MENU_MAIN);
+    g_Director.StartEvent(event, event == kEventExit ? nullptr : car, nullptr);
 }
 CGameSound* CHUD::LoadSound(const char* name) { return g_AudioManager.LoadSound(name, SOUND_STEREO_SHARED, 1, 10); }
 void CHUD::FreeSound(CGameSound* sound) { g_AudioManager.FreeSound(&sound); }
@@ -97,7 +86,7 @@ bool CHUD::PassengerPosition(D3DXVECTOR3* out)
     return true;
 }
 bool CHUD::PassengerKnockedDown() { return g_TaxiJob.passenger && g_TaxiJob.passenger->ragDoll; }
-// A declined passenger asks again after four more seconds of waiting.
+// The passenger asks again once its wait passes 2 s.
 void CHUD::DeclinePassenger()
 {
     if (g_TaxiJob.passenger)
