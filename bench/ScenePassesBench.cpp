@@ -39,7 +39,8 @@ double ProcessCpuMs()
 
 void BM_StartViewFrame(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }
@@ -105,7 +106,8 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
 // stunt so every pass draws. Only the GL device times; on the null backend the benchmark says so.
 void BM_StartViewPassTimes(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }
@@ -140,7 +142,8 @@ BENCHMARK(BM_StartViewPassTimes)->Unit(benchmark::kMillisecond);
 // The advert screens of the start view redrawn into their targets, as the HUD does at the end of a frame.
 void BM_StartViewInfoScreens(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "tests/interface/HudFixture.h"
 
+#include "actors/VehicleManager.h"
 #include "world/SceneObject.h"
 
 #include <algorithm>
@@ -292,6 +293,11 @@ protected:
         for (auto& car : dealer_.displayCars)
             car = nullptr;
         dealer_.displayCarCount = 0;
+        // An exchange lists the cars with the vehicle manager; they are the fixture's and go with it.
+        for (CVehicle& car : cars_)
+            g_VehicleManager.RemoveCar(&car);
+        g_VehicleManager.RemoveCar(&car_);
+        g_PlayerCar = nullptr;
         WorkShopTest::TearDown();
     }
     void OpenTrader(CSceneObject* dealer)
