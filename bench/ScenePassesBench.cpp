@@ -65,14 +65,10 @@ void BM_StartViewFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartViewFrame)->Unit(benchmark::kMillisecond);
 
-struct PassCost {
-    double ms = 0.0, fragments = 0.0;
-};
-
 // The passes of one frame named by the targets they draw to, in the order the scene draws them.
-std::map<std::string, PassCost> NamePasses(const std::vector<GpuSpan>& spans)
+std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
 {
-    std::map<std::string, PassCost> cost;
+    std::map<std::string, double> ms;
     int n256 = 0, n1024 = 0;
     std::string last;
     for (const GpuSpan& s : spans) {
@@ -99,15 +95,13 @@ std::map<std::string, PassCost> NamePasses(const std::vector<GpuSpan>& spans)
             name = n1024 < 4 ? names[n1024] : "other";
             ++n1024;
         }
-        cost[name].ms += s.ms;
-        cost[name].fragments += s.fragments;
+        ms[name] += s.ms;
         last = name;
     }
-    return cost;
+    return ms;
 }
 
-// GPU milliseconds of each pass of the start-view frame (GL timer queries) and the thousands of fragments it
-// shades (which, unlike the time, the load of the machine does not change), with motion blur running as in a
+// GPU milliseconds of each pass of the start-view frame (GL timer queries), with motion blur running as in a
 // stunt so every pass draws. Only the GL device times; on the null backend the benchmark says so.
 void BM_StartViewPassTimes(benchmark::State& state)
 {
@@ -119,7 +113,7 @@ void BM_StartViewPassTimes(benchmark::State& state)
         state.SkipWithError("no GPU timing on this device");
         return;
     }
-    std::map<std::string, PassCost> total;
+    std::map<std::string, double> total;
     int frames = 0;
     for (auto _ : state) {
         g_Render.motionBlur = 1.0f;
@@ -128,25 +122,18 @@ void BM_StartViewPassTimes(benchmark::State& state)
             g_Render.EndScene();
         }
         g_Render.PresentFrame();
-        for (const auto& [name, cost] : NamePasses(TakeGpuSpans(g_Render.device))) {
-            total[name].ms += cost.ms;
-            total[name].fragments += cost.fragments;
-        }
+        for (const auto& [name, ms] : NamePasses(TakeGpuSpans(g_Render.device)))
+            total[name] += ms;
         ++frames;
     }
     SetGpuSpanTiming(g_Render.device, false);
     g_Render.motionBlur = 0.0f;
-    double sum = 0.0, fragments = 0.0;
-    const double n = std::max(frames, 1);
-    for (const auto& [name, cost] : total) {
-        state.counters["ms_" + name] = cost.ms / n;
-        if (cost.fragments > 0.0)
-            state.counters["kfrag_" + name] = cost.fragments / n / 1e3;
-        sum += cost.ms;
-        fragments += cost.fragments;
+    double sum = 0.0;
+    for (const auto& [name, ms] : total) {
+        state.counters["ms_" + name] = ms / std::max(frames, 1);
+        sum += ms;
     }
-    state.counters["ms_gpu_total"] = sum / n;
-    state.counters["kfrag_total"] = fragments / n / 1e3;
+    state.counters["ms_gpu_total"] = sum / std::max(frames, 1);
 }
 BENCHMARK(BM_StartViewPassTimes)->Unit(benchmark::kMillisecond);
 

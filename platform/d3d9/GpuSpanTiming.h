@@ -14,7 +14,6 @@ struct GpuSpan {
     UINT width, height; // the target's size (the destination's for a copy, the back buffer's for Present)
     bool backBuffer;    // the target is the back buffer
     double ms;
-    double fragments; // fragment-shader invocations (0 when the device cannot count them)
 };
 
 // False when the device cannot time (not a GL device, or no timer queries).

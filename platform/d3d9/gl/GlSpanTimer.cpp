@@ -8,19 +8,20 @@ bool GlSpanTimer::Start()
 {
     if (epoxy_gl_version() < 33 && !epoxy_has_gl_extension("GL_ARB_timer_query"))
         return false;
-    countFragments_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
     on_ = true;
     return true;
 }
 
 void GlSpanTimer::Stop()
 {
-    Close();
+    if (running_)
+        glEndQuery(GL_TIME_ELAPSED);
+    running_ = false;
     on_ = false;
     for (const Open& o : current_)
-        free_.push_back(o.query), free_.push_back(o.fragmentQuery);
+        free_.push_back(o.query);
     for (const Open& o : finished_)
-        free_.push_back(o.query), free_.push_back(o.fragmentQuery);
+        free_.push_back(o.query);
     current_.clear();
     finished_.clear();
     if (!free_.empty())
@@ -43,11 +44,8 @@ unsigned GlSpanTimer::Query()
 
 void GlSpanTimer::Close()
 {
-    if (running_) {
+    if (running_)
         glEndQuery(GL_TIME_ELAPSED);
-        if (countFragments_)
-            glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
-    }
     running_ = false;
 }
 
@@ -60,13 +58,11 @@ void GlSpanTimer::Next(GpuSpanKind kind, UINT width, UINT height, bool backBuffe
         current_.back().span.kind == GpuSpanKind::Target)
         return;
     Close();
-    const unsigned q = Query(), f = Query();
+    const unsigned q = Query();
     glBeginQuery(GL_TIME_ELAPSED, q);
-    if (countFragments_)
-        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, f);
     running_ = true;
     identity_ = identity;
-    current_.push_back({q, f, {kind, width, height, backBuffer, 0.0, 0.0}});
+    current_.push_back({q, {kind, width, height, backBuffer, 0.0}});
 }
 
 void GlSpanTimer::EndFrame()
@@ -76,7 +72,7 @@ void GlSpanTimer::EndFrame()
     Close();
     identity_ = nullptr;
     for (const Open& o : finished_)
-        free_.push_back(o.query), free_.push_back(o.fragmentQuery);
+        free_.push_back(o.query);
     finished_ = std::move(current_);
     current_.clear();
 }
@@ -88,14 +84,8 @@ std::vector<GpuSpan> GlSpanTimer::TakeFrame()
         GLuint64 ns = 0;
         glGetQueryObjectui64v(o.query, GL_QUERY_RESULT, &ns);
         o.span.ms = static_cast<double>(ns) / 1.0e6;
-        if (countFragments_) {
-            GLuint64 n = 0;
-            glGetQueryObjectui64v(o.fragmentQuery, GL_QUERY_RESULT, &n);
-            o.span.fragments = static_cast<double>(n);
-        }
         spans.push_back(o.span);
         free_.push_back(o.query);
-        free_.push_back(o.fragmentQuery);
     }
     finished_.clear();
     return spans;

@@ -20,13 +20,13 @@ public:
 
 private:
     struct Open {
-        unsigned query, fragmentQuery;
+        unsigned query;
         GpuSpan span;
     };
     void Close();
     unsigned Query();
 
-    bool on_ = false, running_ = false, countFragments_ = false;
+    bool on_ = false, running_ = false;
     const void* identity_ = nullptr;
     std::vector<Open> current_, finished_;
     std::vector<unsigned> free_;
