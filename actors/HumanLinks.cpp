@@ -1,6 +1,5 @@
 // The pedestrians' calls into other components: the vehicle manager's density map, traffic centre, car
-// list and race state, the audio's cries and the HUD; the director's intro joins later. Each is called from
-// here only, so the component fills in its line when it lands.
+// list and race state, the audio's cries, the HUD and the director. Each is called from here only.
 
 #include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"
@@ -31,10 +30,11 @@ void CHumanManager::OfferRide(CHuman* human)
     g_HUD.SetQuestionBar(1);
 }
 
-// The HUD's speaker and waiting passenger and the taxi job's passenger.
+// The HUD's speaker and waiting passenger, the intro's people and the taxi job's passenger.
 void CHumanManager::ForgetHuman(CHuman* human)
 {
     g_HUD.ForgetObject(human);
+    CEventDirector::ForgetHuman(human);
     if (g_TaxiJob.passenger == human)
         g_TaxiJob.passenger = nullptr;
 }

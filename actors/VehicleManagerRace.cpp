@@ -214,9 +214,14 @@ void CVehicleManager::UpdateRaces()
             StopApplause();
     }
     if (raceRunning) {
-        g_RaceInfo.elapsed += g_GameTimer.frameTime;
+        // Once the player is over the line the result stands while the sheet shows it: the released
+        // opponents would otherwise rank the winner behind them, and a timed race's clock would run on.
+        const bool over = g_Director.event == EVENT_RACE_END;
+        if (!over)
+            g_RaceInfo.elapsed += g_GameTimer.frameTime;
         UpdateRouteMarkers();
-        UpdatePlaces();
+        if (!over)
+            UpdatePlaces();
         return;
     }
     offerCheckTimer += g_GameTimer.frameTime;

@@ -3,6 +3,9 @@
 #include "interface/HUD.h"
 
 CEventDirector g_Director;
+CHuman* g_IntroMechanic = nullptr;
+CHuman* g_IntroDriver = nullptr;
+CSceneObject* g_TaxiMarker = nullptr;
 
 namespace {
 constexpr float kOrange[4] = {1.0f, 0.75f, 0.25f, 1.0f};
@@ -46,6 +49,15 @@ void CEventDirector::Clear()
     secondary = nullptr;
     FreeSound();
     soundPlayed = 0;
+    g_TaxiMarker = nullptr; // the world's objects went with it
+}
+
+void CEventDirector::ForgetHuman(const CHuman* human)
+{
+    if (g_IntroMechanic == human)
+        g_IntroMechanic = nullptr;
+    if (g_IntroDriver == human)
+        g_IntroDriver = nullptr;
 }
 
 void CEventDirector::NextStep(int next)
@@ -247,9 +259,10 @@ void CEventDirector::UpdateShop()
         NextStep(1);
     } else if (StepSeconds() >= 0.5f) {
         if (RaceRunning()) {
-            SetCarRacePlace(subject, -1); // entering a shop leaves the race
-            FinishRace();
+            // Entering a shop leaves the race; the sheet reads the race before it is cleared.
+            SetCarRacePlace(subject, -1);
             ShowRaceResults(1);
+            FinishRace();
         }
         RemovePoliceCars();
         EnterShop(subject, secondary);
@@ -319,11 +332,12 @@ void CEventDirector::UpdateBusted()
         return;
     case 3:
         if (StepSeconds() >= 1.0f) {
-            // An arrested racer has lost: the place is gone before the race counts its result.
+            // An arrested racer has lost: the place is gone before the race counts its result, and the
+            // sheet reads the race (a timed one shows its time row) before it is cleared.
             if (RaceRunning()) {
                 SetCarRacePlace(subject, -1);
-                FinishRace();
                 ShowRaceResults(1);
+                FinishRace();
             }
             FadeIn(1.0f, 1);
             ClearWanted();

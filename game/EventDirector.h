@@ -50,6 +50,8 @@ public:
     void Update();
     // World unload and shutdown: nothing runs, the sound is freed, the taxi marker forgotten.
     void Clear();
+    // A pedestrian about to be deleted is let go (the intro's people).
+    static void ForgetHuman(const CHuman* human);
 
 protected:
     // What a sequence waits on and what it moves (game/EventDirectorLinks.cpp); virtual so tests can drive
@@ -135,3 +137,7 @@ private:
 };
 
 extern CEventDirector g_Director;
+// The intro's two people and the taxi destination marker (EventDirectorLinks.cpp).
+extern CHuman* g_IntroMechanic;
+extern CHuman* g_IntroDriver;
+extern CSceneObject* g_TaxiMarker;

@@ -1,9 +1,9 @@
-// The director's calls into the camera, the HUD, the cars and the races, and the components that join
-// later (pedestrians, voices and music, the profile save, the menu). Each is called from here only; a stub
-// says what will answer it.
+// The director's calls into the camera, the HUD, the cars and the races, the pedestrians, the voices and
+// music, the profile save and the menu. Each is called from here only.
 
 #include "game/EventDirector.h"
 
+#include "actors/Human.h"
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
@@ -20,6 +20,7 @@
 #include "world/Landscape.h"
 #include "world/RouteGrid.h"
 #include "world/SceneObject.h"
+#include "world/SceneObjectManager.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -39,6 +40,38 @@ void RaiseDriverEye(CWorldCamera* camera)
 {
     if (camera->mode == CWorldCamera::kModeDriver)
         camera->eye.y += 1.0f;
+}
+
+constexpr int kMale = 0;
+constexpr int kTintBlue = 0, kTintRed = 3; // rows of g_HumanTints
+
+// One of the intro's two people, standing still and dressed in one colour: tinted layers where the device
+// takes per-stage constants, else the pre-tinted copies of one of the two male variants per layer.
+CHuman* AddIntroPerson(const D3DXVECTOR3& position, const D3DXVECTOR3& lookAt, int tint)
+{
+    CHuman* h = g_HumanManager.AddHuman(g_HumanModelPaths[kMale], kMale);
+    if (!h)
+        return nullptr;
+    h->PlaceAt(&position, &lookAt);
+    h->SetAction(ACTION_IDLE);
+    if (g_Render.perStageConstant) {
+        for (float* layer : {h->shirtTint, h->pantsTint, h->bootsTint})
+            std::copy(g_HumanTints[tint], g_HumanTints[tint] + 4, layer);
+    } else {
+        IDirect3DTexture9** layers[3] = {&h->shirtVariant, &h->pantsVariant, &h->bootsVariant};
+        IDirect3DTexture9* const* tables[3] = {g_HumanManager.shirtVariants, g_HumanManager.pantsVariants,
+                                               g_HumanManager.bootsVariants};
+        for (int layer = 0; layer < 3; ++layer)
+            *layers[layer] = tables[layer][(std::rand() % 2 + kMale * 2) * 7 + tint];
+    }
+    return h;
+}
+
+void DeleteTaxiMarker()
+{
+    if (g_TaxiMarker)
+        g_SceneObjectManager.DeleteObject(g_TaxiMarker);
+    g_TaxiMarker = nullptr;
 }
 } // namespace
 
@@ -188,9 +221,18 @@ void CEventDirector::PlayGetInCar()
         sound->Play(0);
 }
 int CEventDirector::TaxiPassengerPresent() { return g_TaxiJob.passenger != nullptr; }
+// The passenger gets in (and leaves the street, still counted as the one passenger), and the destination is
+// marked on the ground.
 void CEventDirector::TaxiBoard()
 {
-    g_TaxiJob.passenger = nullptr; // CHumanManager::RemoveHuman; the rider count; the destination marker
+    if (g_TaxiJob.passenger)
+        g_HumanManager.RemoveHuman(g_TaxiJob.passenger);
+    g_HumanManager.passengerCount += 1;
+    g_TaxiJob.passenger = nullptr;
+    DeleteTaxiMarker();
+    const float* at = g_TaxiJob.destination;
+    const float target[3] = {at[0], at[1], at[2] + 100.0f}, up[3] = {0.0f, 1.0f, 0.0f};
+    g_TaxiMarker = g_SceneObjectManager.CreateObject("Data/Static/TaxiPoint/Main.obj", at, target, up, -1);
     g_TaxiJob.active = 1;
 }
 void CEventDirector::TaxiLeave()
@@ -200,6 +242,9 @@ void CEventDirector::TaxiLeave()
         g_HUD.ShowMessage(MSG_PASSENGER_DELIVERED, 5.0f, orange, 0.375f);
     }
     g_TaxiJob = TaxiJob{};
+    if (g_HumanManager.passengerCount > 0)
+        g_HumanManager.passengerCount -= 1;
+    DeleteTaxiMarker();
 }
 void CEventDirector::ClearWanted()
 {
@@ -304,7 +349,8 @@ int CEventDirector::IntroRouteLength(CVehicle* car) { return static_cast<int>(ca
 int CEventDirector::IntroRouteIndex(CVehicle* car) { return static_cast<int>(car->routeIndex); }
 void CEventDirector::IntroPlaceMechanic(CVehicle* car)
 {
-    // CHumanManager::AddHuman "Data/Humans/Male/Main.obj" at (-81, 17, -379), dressed in blue.
+    g_IntroMechanic =
+        AddIntroPerson(D3DXVECTOR3(-81.0f, 17.0f, -379.0f), D3DXVECTOR3(-83.0f, 17.0f, -381.0f), kTintBlue);
     D3DXVECTOR3 p = car->route[52] + D3DXVECTOR3(0.0f, 0.25f, 0.0f), t = car->route[53] + D3DXVECTOR3(0.0f, 0.25f, 0.0f);
     D3DXVECTOR3 up = kUp;
     car->Spawn(&p, &t, &up, CONTROL_NONE, ROLE_PLAYER, 0);
@@ -326,7 +372,10 @@ int CEventDirector::IntroCarArrived(CVehicle* car)
     const D3DXVECTOR3 d = CarPosition(car) - car->route[car->routeCount - 1];
     return car->aiMode != AI_TRAFFIC && d.x * d.x + d.y * d.y + d.z * d.z <= 16.0f;
 }
-void CEventDirector::IntroPlaceDriver() {} // CHumanManager::AddHuman at (-83, 17, -381), dressed in red
+void CEventDirector::IntroPlaceDriver()
+{
+    g_IntroDriver = AddIntroPerson(D3DXVECTOR3(-83.0f, 17.0f, -381.0f), D3DXVECTOR3(-81.0f, 17.0f, -379.0f), kTintRed);
+}
 void CEventDirector::IntroFreeCamera()
 {
     if (CWorldCamera* camera = Camera()) {
@@ -335,19 +384,26 @@ void CEventDirector::IntroFreeCamera()
         camera->StartTransition(&eye, &at, 1.0f, nullptr, 0.0f, 0);
     }
 }
+// Even lines are the mechanic's, odd ones the driver's; the camera swings round whoever speaks.
 void CEventDirector::IntroShowLine(int line)
 {
-    // Even lines are the mechanic's; the camera moves to the speaker once the people exist.
+    const bool mechanic = line % 2 == 0;
     char caption[64];
-    if (line % 2 == 0)
+    if (mechanic)
         std::snprintf(caption, sizeof caption, "Mechanical engineer:");
     else
         std::snprintf(caption, sizeof caption, "%s:", g_PlayerName);
-    g_HUD.ShowDialog(line, nullptr, caption, 20.0f);
+    CHuman* speaker = mechanic ? g_IntroMechanic : g_IntroDriver;
+    g_HUD.ShowDialog(line, speaker, caption, 20.0f);
+    CWorldCamera* camera = Camera();
+    if (!speaker || !camera)
+        return;
+    const D3DXVECTOR3 at = speaker->Position(), eye = at + D3DXVECTOR3(-6.0f, 15.0f, -6.0f);
+    camera->StartTransition(&eye, &at, 1.0f, &kUp, mechanic ? 0.25f : -0.25f, 0);
 }
 void CEventDirector::IntroEnd(CVehicle*)
 {
-    // CHumanManager::RemoveAll
+    g_HumanManager.RemoveAll();
     FadeIn(2.0f, 1);
     if (CWorldCamera* camera = Camera())
         camera->SetMode(CWorldCamera::kModeFarChase, g_PlayerCar);

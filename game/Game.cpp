@@ -116,8 +116,7 @@ void CGame::NewGame()
     g_Landscape.CreateSectors();
     if (g_EditorMode == 0 && g_GameMenu == 0) {
         g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr);
-        // The new-game intro ends with the car in the player's hands and the chase view; until the director
-        // runs the intro, the new game does that itself.
+        // Without the menu there is no intro: the car is the player's at once, in the chase view.
         if (g_PlayerCar && currentCamera)
             currentCamera->SetMode(CWorldCamera::kModeFarChase, g_PlayerCar);
     }

@@ -107,7 +107,7 @@ extern CGameMenu g_Menu;
 extern std::int32_t g_MenuContinueRequest;
 extern std::int32_t g_MenuNewGameRequest;
 
-// The menu's calls into components that join later (GameMenuLinks.cpp).
+// The menu's calls into other components (GameMenuLinks.cpp).
 namespace menu_links {
 CGameSound* LoadSound(const char* name);
 void FreeSound(CGameSound* sound);

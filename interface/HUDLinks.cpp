@@ -1,11 +1,11 @@
-// The HUD's calls into components that join later: the race record and the vehicle manager's lists, the
-// event director, the sounds (the audio manager), the waiting passenger, the car damage, the info screens and the menu's
-// hider picture. Each is called from here only, so the component fills in its line when it lands; until
-// then each reports that nothing is there.
+// The HUD's calls into other components: the race record and the vehicle manager's lists, the event
+// director, the sounds (the audio manager), the waiting passenger, the car damage, the info screens and the
+// menu's hider picture. Each is called from here only.
 
 #include "interface/HUD.h"
 #include "world/InfoScreen.h"
 
+#include "actors/Human.h"
 #include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
@@ -15,8 +15,7 @@
 #include "engine/WorldCamera.h"
 #include "game/EventDirector.h"
 #include "game/Game.h"
-#include "game/GameTimer.h"
-#include "interface/GameMenu.h"
+#include "game/PlayerStats.h"
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
 
@@ -62,19 +61,10 @@ int CHUD::PoliceCars(CVehicle** out, int n)
     return k;
 }
 int CHUD::DirectorEvent() { return g_Director.event; }
-// The exit saves and returns to the menu's main screen at once (the menu's own start and return do not run
-// through the director yet); every other event is the director's.
+// The exit is the director's too: it saves, unloads the world and shows the menu (it has no car).
 void CHUD::StartDirectorEvent(int event, CVehicle* car)
 {
-    if (event != kEventExit) {
-        g_Director.StartEvent(event, car, nullptr);
-        return;
-    }
-    g_Game.SaveGame();
-    g_InGame = 0;
-    g_GameTimer.Resume(); // the pause bar stopped the clock; the menu runs on it
-    g_Menu.continueButton.enabled = 1;
-    g_Menu.ShowMenu(MENU_MAIN);
+    g_Director.StartEvent(event, event == kEventExit ? nullptr : car, nullptr);
 }
 CGameSound* CHUD::LoadSound(const char* name) { return g_AudioManager.LoadSound(name, SOUND_STEREO_SHARED, 1, 10); }
 void CHUD::FreeSound(CGameSound* sound) { g_AudioManager.FreeSound(&sound); }
@@ -88,9 +78,20 @@ void CHUD::RestartApplause()
     g_AudioManager.PlayVoice(VOICE_APPLAUSE, 0);
     g_AudioManager.PlayVoice(VOICE_APPLAUSE, 1);
 }
-bool CHUD::PassengerPosition(D3DXVECTOR3*) { return false; }    // g_TaxiJob.passenger's position
-bool CHUD::PassengerKnockedDown() { return false; }             // g_TaxiJob.passenger in its ragdoll
-void CHUD::DeclinePassenger() {}                                // g_TaxiJob.passenger's offer timer := -4 s
+bool CHUD::PassengerPosition(D3DXVECTOR3* out)
+{
+    if (!g_TaxiJob.passenger)
+        return false;
+    *out = g_TaxiJob.passenger->Position();
+    return true;
+}
+bool CHUD::PassengerKnockedDown() { return g_TaxiJob.passenger && g_TaxiJob.passenger->ragDoll; }
+// The passenger asks again once its wait passes 2 s.
+void CHUD::DeclinePassenger()
+{
+    if (g_TaxiJob.passenger)
+        g_TaxiJob.passenger->waitTimer = -4.0f;
+}
 float CHUD::BodyDeformation(CVehicle* car) { return car ? car->GetDeformation() : 0.0f; }
 float CHUD::OverallDamage(CVehicle* car) { return car ? car->GetDamage() : 0.0f; }
 void CHUD::RenderInfoScreens() { g_InfoScreenManager.Render(); }

@@ -598,8 +598,8 @@ void CHUD::DrawQuestionBar()
         if (race) {
             if (car)
                 car->info.racePlace = -1; // before the race counts its result: leaving never wins
+            ShowRaceResults(1);         // while the race is still there to read
             FinishRace();
-            ShowRaceResults(1);
         }
         if (g_TaxiJob.active) {
             g_TaxiJob.active = 0;

@@ -171,18 +171,24 @@ TEST(EventDirector, ExitSavesBeforeItUnloads)
     EXPECT_TRUE(d.Called("menu"));
 }
 
-TEST(EventDirector, AnArrestDuringARaceLosesItBeforeTheResultIsCounted)
+// An arrest or a shop during a race ends it as lost: the place is -1 before the race counts its result, and
+// the sheet is filled while the race (a timed race's kind and time) is still there to read.
+TEST(EventDirector, AnArrestOrAShopDuringARaceLosesItBeforeTheResultIsCounted)
 {
-    TestDirector d;
-    d.raceRunning = 1;
-    d.racePlace = 0; // leading
-    d.StartEvent(EVENT_BUSTED, kCar, nullptr);
-    d.Run(1.2f);
-    d.messageVisible = 0;
-    d.Run(1.2f);
-    EXPECT_EQ(d.event, EVENT_NONE);
-    EXPECT_TRUE(d.Called("finish with place -1"));
-    EXPECT_TRUE(d.Called("respawn"));
+    for (const std::int32_t event : {EVENT_BUSTED, EVENT_SHOP}) {
+        TestDirector d;
+        d.raceRunning = 1;
+        d.racePlace = 0; // leading
+        d.StartEvent(event, kCar, nullptr);
+        d.Run(1.2f);
+        d.messageVisible = 0;
+        d.Run(1.2f);
+        EXPECT_EQ(d.event, EVENT_NONE) << event;
+        ASSERT_TRUE(d.Called("finish with place -1")) << event;
+        ASSERT_TRUE(d.Called("results")) << event;
+        EXPECT_LT(d.IndexOf("results"), d.IndexOf("finish with place -1")) << event;
+        EXPECT_EQ(d.Called("respawn"), event == EVENT_BUSTED) << event;
+    }
 }
 
 TEST(EventDirector, TheIntroConversationAlternatesThirteenLinesThenHandsOver)

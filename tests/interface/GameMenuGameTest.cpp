@@ -1,11 +1,14 @@
-// The whole program from its menu on the null backends: a profile named by typing, a new game, a drive, the
-// pause bar's save and exit, and CONTINUE GAME loading it back. The test's clock gives every frame 16 ms.
+// The whole program from its menu on the null backends: a profile named by typing, a new game with its intro
+// (the drive to the garage and the conversation, each box closed with Enter), a drive, the pause bar's save
+// and exit, and CONTINUE GAME with its short intro. The test's clock gives every frame 16 ms.
 
 #include "actors/Vehicle.h"
 #include "engine/App.h"
+#include "game/EventDirector.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
 #include "interface/GameMenu.h"
+#include "interface/HUD.h"
 #include "platform/Backend.h"
 #include "platform/timer/Timer.h"
 #include "platform/win32/WindowInternal.h"
@@ -13,60 +16,132 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
+#include <sstream>
 
 namespace {
 
 struct Seen {
-    int driving = 0;       // frames in the city with a car
-    int menuAgain = 0;     // frames on the main screen after the game
-    int continued = 0;     // frames with a car after CONTINUE GAME
-    unsigned savedFrame = 0;
-    float farthest = 0.0f; // how far the car got from its start
+    int introFrames = 0;        // frames of the new-game intro
+    int introPlayerFrames = 0;  // of those, frames the player had the car (must stay 0)
+    std::set<int> lines;        // conversation lines shown
+    int driving = 0;            // frames with the car in the player's hands after the intro
+    float handedAt[2] = {0, 0}; // where the player got the car
+    float farthest = 0.0f;      // how far the player drove it from there
+    int exits = 0;              // frames of the exit sequence
+    int menuAgain = 0;          // frames on the main screen after the game
+    int continueFrames = 0;     // frames of the continue intro
+    int continued = 0;          // frames with the car in the player's hands after CONTINUE GAME
+    unsigned lastFrame = ~0u;
 } g_Seen;
 
 std::uint32_t FrameClock()
 {
     const unsigned frame = GetPumpedFrameCount();
-    if (g_InGame && !g_Menu.shown && g_PlayerCar) {
-        if (g_Seen.savedFrame)
+    const std::uint32_t now = 100000u + frame * 16u;
+    // The clock is read several times a frame: look once, as the frame begins.
+    if (frame == g_Seen.lastFrame)
+        return now;
+    g_Seen.lastFrame = frame;
+    CVehicle* car = g_PlayerCar;
+    const bool playing = g_InGame && !g_Menu.shown && car;
+    if (g_HUD.dialogOpen)
+        g_Seen.lines.insert(g_HUD.dialogId);
+    if (g_Director.event == EVENT_NEW_GAME && playing) {
+        ++g_Seen.introFrames;
+        if (car->controller == CONTROL_PLAYER)
+            ++g_Seen.introPlayerFrames;
+    } else if (g_Director.event == EVENT_CONTINUE && playing) {
+        ++g_Seen.continueFrames;
+    } else if (g_Director.event == EVENT_EXIT) {
+        ++g_Seen.exits;
+    } else if (playing && car->controller == CONTROL_PLAYER) {
+        if (g_Seen.continueFrames) {
             ++g_Seen.continued;
-        else
-            ++g_Seen.driving;
-        g_Seen.farthest = std::max(g_Seen.farthest, g_PlayerCar->world._43 + 730.0f);
+        } else if (g_Seen.introFrames) {
+            if (g_Seen.driving++ == 0) {
+                g_Seen.handedAt[0] = car->world._41;
+                g_Seen.handedAt[1] = car->world._43;
+            }
+            g_Seen.farthest = std::max(g_Seen.farthest, std::hypot(car->world._41 - g_Seen.handedAt[0],
+                                                                   car->world._43 - g_Seen.handedAt[1]));
+        }
     }
-    if (g_Menu.shown && g_Menu.screen == MENU_MAIN && g_Seen.driving) {
+    if (g_Menu.shown && g_Menu.screen == MENU_MAIN && g_Seen.driving)
         ++g_Seen.menuAgain;
-        if (!g_Seen.savedFrame)
-            g_Seen.savedFrame = frame;
-    }
-    return 100000u + frame * 16u;
+    return now;
 }
 
-TEST(GameMenuGame, NewProfileNewGameSaveAndContinue)
+// The player's keys, frame by frame (16 ms a frame).
+std::string PlayerScript()
+{
+    std::ostringstream s;
+    const auto tap = [&](unsigned frame, const char* key) {
+        s << frame << " WM_KEYDOWN " << key << "\n" << frame + 1 << " WM_KEYUP " << key << "\n";
+    };
+    // Skip the splash; the name screen starts with "Player": six Backspaces, then A, n, a.
+    tap(1, "VK_ESCAPE");
+    tap(3, "VK_ESCAPE");
+    for (unsigned f = 20; f <= 30; f += 2)
+        s << f << " WM_KEYDOWN VK_BACK\n";
+    s << "40 WM_CHAR 65\n42 WM_CHAR 110\n44 WM_CHAR 97\n";
+    // DONE, then START NEW GAME, then Up to YES and Enter; the game starts two seconds later.
+    tap(60, "VK_RETURN");
+    tap(90, "VK_RETURN");
+    tap(120, "VK_UP");
+    tap(130, "VK_RETURN");
+    // The intro drives itself for about forty seconds; the player closes each conversation box (and the
+    // controls help after it) with Enter as soon as it shows, and keeps at it a while in case the drive
+    // takes longer.
+    for (unsigned f = 300; f <= 4600; f += 20)
+        tap(f, "VK_RETURN");
+    // Drive, then Esc, Up twice to SAVE AND EXIT and Enter.
+    s << "4620 WM_KEYDOWN VK_UP\n4770 WM_KEYUP VK_UP\n";
+    tap(4840, "VK_ESCAPE");
+    tap(4880, "VK_UP");
+    tap(4885, "VK_UP");
+    tap(4900, "VK_RETURN");
+    // The exit fades for a second; then CONTINUE GAME is focused on the main screen.
+    tap(5040, "VK_RETURN");
+    // Two seconds of start, five of the continue intro; then close.
+    s << "5700 WM_CLOSE\n";
+    return s.str();
+}
+
+TEST(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
 {
     namespace fs = std::filesystem;
     ScopedTempDir dir;
     fs::create_directory_symlink(fs::path(CORVANTA_BUILD_DIR) / "game" / "Data", "Data");
     std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
                                  "Game menu=1\nDebug out=0\nDebug log=1\n";
-    const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/headless_menu_game.txt";
+    std::ofstream("keys.txt") << PlayerScript();
     g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
     g_ActSwitchView = g_ActBackView = 0;
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
-    SetInputScriptPathForTesting(script.c_str());
+    g_InGame = 0;
+    ResetWindowsForTesting();
+    SetInputScriptPathForTesting("keys.txt");
     SetTimeSourceForTesting(&FrameClock);
     WinMain(nullptr, nullptr, nullptr, 0);
     SetTimeSourceForTesting(nullptr);
     SetInputScriptPathForTesting(nullptr);
+    std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
 
-    EXPECT_GT(g_Seen.driving, 0) << "the new game reached the city";
-    EXPECT_GT(g_Seen.farthest, 5.0f) << "and the car drove";
-    EXPECT_GT(g_Seen.menuAgain, 0) << "save and exit returned to the menu";
-    EXPECT_GT(g_Seen.continued, 0) << "CONTINUE GAME brought the car back; main screen at " << g_Seen.savedFrame;
+    EXPECT_GT(g_Seen.introFrames, 60 * 10) << "the new game ran its intro";
+    EXPECT_EQ(g_Seen.introPlayerFrames, 0) << "the player had no car during the intro";
+    EXPECT_EQ(g_Seen.lines.size(), static_cast<std::size_t>(kHudDialogCount)) << "the whole conversation showed";
+    EXPECT_GT(g_Seen.driving, 0) << "the intro handed the car to the player";
+    EXPECT_GT(g_Seen.farthest, 5.0f) << "and the player drove it";
+    EXPECT_GT(g_Seen.exits, 30) << "save and exit ran the director's exit sequence";
+    EXPECT_GT(g_Seen.menuAgain, 0) << "and returned to the menu";
+    EXPECT_GT(g_Seen.continueFrames, 60 * 4) << "CONTINUE GAME ran the continue intro";
+    EXPECT_GT(g_Seen.continued, 0) << "which handed the car back to the player";
     ASSERT_TRUE(fs::exists("Save/Profile01.sav"));
     std::ifstream in("Save/Profile01.sav", std::ios::binary);
     ProfileHeader header{};

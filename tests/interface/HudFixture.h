@@ -2,6 +2,7 @@
 // The HUD on the null renderer with the sample data's pictures and font; its neighbours replaced by
 // recorders. Texts the HUD draws are read back from the null device's record glyph by glyph.
 
+#include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -52,7 +53,12 @@ protected:
         return true;
     }
     int RaceParticipants(CVehicle** out, int capacity) override { return Copy(racers, out, capacity); }
-    void FinishRace() override { ++finishedRaces; }
+    // The race's end clears the shared race record, as the vehicle manager's does.
+    void FinishRace() override
+    {
+        ++finishedRaces;
+        g_RaceInfo = RaceInfo{};
+    }
     int PoliceCars(CVehicle** out, int capacity) override { return Copy(police, out, capacity); }
     int DirectorEvent() override { return directorEvent; }
     void StartDirectorEvent(int event, CVehicle* car) override { startedEvents.push_back({event, car}); }

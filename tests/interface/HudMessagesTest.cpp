@@ -315,6 +315,9 @@ TEST_F(HudTest, TerminatingARaceFinishesItAndAFareEndsIt)
     CVehicle car;
     g_PlayerCar = &car;
     hud->race.running = 1;
+    g_RaceInfo = RaceInfo{};
+    g_RaceInfo.timed = 1;
+    g_RaceInfo.elapsed = 42.0f;
     g_TaxiJob.active = 1;
     hud->SetQuestionBar(0);
     Frame(0.5f);
@@ -328,6 +331,10 @@ TEST_F(HudTest, TerminatingARaceFinishesItAndAFareEndsIt)
     Frame(0.1f);
     EXPECT_EQ(hud->finishedRaces, 1);
     EXPECT_EQ(car.info.racePlace, -1);
+    EXPECT_EQ(hud->raceResultsOpen, 1);
+    EXPECT_STREQ(g_RaceResult.labels[0], "Time: ") << "the sheet still knows the race was timed";
+    EXPECT_STREQ(g_RaceResult.values[0], "");
+    EXPECT_STREQ(g_RaceResult.comments[0], "LEFT");
     EXPECT_EQ(g_TaxiJob.active, 0);
     ASSERT_EQ(hud->startedEvents.size(), 1u);
     EXPECT_EQ(hud->startedEvents[0].first, kEventTaxiLeave);

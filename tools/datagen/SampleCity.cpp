@@ -243,6 +243,8 @@ SampleCity::SampleCity(std::uint32_t seed)
     for (const CityBlock& b : blocks) {
         if (b.use != BlockUse::Park)
             continue;
+        // The intro's cameras look across this park at the crashed car: grass and stones, no trees.
+        const bool introView = b.cells.Contains(RowOf(-485.0f), ColumnOf(-145.0f));
         for (int r = b.cells.row0; r <= b.cells.row1; ++r)
             for (int c = b.cells.col0; c <= b.cells.col1; ++c) {
                 if (LowestCorner(r, c) < waterLevel + 0.3f)
@@ -253,7 +255,7 @@ SampleCity::SampleCity(std::uint32_t seed)
                 if (u < 0.55f)
                     placeMap[Index(r, c)] = static_cast<std::uint8_t>(1 + v % 84);
                 else if (u < 0.67f)
-                    placeMap[Index(r, c)] = static_cast<std::uint8_t>(85 + v % 85);
+                    placeMap[Index(r, c)] = static_cast<std::uint8_t>(introView ? 1 + v % 84 : 85 + v % 85);
                 else if (u < 0.69f)
                     placeMap[Index(r, c)] = static_cast<std::uint8_t>(170 + v % 86);
             }
