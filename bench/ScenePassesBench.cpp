@@ -71,10 +71,14 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
 {
     std::map<std::string, double> ms;
     int n256 = 0, n1024 = 0;
-    std::string last;
+    std::string last, lastTarget;
+    bool afterCopy = false;
     for (const GpuSpan& s : spans) {
         std::string name = "other";
-        if (s.kind == GpuSpanKind::Present) {
+        if (s.kind == GpuSpanKind::Target && afterCopy && s.width == 1024 && lastTarget.rfind("shadow_", 0) == 0) {
+            // A copy between draws to the same shadow target splits its span: the rest keeps the name.
+            name = lastTarget;
+        } else if (s.kind == GpuSpanKind::Present) {
             name = "present";
         } else if (s.kind == GpuSpanKind::Copy) {
             name = s.width == 1024 ? "shadow_copy" : s.width == 256 ? "glow_copy" : "blur_copy";
@@ -97,6 +101,9 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
             ++n1024;
         }
         ms[name] += s.ms;
+        afterCopy = s.kind == GpuSpanKind::Copy;
+        if (s.kind == GpuSpanKind::Target)
+            lastTarget = name;
         last = name;
     }
     return ms;

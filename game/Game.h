@@ -3,6 +3,8 @@
 
 #include "engine/WorldCamera.h"
 
+#include <vector>
+
 class btDefaultCollisionConfiguration;
 class btAxisSweep3;
 class btCollisionDispatcher;
@@ -50,6 +52,8 @@ public:
     void RenderWaterReflection();
     void RenderCubeMap();
     void RenderShadowMap();
+    // The moving casters' smoothing: a copy of the static one, smoothed again over the area they drew.
+    void SmoothMovedCasters(const std::vector<RECT>& drawn, float weight);
     // Camera space of the current camera (for an object drawn with `world`) to shadow-map texture space.
     D3DXMATRIX* GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);
     void UpdatePeriodic(int force);
