@@ -1,7 +1,6 @@
 #pragma once
 // The car's calls into other components: sparks, the street race, the jump ramps, the director's attention,
-// the crash sound and the wheels' chrome. Each is called from here only
-// (actors/VehicleLinks.cpp), so a component that has not landed fills in its line when it does.
+// the crash sound and the wheels' chrome. Each is called from here only (actors/VehicleLinks.cpp).
 
 #include "platform/d3dx9/D3DX9Math.h"
 

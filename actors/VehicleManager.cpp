@@ -123,6 +123,11 @@ void CVehicleManager::Release()
         delete car;
         car = nullptr;
     }
+    // A released manager is a fresh one: no traffic centre, density map or timers of the last world.
+    std::memset(densityMap, 0, sizeof densityMap);
+    trafficTarget = 0;
+    trafficCentre = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    spawnTimer = offerCheckTimer = markerTimer = offerCooldown = 0.0f;
 }
 
 void CVehicleManager::RemoveAll()

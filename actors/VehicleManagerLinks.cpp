@@ -67,7 +67,11 @@ void HideStartMarkerLightMap(CSceneObject* marker)
     if (marker && marker->lightMaps)
         marker->lightMaps->parent = nullptr; // an orphaned section draws nothing
 }
-void FreeStartMarkerSound(CSceneObject*) {} // CAudioManager::FreeSound of the marker's sound
+void FreeStartMarkerSound(CSceneObject* marker)
+{
+    if (marker)
+        g_AudioManager.FreeSound(&marker->sound);
+}
 float CarLift(CVehicle& car)
 {
     if (!car.mesh || car.mesh->boxes[kMeshGroupCollision].empty())

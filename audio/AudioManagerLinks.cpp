@@ -1,5 +1,5 @@
-// The audio's calls into other components. Each is called from here only; the traffic density follows the
-// car's surroundings, which answer 0 until the vehicle manager's density map installs itself there.
+// The audio's calls into other components: the traffic density (through the car's surroundings, the vehicle
+// manager's density map), the camera's eye, the menu and the night. Each is called from here only.
 
 #include "audio/AudioManager.h"
 

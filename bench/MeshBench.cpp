@@ -21,15 +21,20 @@
 
 namespace {
 
-// A null device as the renderer's and a sphere mesh file in a private directory, for the whole run.
+// A null device as the renderer's and a sphere mesh file in a private directory, for one benchmark.
 struct MeshBenchWorld {
     ScopedNullDevice device;
     std::string file;
+    std::filesystem::path previous, folder;
 
     ~MeshBenchWorld()
     {
         g_MeshContainer.Release();
         g_Render.device = nullptr;
+        g_Files.Shutdown();
+        std::error_code ec;
+        std::filesystem::current_path(previous, ec);
+        std::filesystem::remove_all(folder, ec);
     }
     MeshBenchWorld()
     {
@@ -38,7 +43,9 @@ struct MeshBenchWorld {
         g_Files.Init();
 
         char pattern[] = "/tmp/corvanta-bench-XXXXXX";
-        std::filesystem::current_path(mkdtemp(pattern)); // loose files are opened relative to it
+        previous = std::filesystem::current_path();
+        folder = mkdtemp(pattern);
+        std::filesystem::current_path(folder); // loose files are opened relative to it
         file = "Sphere.msh";
         datagen::MeshFile mesh;
         datagen::MeshPart sphere;
@@ -53,15 +60,9 @@ struct MeshBenchWorld {
     }
 };
 
-MeshBenchWorld& World()
-{
-    static MeshBenchWorld world;
-    return world;
-}
-
 void BM_LoadMesh(benchmark::State& state)
 {
-    MeshBenchWorld& world = World();
+    MeshBenchWorld world;
     const int optimise = static_cast<int>(state.range(0));
     if (MeshRecord* probe = g_MeshContainer.LoadMesh(world.file.c_str(), 0, D3DXMESH_MANAGED, 0); !probe)
         state.SkipWithError("the mesh file did not load");

@@ -1,6 +1,6 @@
 // The scene objects' periodic visibility step (frustum, distance and occlusion) and their draw submission on
 // the null device, for the densest street-level view of the sample city. Reads the generated data of the
-// build's game folder.
+// build's game folder, through a copy of it.
 
 #include "bench/DensestView.h"
 #include "engine/App.h"
@@ -11,7 +11,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "platform/Backend.h"
-#include "tests/TestDevice.h"
+#include "tests/SampleData.h"
 #include "world/Landscape.h"
 #include "world/LandscapeData.h"
 #include "world/LandscapeSector.h"
@@ -27,30 +27,39 @@
 
 namespace {
 
-struct City {
-    bool ready = false;
-    ScopedNullDevice device;
+// Set up for one benchmark and released at its end, so that no benchmark starts from another one's leftovers.
+class City {
+public:
     SampleCityViews views;
     D3DXVECTOR3 eye, at;
     int listed = 0, visible = 0;
+    bool ready = false;
+
+    City() { ready = Load(); }
+    ~City()
+    {
+        views.ReleaseSectors();
+        g_SceneObjectManager.Release();
+        g_Landscape.Release();
+        g_Game.currentCamera = nullptr;
+        g_Game.ReleasePhysics();
+        g_MeshContainer.Release();
+    }
+    City(const City&) = delete;
+    City& operator=(const City&) = delete;
+
+private:
+    ScopedSampleDataOnNullDevice data_;
 
     bool Load()
     {
-        namespace fs = std::filesystem;
-        const fs::path game = fs::read_symlink("/proc/self/exe").parent_path() / "game";
-        if (!fs::exists(game / "Data"))
+        if (!std::filesystem::exists("Data"))
             return false;
-        fs::current_path(game);
         SetVideoBackendForTesting(VideoBackend::Null);
         SetAudioBackendForTesting(AudioBackend::Null);
-        g_FileManager = 1;
         g_Details = 1;
         g_Distance = 400;
         g_DrawStaticObjects = 1;
-        g_Files.Init();
-        if (!device.get())
-            return false;
-        g_Render.device = device.get();
         g_Game.InitPhysics();
         g_SceneObjectManager.Init();
 
@@ -74,17 +83,9 @@ struct City {
     }
 };
 
-City& TheCity()
-{
-    static City city;
-    if (!city.ready)
-        city.ready = city.Load();
-    return city;
-}
-
 void BM_SceneVisibility(benchmark::State& state)
 {
-    City& city = TheCity();
+    City city;
     if (!city.ready) {
         state.SkipWithError("no generated data next to the benchmark program");
         return;
@@ -106,7 +107,7 @@ BENCHMARK(BM_SceneVisibility)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneDrawSubmission(benchmark::State& state)
 {
-    City& city = TheCity();
+    City city;
     if (!city.ready) {
         state.SkipWithError("no generated data next to the benchmark program");
         return;

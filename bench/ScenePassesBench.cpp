@@ -39,7 +39,8 @@ double ProcessCpuMs()
 
 void BM_StartViewFrame(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }
@@ -70,10 +71,14 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
 {
     std::map<std::string, double> ms;
     int n256 = 0, n1024 = 0;
-    std::string last;
+    std::string last, lastTarget;
+    bool afterCopy = false;
     for (const GpuSpan& s : spans) {
         std::string name = "other";
-        if (s.kind == GpuSpanKind::Present) {
+        if (s.kind == GpuSpanKind::Target && afterCopy && s.width == 1024 && lastTarget.rfind("shadow_", 0) == 0) {
+            // A copy between draws to the same shadow target splits its span: the rest keeps the name.
+            name = lastTarget;
+        } else if (s.kind == GpuSpanKind::Present) {
             name = "present";
         } else if (s.kind == GpuSpanKind::Copy) {
             name = s.width == 1024 ? "shadow_copy" : s.width == 256 ? "glow_copy" : "blur_copy";
@@ -96,6 +101,9 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
             ++n1024;
         }
         ms[name] += s.ms;
+        afterCopy = s.kind == GpuSpanKind::Copy;
+        if (s.kind == GpuSpanKind::Target)
+            lastTarget = name;
         last = name;
     }
     return ms;
@@ -105,7 +113,8 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
 // stunt so every pass draws. Only the GL device times; on the null backend the benchmark says so.
 void BM_StartViewPassTimes(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }
@@ -140,7 +149,8 @@ BENCHMARK(BM_StartViewPassTimes)->Unit(benchmark::kMillisecond);
 // The advert screens of the start view redrawn into their targets, as the HUD does at the end of a frame.
 void BM_StartViewInfoScreens(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }

@@ -58,7 +58,8 @@ void BackToTheCar()
 
 void BM_EffectSectionsAtNight(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }
@@ -106,7 +107,8 @@ void StandAtThePark()
 
 void BM_NatureUpdate(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }
@@ -128,7 +130,8 @@ BENCHMARK(BM_NatureUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_NatureDraw(benchmark::State& state)
 {
-    if (!StartGame()) {
+    StartedGame game;
+    if (!game.ok()) {
         state.SkipWithError("the game did not start");
         return;
     }

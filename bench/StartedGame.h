@@ -1,7 +1,6 @@
 #pragma once
-// The game started once per process as the program starts it, in a copy of the build's game folder, at
-// 800 x 600 with every pass on, on the backend CORVANTA_VIDEO names; the benchmarks that need the running game
-// share it.
+// The game started as the program starts it, in a copy of the build's game folder, at 800 x 600 with every
+// pass on, on the backend CORVANTA_VIDEO names, for the benchmarks that need the running game.
 
 #include "bench/GameFolderCopy.h"
 #include "engine/App.h"
@@ -18,57 +17,79 @@
 #include <string>
 #include <thread>
 
-inline bool StartGame()
-{
-    static int started = -1;
-    if (started != -1)
-        return started == 1;
-    started = 0;
-    SetAudioBackendForTesting(AudioBackend::Null);
-    // The game saves its settings: it runs in a copy of the game folder, kept for the process.
-    static GameFolderCopy folder;
-    if (!folder.Make("corvanta-started-game-bench"))
-        return false;
-    LoadConfig("Game.ini");
-    g_Windowed = 1;
-    g_Shadows = g_MaxShadows = 3;
-    g_Water = g_MaxWater = 2;
-    g_Reflect = g_MaxReflect = 1;
-    g_Glow = g_MaxGlow = 1;
-    g_Blur = g_MaxBlur = 1;
-    g_EditorMode = 0;
-    g_FileManager = 1;
-    if (g_Render.CreateD3D(1) < 0)
-        return false;
-    // 800 x 600 whatever the display offers.
-    int mode = -1;
-    for (int i = 0; i < g_Render.videoModeCount; ++i)
-        if (g_Render.videoModes[i].Width == 800 && g_Render.videoModes[i].Height == 600)
-            mode = i;
-    if (mode == -1) {
-        mode = 0;
-        g_Render.videoModes[0].Width = 800;
-        g_Render.videoModes[0].Height = 600;
-        g_Render.videoModeCount = std::max(g_Render.videoModeCount, 1);
+// Started for one benchmark and stopped at its end, so that no benchmark starts from another one's leftovers.
+class StartedGame {
+public:
+    StartedGame() { ok_ = Start(); }
+    ~StartedGame()
+    {
+        if (gameMade_)
+            g_Game.Release();
+        if (deviceMade_)
+            g_Render.FreeD3DRender();
+        g_Files.Shutdown();
+        g_InGame = 0;
+        g_AppActive = 0;
     }
-    g_VideoMode = mode;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "ScenePassesBench";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "ScenePassesBench", "bench", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                                  nullptr);
-    g_Files.Init();
-    if (g_Render.CreateDevice(window, 1) < 0 || g_Game.Init() != 1)
-        return false;
-    g_Game.NewGame();
-    g_InGame = 1;
-    g_AppActive = 1;
-    // Let the landscape stream in around the start view.
-    for (int frame = 0; frame < 40; ++frame) {
-        g_Game.RunFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StartedGame(const StartedGame&) = delete;
+    StartedGame& operator=(const StartedGame&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    bool Start()
+    {
+        SetAudioBackendForTesting(AudioBackend::Null);
+        // The game saves its settings: it runs in a copy of the game folder.
+        if (!folder_.Make("corvanta-started-game-bench"))
+            return false;
+        LoadConfig("Game.ini");
+        g_Windowed = 1;
+        g_Shadows = g_MaxShadows = 3;
+        g_Water = g_MaxWater = 2;
+        g_Reflect = g_MaxReflect = 1;
+        g_Glow = g_MaxGlow = 1;
+        g_Blur = g_MaxBlur = 1;
+        g_EditorMode = 0;
+        g_FileManager = 1;
+        if (g_Render.CreateD3D(1) < 0)
+            return false;
+        deviceMade_ = true; // FreeD3DRender also ends what CreateD3D began
+        // 800 x 600 whatever the display offers.
+        int mode = -1;
+        for (int i = 0; i < g_Render.videoModeCount; ++i)
+            if (g_Render.videoModes[i].Width == 800 && g_Render.videoModes[i].Height == 600)
+                mode = i;
+        if (mode == -1) {
+            mode = 0;
+            g_Render.videoModes[0].Width = 800;
+            g_Render.videoModes[0].Height = 600;
+            g_Render.videoModeCount = std::max(g_Render.videoModeCount, 1);
+        }
+        g_VideoMode = mode;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "ScenePassesBench";
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(0, "ScenePassesBench", "bench", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                      nullptr);
+        g_Files.Init();
+        if (g_Render.CreateDevice(window, 1) < 0)
+            return false;
+        if (g_Game.Init() != 1)
+            return false;
+        gameMade_ = true;
+        g_Game.NewGame();
+        g_InGame = 1;
+        g_AppActive = 1;
+        // Let the landscape stream in around the start view.
+        for (int frame = 0; frame < 40; ++frame) {
+            g_Game.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
-    started = 1;
-    return true;
-}
+
+    GameFolderCopy folder_;
+    bool ok_ = false, deviceMade_ = false, gameMade_ = false;
+};

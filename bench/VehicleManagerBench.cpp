@@ -121,6 +121,9 @@ void BM_VehicleManagerFrame(benchmark::State& state)
     D3DXVECTOR3 start(kCentreX, g_VehicleSurroundings->GetExactAltitude(kCentreX, kCentreZ) + 1.0f, kCentreZ);
     D3DXVECTOR3 ahead = start + D3DXVECTOR3(0.0f, 0.0f, 10.0f);
     g_VehicleManager.SpawnPlayerCar(&start, &ahead, nullptr);
+    // Where the manager's first update puts the traffic centre for this camera; until then a fresh manager has
+    // it at the origin, and the cars placed here would leave at once as out of its reach.
+    g_VehicleManager.trafficCentre = start;
     Respawn(places, mix);
     g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
 

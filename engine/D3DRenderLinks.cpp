@@ -1,5 +1,5 @@
-// The renderer's calls into components that join later: scene lights, info screens and the mesh cache.
-// Each is called from here only, so the component fills in its line when it lands.
+// The renderer's calls into other components: scene lights, info screens and the mesh cache. Each is called
+// from here only.
 
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"

@@ -469,8 +469,10 @@ void CFileManager::FreeDirectory(int archive)
     counts[archive] = 0;
 }
 
+// Nothing mounted afterwards: no archive, and no loose files either until the next Init.
 void CFileManager::Shutdown()
 {
+    looseMode = 0;
     for (int a = 0; a < 4; ++a)
         FreeDirectory(a);
     for (int s = 0; s < kFileSlotCount; ++s) {

@@ -110,9 +110,9 @@ protected:
         int wheelsInContact = 0, engineForce = 0, brakingForce = 0, carSpeed = 0;
     };
 
-    // Neighbours that join later (engine/WorldCameraLinks.cpp): the car, the landscape, the route grid, the
-    // scene objects and the audio. Each is called from here only; the component fills in its line when it
-    // lands. These and the drawing calls after them are virtual so tests can replace them with fakes.
+    // The calls into the car, the landscape, the route grid, the scene objects and the audio
+    // (engine/WorldCameraLinks.cpp). These and the drawing calls after them are virtual so tests can replace
+    // them with fakes.
     virtual CVehicle* PlayerCar();
     virtual bool ReadCar(CVehicle* car, CarView* out);
     // max(ground height under (x, z), water level); false when there is no ground to stand on.

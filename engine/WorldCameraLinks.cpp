@@ -1,9 +1,11 @@
 // The camera's calls into other components: the player's car, the landscape and its water, the route grid,
 // the scene objects, the audio listener and master level, and the overlay's counts. Each is called from here
-// only; a component that has not landed yet reports that nothing is there.
+// only.
 
 #include "engine/WorldCamera.h"
 
+#include "actors/Human.h"
+#include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"
 #include "actors/Vehicle.h"
 #include "audio/AudioManager.h"
@@ -88,10 +90,13 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
     out->visibleGrass = g_NatureManager.drawnGrassFields;
     out->innerTrees = g_NatureManager.treeFieldCount[0];
     out->visibleTrees = g_NatureManager.drawnTreeFields;
+    out->humansTotal = g_HumanManager.count;
+    for (int i = 0; i < g_HumanManager.count; ++i)
+        out->humans += g_HumanManager.humans[i]->visible ? 1 : 0;
     if (const CVehicle* car = g_PlayerCar) {
         out->wheelsInContact = car->wheelsOnGround;
         out->engineForce = static_cast<int>(car->engineForce);
         out->brakingForce = static_cast<int>(car->brake);
         out->carSpeed = static_cast<int>(car->speedKmh);
     }
-} // pedestrians
+}

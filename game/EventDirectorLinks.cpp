@@ -268,6 +268,7 @@ void CEventDirector::EnterShop(CVehicle* car, void* shopObject)
     const D3DXVECTOR3 right(shop->world._11, shop->world._12, shop->world._13);
     D3DXVECTOR3 lookAt = p + forward * 50.0f, up = kUp;
     car->Spawn(&p, &lookAt, &up, CONTROL_NONE, ROLE_PLAYER, 1);
+    car->handbrake = 1; // the spawn let it go: held while the panel is open, so it does not roll off a slope
     if (CWorldCamera* camera = Camera()) {
         camera->up = kUp;
         const D3DXVECTOR3 eye = p + right * 5.0f + D3DXVECTOR3(0.0f, 4.0f, 0.0f);

@@ -3,6 +3,8 @@
 
 #include "engine/WorldCamera.h"
 
+#include <vector>
+
 class btDefaultCollisionConfiguration;
 class btAxisSweep3;
 class btCollisionDispatcher;
@@ -24,7 +26,7 @@ public:
     CWorldCamera cameras[4];
     // The camera every draw, cull and projection uses; null before Init and after Release.
     CWorldCamera* currentCamera = nullptr;
-    // The physics world; null before InitPhysics and after ReleasePhysics.
+    // The physics world; null before InitPhysics and after the ReleasePhysics of its last user.
     btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
     btAxisSweep3* broadphase = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
@@ -50,12 +52,16 @@ public:
     void RenderWaterReflection();
     void RenderCubeMap();
     void RenderShadowMap();
+    // The moving casters' smoothing: a copy of the static one, smoothed again over the area they drew.
+    void SmoothMovedCasters(const std::vector<RECT>& drawn, float weight);
     // Camera space of the current camera (for an object drawn with `world`) to shadow-map texture space.
     D3DXMATRIX* GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);
     void UpdatePeriodic(int force);
     void UnloadWorld();
     void Release();
 
+    // InitPhysics on a live world shares it (1); each ReleasePhysics ends one InitPhysics, and the last
+    // deletes the world with the bodies left in it. ReleasePhysics without a world does nothing.
     int InitPhysics();
     void StepPhysics();
     void ProcessContacts();
@@ -113,6 +119,7 @@ private:
     void LeaveTarget();
 
     int substepCount = 0; // substeps of the last physics step: contacts no older are new
+    int physicsUsers = 0; // InitPhysics calls not yet ended by ReleasePhysics
     void RunVisibilityList();
     void DeleteCollisionObjects(int withMotionStates);
 };

@@ -23,7 +23,8 @@ const btVector3 kGravity(0.0f, -10.0f, 0.0f);
 constexpr int kMaxSubsteps = 10;
 constexpr float kFixedSubstep = 1.0f / 60.0f;
 
-btUserOverlapFilterCallback* g_OverlapFilter = nullptr;
+// It keeps no state of its own: one serves every world.
+btUserOverlapFilterCallback g_OverlapFilter;
 
 // A car's impact or a pedestrian's fall, met in the manifold loop and sent after it: a fall removes the
 // pedestrian's standing body, which frees its manifolds and reorders the dispatcher's list.
@@ -89,8 +90,12 @@ void GameNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     pair.m_algorithm->processCollision(&wrapA, &wrapB, info, &result);
 }
 
+// A caller setting up part of the game over a running one shares its world: the world goes with its last user,
+// never from under the bodies the others keep in it.
 int CGame::InitPhysics()
 {
+    if (physicsUsers++ > 0 && dynamicsWorld)
+        return 1;
     collisionConfiguration = new btDefaultCollisionConfiguration();
     broadphase = new btAxisSweep3(kWorldMin, kWorldMax, kMaxPhysicsBodies);
     dispatcher = new btCollisionDispatcher(collisionConfiguration);
@@ -101,8 +106,7 @@ int CGame::InitPhysics()
     dispatcher->setNearCallback(GameNearCallback);
     if (!g_PhysicsOwnerHooks)
         g_PhysicsOwnerHooks = GetGameOwnerHooks();
-    g_OverlapFilter = new btUserOverlapFilterCallback();
-    broadphase->getOverlappingPairCache()->setOverlapFilterCallback(g_OverlapFilter);
+    broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&g_OverlapFilter);
     return 1;
 }
 
@@ -228,6 +232,8 @@ void CGame::DeleteCollisionObjects(int withMotionStates)
 
 void CGame::ReleasePhysics()
 {
+    if (physicsUsers > 0 && --physicsUsers > 0)
+        return;
     DeleteCollisionObjects(1);
     delete vehicleRaycaster;
     vehicleRaycaster = nullptr;
@@ -241,6 +247,4 @@ void CGame::ReleasePhysics()
     broadphase = nullptr;
     delete collisionConfiguration;
     collisionConfiguration = nullptr;
-    delete g_OverlapFilter;
-    g_OverlapFilter = nullptr;
 }

@@ -1,5 +1,4 @@
-// The components the scene passes draw. Each is called from here only; a component fills in its line when
-// it lands (the empty ones have not yet).
+// The components the scene passes draw. Each is called from here only.
 
 #include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"

@@ -19,6 +19,7 @@
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -103,12 +104,22 @@ int CHUD::BackHiderTexture()
 
 std::int32_t CHUD::CarPrice(CVehicle* car, int applyDamage) { return car ? car->GetPrice(applyDamage) : 0; }
 std::int32_t CHUD::CarRepairCost(CVehicle* car) { return car ? car->GetRepairCost() : 0; }
-// The car AI's AI_REPAIR / AI_PAINT behaviours (SetAIMode, repairFraction, the paint slot) play the work; until
-// they land the repair takes effect at once.
-void CHUD::StartCarWork(CVehicle* car, int mode, float repairFraction, int)
+// The car's repair and paint behaviours play the work and apply the repair when they end; the paint behaviour
+// reads its colour slot from stuckTimer.
+void CHUD::StartCarWork(CVehicle* car, int mode, float repairFraction, int paintSlot)
 {
-    if (car && mode == AI_REPAIR && repairFraction > 0.0f)
-        car->Repair(repairFraction);
+    if (!car || (mode != AI_REPAIR && mode != AI_PAINT))
+        return;
+    // A paid repair still running is not lost to the next job: an upgrade's work keeps its fraction, and a paint
+    // job that cuts it short applies it first.
+    const float pending = car->aiMode == AI_REPAIR ? car->repairFraction : 0.0f;
+    if (pending > 0.0f && mode == AI_PAINT)
+        car->Repair(pending);
+    car->SetAIMode(mode);
+    if (mode == AI_REPAIR)
+        car->repairFraction = std::max(repairFraction, pending);
+    else
+        car->stuckTimer = paintSlot ? 1.0f : 0.0f;
 }
 void CHUD::UpgradeCar(CVehicle* car, int part)
 {

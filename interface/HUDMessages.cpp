@@ -449,6 +449,14 @@ void CHUD::ForgetObject(const void* object)
             SetQuestionBar(-1);
         g_TaxiJob.passenger = nullptr;
     }
+    // A dealer unloaded with the world while its panel is open: the panel goes with it, and nothing reaches
+    // the dealer any more.
+    if (avtoShopDealer && static_cast<const void*>(avtoShopDealer) == object) {
+        avtoShopDealer = nullptr;
+        avtoShopOpen = avtoShopPage = 0;
+        avtoShopAlpha = 0.0f;
+        g_TraderState.ownCar = nullptr;
+    }
 }
 
 void CHUD::SetQuestionBar(int state)

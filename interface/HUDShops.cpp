@@ -269,10 +269,11 @@ void CHUD::DrawWorkShop()
             font.PrintText(405.0f, rowY(i), s.texts[i], Argb(a, 255, 255, 255), scale, 0);
         DrawCarSystems(470.0f, 460.0f, workShopAlpha * 0.5f);
     } else if (page == kPageUpgrade) {
+        // Cells 1..4 of the systems picture (engine, gearbox, suspension, tyre) are quads 0..3.
         if (s.selection >= 0 && s.selection <= 3)
-            systemsQuad[1 + s.selection].Draw(450.0f, 480.0f, 530.0f, 550.0f, Argb(a, 255, 255, 255));
+            systemsQuad[s.selection].Draw(450.0f, 480.0f, 530.0f, 550.0f, Argb(a, 255, 255, 255));
     } else if (page == kPageLevel) {
-        systemsQuad[1 + std::clamp(s.part, 0, 3)].Draw(450.0f, 480.0f, 530.0f, 550.0f, Argb(a / 2, 255, 255, 255));
+        systemsQuad[std::clamp(s.part, 0, 3)].Draw(450.0f, 480.0f, 530.0f, 550.0f, Argb(a, 255, 255, 255));
         for (int i = 1; i <= 3; ++i)
             font.PrintText(410.0f, rowY(i), s.texts[i], Argb(a, 255, 255, 255), scale, 0);
         font.PrintText(410.0f, rowY(5), s.texts[4], Argb(a, 255, 255, 255), scale, 0);

@@ -42,7 +42,6 @@ public:
     GroundVertex* groundWrite = nullptr;
 
     CBloodManager() = default;
-    virtual ~CBloodManager() = default;
     CBloodManager(const CBloodManager&) = delete;
     CBloodManager& operator=(const CBloodManager&) = delete;
 
@@ -53,8 +52,8 @@ public:
     void Clear();
     void Release();
 
-    // The terrain under a point; virtual so tests can lay their own ground.
-    virtual float GroundHeight(float x, float z);
+    // The terrain under a point.
+    float GroundHeight(float x, float z);
 
 private:
     void UpdateSplash(BloodSplash& s, float dt);

@@ -1,15 +1,16 @@
-// The effect sections' calls into the cars, the camera, the editor's pick and the info screens. Each is
-// called from here only; the vehicle manager's race start marker answers here once it lands (until then
-// there is none).
+// The effect sections' calls into the cars, the vehicle manager's race start marker, the camera, the editor's
+// pick and the info screens. Each is called from here only.
 
 #include "world/EffectSections.h"
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/Config.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "world/InfoScreen.h"
 #include "world/PickResult.h"
+#include "world/SceneObject.h"
 
 namespace {
 const CVehicle* AsCar(const CStaticObject* object)
@@ -44,7 +45,10 @@ bool SectionLinks::IsPlayerCar(const CStaticObject* object)
     return object && static_cast<const CStaticObject*>(g_PlayerCar) == object;
 }
 
-bool SectionLinks::IsRaceStartMarker(const CStaticObject*) { return false; } // CVehicleManager's start marker
+bool SectionLinks::IsRaceStartMarker(const CStaticObject* object)
+{
+    return object && static_cast<const CStaticObject*>(g_VehicleManager.startMarker) == object;
+}
 
 bool SectionLinks::FollowsObject(const CStaticObject* object)
 {

@@ -106,17 +106,13 @@ public:
     int Pick(const float* from, const float* to, float* out, int nearest);
 };
 
-// What a sector asks of the nature manager and of its objects, which join later (world/LandscapeLinks.cpp);
-// tests replace it.
-class CSectorLinks {
-public:
-    virtual ~CSectorLinks() = default;
-    virtual void BeginField(int kind, CLandscapeSector* sector);
-    virtual void CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3DXVECTOR3& normal);
-    virtual void FinishField(int kind, CLandscapeSector* sector);
-    virtual void EnableFields(int on, CLandscapeSector* sector);
-    virtual void RemoveFields(int kind, CLandscapeSector* sector, int disabledList);
-    virtual void EnableObject(CStaticObject* object, int on);
-    virtual std::uint32_t ObjectKind(const CStaticObject* object);
-};
-extern CSectorLinks* g_SectorLinks;
+// What a sector asks of the nature manager and of its objects (world/LandscapeLinks.cpp).
+namespace SectorLinks {
+void BeginField(int kind, CLandscapeSector* sector);
+void CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3DXVECTOR3& normal);
+void FinishField(int kind, CLandscapeSector* sector);
+void EnableFields(int on, CLandscapeSector* sector);
+void RemoveFields(int kind, CLandscapeSector* sector, int disabledList);
+void EnableObject(CStaticObject* object, int on);
+std::uint32_t ObjectKind(const CStaticObject* object);
+} // namespace SectorLinks

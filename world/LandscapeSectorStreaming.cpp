@@ -94,11 +94,11 @@ void CLandscapeSector::Enable(int on)
     active = on;
     if (on) {
         BuildBuffers();
-        g_SectorLinks->EnableFields(1, this);
+        SectorLinks::EnableFields(1, this);
         if (!g_EditorMode)
             RegisterObjects(1);
     } else {
-        g_SectorLinks->EnableFields(0, this);
+        SectorLinks::EnableFields(0, this);
         ReleaseWater();
         if (!g_EditorMode)
             RegisterObjects(0);
@@ -113,8 +113,8 @@ void CLandscapeSector::EnableObjects(std::uint32_t kindMask, int on)
     if (g_EditorMode)
         return;
     for (CStaticObject* object : objects)
-        if (g_SectorLinks->ObjectKind(object) & kindMask)
-            g_SectorLinks->EnableObject(object, on);
+        if (SectorLinks::ObjectKind(object) & kindMask)
+            SectorLinks::EnableObject(object, on);
 }
 
 void CLandscapeSector::Update()
@@ -293,7 +293,7 @@ void CLandscapeSector::ReleaseWater()
     ReleaseCom(waterPatchBuffer);
     waterTriangleCount = 0;
     for (int kind : {kFieldGrass, kFieldTrees, kFieldStones})
-        g_SectorLinks->RemoveFields(kind, this, 1);
+        SectorLinks::RemoveFields(kind, this, 1);
 }
 
 void CLandscapeSector::PlaceFieldObjects(int kind)
@@ -302,7 +302,7 @@ void CLandscapeSector::PlaceFieldObjects(int kind)
         return;
     const CLandscape& land = g_Landscape;
     std::srand(static_cast<unsigned>(index * kSectorSeedFactor));
-    g_SectorLinks->BeginField(kind, this);
+    SectorLinks::BeginField(kind, this);
     const int c = land.cellsPerSector;
     const float cs = land.cellSize, half = land.worldSize * 0.5f, shore = land.WaterLevel() - kFieldShoreDepth;
     for (int i = 0; i < c; ++i)
@@ -328,16 +328,16 @@ void CLandscapeSector::PlaceFieldObjects(int kind)
                 if (p.y >= shore && normal.y >= kGrassSlope) {
                     const int n = std::rand() % kGrassSpread + kGrassMin;
                     for (int g = 0; g < n; ++g)
-                        g_SectorLinks->CreateFieldObject(kind, p, normal);
+                        SectorLinks::CreateFieldObject(kind, p, normal);
                 }
             } else if (kind == kFieldTrees) {
                 if (p.y >= shore && normal.y >= kTreeSlope)
-                    g_SectorLinks->CreateFieldObject(kind, p, normal);
+                    SectorLinks::CreateFieldObject(kind, p, normal);
             } else {
-                g_SectorLinks->CreateFieldObject(kind, p, normal);
+                SectorLinks::CreateFieldObject(kind, p, normal);
             }
         }
-    g_SectorLinks->FinishField(kind, this);
+    SectorLinks::FinishField(kind, this);
 }
 
 void CLandscapeSector::CreateMeshBody()
@@ -368,8 +368,8 @@ void CLandscapeSector::Release()
 {
     ReleaseObjects();
     for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
-        g_SectorLinks->RemoveFields(kind, this, 0);
-        g_SectorLinks->RemoveFields(kind, this, 1);
+        SectorLinks::RemoveFields(kind, this, 0);
+        SectorLinks::RemoveFields(kind, this, 1);
     }
     ReleaseOwned();
 }

@@ -385,8 +385,10 @@ void CLandscape::ReleaseTextures()
         }
 }
 
+// Back to the empty world: a released landscape answers no ground, water or roads of the one it held.
 void CLandscape::Release()
 {
     ReleaseSectors();
     ReleaseTextures();
+    Reset();
 }

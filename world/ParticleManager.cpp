@@ -553,11 +553,14 @@ void CParticleManager::Draw()
     g_Render.SetZWrite(0);
     g_Render.SetLighting(0);
     g_Render.SetAlphaBlend(1);
+    // The quads face the eye wound clockwise, so the scene's culling would remove every one of them.
+    g_Render.SetCullMode(D3DCULL_NONE);
     device->SetFVF(kVertexFvf);
     device->SetIndices(indexBuffer);
     DrawList(sparkBuffer, sparkTexture, sparkQuadCount, true);
     DrawList(dustBuffer, dustTexture, dustDrawCount, false);
     DrawList(flameBuffer, flameTexture, flameDrawCount, false);
+    g_Render.SetCullMode(static_cast<D3DCULL>(g_Render.savedCullMode));
 }
 
 void CParticleManager::Clear()

@@ -562,6 +562,7 @@ void CSceneObject::FreeParts()
 
 void CSceneObject::Release()
 {
+    ForgetSceneObject(this);
     FreeParts();
     if (lightIndex != -1) {
         g_LightManager.RemovePointLight(lightIndex);

@@ -67,3 +67,5 @@ bool GetPlayerCarCentre(float* centre);
 int SpawnTraderCars(CSceneObject* trader);
 void RemoveTraderCar(CVehicle* car);
 void SetTraderCarActive(CVehicle* car, int on);
+// The HUD lets go of an object that is going (an auto trader whose panel is open).
+void ForgetSceneObject(CSceneObject* object);

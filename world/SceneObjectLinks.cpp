@@ -1,7 +1,6 @@
-// The scene objects' calls into other components: the audio, and, joining later, the car list with the player's car
-// and the auto traders' display cars, the event director's shop sequence, and the occlusion of cars and
-// pedestrians. Each is called from here only, so the component fills in its line when it lands; until then
-// each reports that nothing is there.
+// The scene objects' calls into other components: the audio, the car list with the player's car and the auto
+// traders' display cars, the event director's shop sequence, and the occlusion of the landscape, cars and
+// pedestrians. Each is called from here only.
 
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
@@ -89,6 +88,7 @@ void RemoveTraderCar(CVehicle* car)
     car->Release();
     delete car;
 }
+void ForgetSceneObject(CSceneObject* object) { g_HUD.ForgetObject(object); }
 void SetTraderCarActive(CVehicle* car, int on)
 {
     if (!car)

@@ -24,7 +24,6 @@ public:
     static constexpr float kSortAtOnce = 10.0f; // so the first update after init or clear sorts
 
     CSceneObjectManager() = default;
-    virtual ~CSceneObjectManager() = default;
     CSceneObjectManager(const CSceneObjectManager&) = delete;
     CSceneObjectManager& operator=(const CSceneObjectManager&) = delete;
 
@@ -59,11 +58,12 @@ protected:
         float centre[3];
         float speedKmh;
     };
-    // The neighbours that join later (world/SceneObjectLinks.cpp); virtual so tests can stand in for them.
-    virtual bool ReadPlayerCar(ShopCar* out);
-    virtual void StartShopEvent(CSceneObject* building);
+    // The calls into the player's car, the director and the other occluded components
+    // (world/SceneObjectLinks.cpp).
+    bool ReadPlayerCar(ShopCar* out);
+    void StartShopEvent(CSceneObject* building);
     // Occluders hide the landscape sectors, cars and pedestrians too.
-    virtual void CullOthersOccluded();
+    void CullOthersOccluded();
 
 private:
     void SortByDistance();

@@ -155,6 +155,9 @@ public:
     virtual HRESULT GetClipPlane(DWORD index, float* plane) = 0;
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
+    // Used while D3DRS_SCISSORTESTENABLE is on; setting render target 0 resets it to the whole target.
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;
+    virtual HRESULT GetScissorRect(RECT* rect) = 0;
     virtual HRESULT SetFVF(DWORD fvf) = 0;
     virtual HRESULT GetFVF(DWORD* fvf) = 0;
     virtual HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) = 0;

@@ -276,6 +276,22 @@ HRESULT DeviceBase::GetViewport(D3DVIEWPORT9* viewport)
     return D3D_OK;
 }
 
+HRESULT DeviceBase::SetScissorRect(const RECT* rect)
+{
+    if (!rect || rect->left > rect->right || rect->top > rect->bottom)
+        return D3DERR_INVALIDCALL;
+    state_.scissor = *rect;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetScissorRect(RECT* rect)
+{
+    if (!rect)
+        return D3DERR_INVALIDCALL;
+    *rect = state_.scissor;
+    return D3D_OK;
+}
+
 HRESULT DeviceBase::SetFVF(DWORD fvf)
 {
     state_.fvf = fvf;
@@ -348,6 +364,7 @@ HRESULT DeviceBase::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
     target_ = surface;
     // Setting target 0 resets the viewport to the whole target, as Direct3D does.
     state_.viewport = {0, 0, s->Width(), s->Height(), 0.0f, 1.0f};
+    state_.scissor = {0, 0, static_cast<LONG>(s->Width()), static_cast<LONG>(s->Height())};
     OnTargetsChanged();
     return D3D_OK;
 }

@@ -104,4 +104,5 @@ void ResetDeviceState(DeviceState& s, UINT targetWidth, UINT targetHeight)
     }
     s.material = {};
     s.viewport = {0, 0, targetWidth, targetHeight, 0.0f, 1.0f};
+    s.scissor = {0, 0, static_cast<LONG>(targetWidth), static_cast<LONG>(targetHeight)};
 }

@@ -28,6 +28,7 @@ struct DeviceState {
     D3DMATERIAL9 material;
     float clipPlanes[kMaxClipPlanes][4];
     D3DVIEWPORT9 viewport;
+    RECT scissor; // D3DRS_SCISSORTESTENABLE's rectangle, right and bottom exclusive
     DWORD fvf;
 
     // Raw shader constant registers, shared by every program.

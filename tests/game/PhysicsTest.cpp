@@ -551,3 +551,34 @@ TEST(CollisionOwners, TheLandscapeObjectIsTheLandscapeWithoutHooks)
     EXPECT_EQ(CanObjectsCollide(&car, &g_Landscape), 1);
     g_PhysicsOwnerHooks = saved;
 }
+
+namespace {
+
+// Part of the game set up over a running one: its InitPhysics shares the running world, its ReleasePhysics
+// leaves the world to the first user with the bodies in it, and the last release frees it once.
+TEST(PhysicsSetUp, ASecondInitSharesTheWorldAndTheLastReleaseFreesIt)
+{
+    CGame game;
+    ASSERT_EQ(game.InitPhysics(), 1);
+    btDiscreteDynamicsWorld* world = game.dynamicsWorld;
+    btBoxShape box(btVector3(1, 1, 1));
+    auto* body = new btRigidBody(1.0f, new btDefaultMotionState(), &box, btVector3(1, 1, 1));
+    world->addRigidBody(body);
+
+    ASSERT_EQ(game.InitPhysics(), 1);
+    EXPECT_EQ(game.dynamicsWorld, world) << "no second world over the first";
+    game.ReleasePhysics();
+    ASSERT_EQ(game.dynamicsWorld, world) << "the first user's world stays";
+    EXPECT_EQ(world->getNumCollisionObjects(), 1);
+    game.StepPhysics();
+
+    game.ReleasePhysics(); // deletes the body left in it
+    EXPECT_EQ(game.dynamicsWorld, nullptr);
+    EXPECT_EQ(game.broadphase, nullptr);
+    game.ReleasePhysics(); // without a world: nothing
+    ASSERT_EQ(game.InitPhysics(), 1);
+    EXPECT_EQ(game.dynamicsWorld->getNumCollisionObjects(), 0) << "a fresh world after the last release";
+    game.ReleasePhysics();
+}
+
+} // namespace

@@ -69,6 +69,9 @@ protected:
         g_Game.InitCameras();
         g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
         g_GameTimer.gameClock = g_GameTimer.realClock = 90000.0;
+        // The message history starts afresh: an earlier run's times would lie in this one's future.
+        std::memset(g_HUD.messageShownCount, 0, sizeof g_HUD.messageShownCount);
+        std::memset(g_HUD.messageLastShown, 0, sizeof g_HUD.messageLastShown);
         g_Game.NewGame();
         ASSERT_NE(g_PlayerCar, nullptr);
         g_CurrentProfile = 0;

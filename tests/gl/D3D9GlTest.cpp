@@ -108,6 +108,51 @@ TEST_F(GlDeviceTest, ClearFillsTheViewportWithTheColour)
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+TEST_F(GlDeviceTest, TheScissorTestKeepsDrawsAndClearsInsideItsRectangle)
+{
+    struct Screen {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+    };
+    const Screen quad[4] = {{-1, -1, 0.5f, 1, 0xFF00FF00u}, {100, -1, 0.5f, 1, 0xFF00FF00u},
+                            {-1, 100, 0.5f, 1, 0xFF00FF00u}, {100, 100, 0.5f, 1, 0xFF00FF00u}};
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), D3D_OK);
+    const RECT r{10, 5, 30, 20};
+    ASSERT_EQ(device->SetScissorRect(&r), D3D_OK);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Screen)), D3D_OK);
+    const RECT c{12, 7, 14, 9};
+    ASSERT_EQ(device->SetScissorRect(&c), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    const auto texels = ReadBackBuffer();
+    ASSERT_EQ(texels.size(), size_t{kWidth * kHeight});
+    EXPECT_EQ(Rgb(texels[5 * kWidth + 10]), 0x00FF00u) << "the rectangle's first pixel is drawn";
+    EXPECT_EQ(Rgb(texels[19 * kWidth + 29]), 0x00FF00u) << "and its last";
+    EXPECT_EQ(Rgb(texels[4 * kWidth + 10]), 0u) << "above it nothing";
+    EXPECT_EQ(Rgb(texels[5 * kWidth + 9]), 0u) << "left of it nothing";
+    EXPECT_EQ(Rgb(texels[20 * kWidth + 29]), 0u) << "below it nothing";
+    EXPECT_EQ(Rgb(texels[19 * kWidth + 30]), 0u) << "right of it nothing";
+    EXPECT_EQ(Rgb(texels[7 * kWidth + 12]), 0xFF0000u) << "the clear inside its rectangle";
+    EXPECT_EQ(Rgb(texels[9 * kWidth + 12]), 0x00FF00u) << "and not below it";
+
+    // Setting the target again resets the rectangle to the whole target.
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    back->Release();
+    RECT now{};
+    ASSERT_EQ(device->GetScissorRect(&now), D3D_OK);
+    EXPECT_EQ(now.right, static_cast<LONG>(kWidth));
+    EXPECT_EQ(now.bottom, static_cast<LONG>(kHeight));
+}
+
 TEST_F(GlDeviceTest, TextureTargetAndStretchRectKeepTheImageUpright)
 {
     IDirect3DTexture9* a = nullptr;

@@ -395,6 +395,54 @@ TEST_F(ScenePassesGl, OnlyTheMovingCastersImageHoldsACarsShadow)
     }
 }
 
+TEST_F(ScenePassesGl, TheMovingCastersImageIsTheWholeImageSmoothed)
+{
+    // The second smoothing is redone only around the moving casters; texel for texel it must be what
+    // smoothing the whole image gives, wherever the car stands (in the middle, half off the map's edge).
+    MakeLandscape(20.0f);
+    game.ground = true;
+    game.building = true;
+    game.buildingLo = D3DXVECTOR3(-5, 20, -33);
+    game.buildingHi = D3DXVECTOR3(5, 40, -23);
+    game.car = true;
+    LookFrom({0, 50, -60}, {0, 20, -20});
+    g_Shadows = 3;
+    const auto read = [&] {
+        IDirect3DSurface9* level = nullptr;
+        EXPECT_EQ(g_Render.shadowTargets[2]->GetSurfaceLevel(0, &level), D3D_OK);
+        BackBufferPixels out = level ? ReadTargetSurface(g_Render.device, level) : BackBufferPixels{};
+        if (level)
+            level->Release();
+        return out;
+    };
+    const struct {
+        D3DXVECTOR3 lo, hi;
+    } cars[] = {{{-1, 20, -12}, {1, 21.5f, -8}}, {{36, 20, -30}, {44, 23, -26}}, {{-6, 20, 6}, {-2, 22, 16}}};
+    for (const auto& c : cars) {
+        game.carLo = c.lo;
+        game.carHi = c.hi;
+        Frame();
+        const BackBufferPixels framed = read();
+        // The whole image smoothed again, from the same caster image and in the same states.
+        ASSERT_TRUE(g_Render.BeginScene());
+        g_Render.SaveRenderTarget();
+        g_Render.SetAlphaBlend(0);
+        g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[2], 0.001f,
+                                   g_Sky.lightIntensity * 0.7f * 0.3f);
+        g_Render.RestoreRenderTarget();
+        g_Render.EndScene();
+        const BackBufferPixels whole = read();
+        ASSERT_EQ(framed.pixels.size(), 1024u * 1024u);
+        ASSERT_EQ(whole.pixels.size(), framed.pixels.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
+            const Rgb &a = framed.pixels[i], &b = whole.pixels[i];
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+        EXPECT_EQ(differing, 0) << "car at " << c.lo.x << ", " << c.lo.z;
+    }
+}
+
 TEST_F(ScenePassesGl, CubeFacesAreTheRightWayRound)
 {
     game.cubeMarkers = true;

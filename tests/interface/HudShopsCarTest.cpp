@@ -45,6 +45,19 @@ protected:
         g_GameTimer.realFrameTime = g_GameTimer.frameTime = seconds;
         hud.Render();
     }
+    // Plays the car's shop work a tenth of a second a frame; the bursts played until it ended.
+    int PlayWork()
+    {
+        int bursts = 0;
+        while ((car->aiMode == AI_REPAIR || car->aiMode == AI_PAINT) && bursts < 100) {
+            g_GameTimer.frameTime = 0.1f;
+            g_GameTimer.gameClock += 100.0;
+            const std::int32_t step = car->aiStep;
+            car->UpdateControl();
+            bursts += car->aiMode == AI_REPAIR || car->aiMode == AI_PAINT ? car->aiStep - step : 1;
+        }
+        return bursts;
+    }
 
     SavingHud hud;
 };
@@ -65,8 +78,10 @@ TEST_F(WorkShopCarTest, RepairUpgradeRepaintAndLeave)
     Press(g_KeyEnter); // REPAIR
     Press(g_KeyEnter); // TO REPAIR:
     EXPECT_EQ(g_PlayerStats.money, start - cost);
-    EXPECT_LT(car->GetDamage(), damage);
+    EXPECT_EQ(car->aiMode, AI_REPAIR) << "the work is shown first";
+    EXPECT_EQ(car->GetDamage(), damage);
 
+    // Bought while the repair still runs: the upgrade's work does not cancel the repair that was paid for.
     const std::int32_t price = car->GetPrice(0);
     Press(g_KeyDown);
     Press(g_KeyEnter); // UPGRADE
@@ -76,6 +91,10 @@ TEST_F(WorkShopCarTest, RepairUpgradeRepaintAndLeave)
     EXPECT_EQ(car->upgradeLevels[0], 1);
     EXPECT_EQ(g_PlayerStats.money, start - cost - UpgradePrice(price, 0, 1));
     EXPECT_GT(car->GetPrice(0), price) << "the upgraded engine raises the car's value";
+    EXPECT_EQ(PlayWork(), 12) << "a repair lasts twelve bursts";
+    EXPECT_EQ(car->aiMode, AI_WAIT);
+    EXPECT_LT(car->GetDamage(), damage) << "then applied";
+    EXPECT_EQ(car->engineDamage, 0.0f);
 
     Press(g_KeyEscape); // back to the main page
     Press(g_KeyDown);
@@ -87,12 +106,38 @@ TEST_F(WorkShopCarTest, RepairUpgradeRepaintAndLeave)
         Press(g_KeyRight);
     Press(g_KeyEscape); // applies the paint
     EXPECT_NE(std::memcmp(before, car->paintColour1, sizeof before), 0);
+    EXPECT_EQ(car->aiMode, AI_PAINT);
+    EXPECT_EQ(car->stuckTimer, 0.0f) << "the first colour's clouds";
+    EXPECT_EQ(PlayWork(), 22);
     Press(g_KeyEscape);
     Press(g_KeyEscape); // leave
     EXPECT_EQ(hud.workShopOpen, 0);
     EXPECT_EQ(g_PlayerStats.wantedLevel, 0.0f);
     EXPECT_EQ(hud.saves, 1);
     EXPECT_EQ(car->controller, CONTROL_PLAYER);
+}
+
+// A paint job ordered while the repair still runs takes over the car, and the repair paid for is done first.
+TEST_F(WorkShopCarTest, PaintingDuringARepairKeepsTheRepair)
+{
+    car->AddRandomDamage(40, 1.0f);
+    const float damage = car->GetDamage();
+    g_PlayerStats.money = 1000000;
+    hud.SetWorkShop(1);
+    Frame(1.0f);
+    Press(g_KeyEnter); // REPAIR
+    Press(g_KeyEnter); // TO REPAIR:
+    ASSERT_EQ(car->aiMode, AI_REPAIR);
+    Press(g_KeyDown);
+    Press(g_KeyDown);
+    Press(g_KeyEnter); // PAINT
+    Press(g_KeyDown);
+    Press(g_KeyEnter); // SECOND COLOR
+    Press(g_KeyRight);
+    Press(g_KeyEnter); // the shade row applies it
+    EXPECT_EQ(car->aiMode, AI_PAINT);
+    EXPECT_EQ(car->stuckTimer, 1.0f) << "the second colour's clouds";
+    EXPECT_LT(car->GetDamage(), damage);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "tests/interface/HudFixture.h"
 
+#include "actors/VehicleManager.h"
 #include "world/SceneObject.h"
 
 #include <algorithm>
@@ -292,6 +293,11 @@ protected:
         for (auto& car : dealer_.displayCars)
             car = nullptr;
         dealer_.displayCarCount = 0;
+        // An exchange lists the cars with the vehicle manager; they are the fixture's and go with it.
+        for (CVehicle& car : cars_)
+            g_VehicleManager.RemoveCar(&car);
+        g_VehicleManager.RemoveCar(&car_);
+        g_PlayerCar = nullptr;
         WorkShopTest::TearDown();
     }
     void OpenTrader(CSceneObject* dealer)
@@ -397,6 +403,40 @@ TEST_F(TraderTest, ADealerWithoutCarsOffersNoChange)
     Press(g_KeyEnter); // COMPLETE
     EXPECT_EQ(hud->avtoShopOpen, 0);
     EXPECT_EQ(g_PlayerStats.money, 2000);
+}
+
+// The world unloads while the panel is open: the dealer's release closes it, and later panels and leaving never
+// reach the freed dealer.
+TEST_F(TraderTest, AnUnloadedDealerLeavesNothingBehind)
+{
+    auto* dealer = new CSceneObject();
+    OpenTrader(dealer);
+    ASSERT_EQ(hud->avtoShopDealer, dealer);
+    hud->ForgetObject(dealer); // as the dealer's release tells the HUD
+    delete dealer;
+    EXPECT_EQ(hud->avtoShopDealer, nullptr);
+    EXPECT_EQ(hud->avtoShopOpen, 0);
+    EXPECT_EQ(g_TraderState.ownCar, nullptr);
+    Frame(0.02f);
+    hud->SetAvtoShop(nullptr);
+    EXPECT_EQ(hud->saves, 0) << "no panel was left to leave";
+    EXPECT_NE(hud->messageId, MSG_MAP_LEGEND);
+
+    OpenTrader(&dealer_); // the next dealer opens as usual
+    EXPECT_EQ(hud->avtoShopOpen, 1);
+    Press(g_KeyEnter);
+    EXPECT_EQ(hud->avtoShopPage, 1);
+}
+
+TEST(TraderUnload, ReleasingTheDealerTellsTheHud)
+{
+    CSceneObject dealer;
+    dealer.isAutoTrader = 1;
+    g_HUD.avtoShopDealer = &dealer;
+    g_HUD.avtoShopOpen = 1;
+    dealer.Release();
+    EXPECT_EQ(g_HUD.avtoShopDealer, nullptr);
+    EXPECT_EQ(g_HUD.avtoShopOpen, 0);
 }
 
 } // namespace

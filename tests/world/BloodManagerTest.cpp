@@ -3,37 +3,37 @@
 #include "engine/LightManager.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "world/Landscape.h"
 #include "world/Sky.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
-// Flat ground at a height of its own, the camera close by.
-class GroundedBlood : public CBloodManager {
-public:
-    float ground = 3.0f;
-    float GroundHeight(float, float) override { return ground; }
-};
-
+// A flat landscape 3 m up, the camera close by.
 class BloodTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(g_Landscape.SetGrid(LandscapeGrid{10, 1, 10, 10.0f, 10.0f}), 1);
+        std::fill(g_Landscape.altitude.get(), g_Landscape.altitude.get() + kLandscapeGridCells, 3.0f);
         std::srand(11);
         const D3DXVECTOR3 eye(0.0f, 6.0f, -10.0f), at(0.0f, 3.0f, 0.0f);
         CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
         camera.Init(&eye, &at, 1.5707963f, 4.0f / 3.0f, 0.5f, 1000.0f, 0);
         g_Game.currentCamera = &camera;
         g_Sky.sunFactor = 1.0f;
-        blood = std::make_unique<GroundedBlood>();
+        blood = std::make_unique<CBloodManager>();
     }
     void TearDown() override
     {
+        std::fill(g_Landscape.altitude.get(), g_Landscape.altitude.get() + kLandscapeGridCells, 0.0f);
+        g_Landscape.Release();
         g_Game.cameras[CGame::kMainCamera].ReleaseFont();
         g_Game.currentCamera = nullptr;
     }
@@ -45,7 +45,7 @@ protected:
             blood->Update();
     }
 
-    std::unique_ptr<GroundedBlood> blood;
+    std::unique_ptr<CBloodManager> blood;
 };
 
 TEST_F(BloodTest, SplashFallsLandsOnTheGroundAndStays)

@@ -165,6 +165,8 @@ TEST_F(EffectSectionsTest, SelfIllumTakesTheLastScreenNameMatched)
     EXPECT_EQ(plain.screenKind, -1);
     EXPECT_EQ(plain.screen, nullptr);
     EXPECT_EQ(NextLine(file), kNext);
+    screen.Release(); // with its advert screen
+    plain.Release();
 }
 
 TEST_F(EffectSectionsTest, LightsWithAndWithoutPointLight)

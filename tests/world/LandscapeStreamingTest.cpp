@@ -15,6 +15,8 @@
 #include "tools/datagen/DataDirectoryWriter.h"
 #include "tools/datagen/LandscapeWriter.h"
 #include "world/LandscapeSector.h"
+#include "world/NatureManager.h"
+#include "world/NatureObject.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
@@ -32,24 +34,35 @@ namespace {
 
 const D3DXVECTOR3 kStartEye(225.0f, 20.0f, -740.0f);
 
-// Records what the sectors ask of the nature manager.
-class RecordingLinks : public CSectorLinks {
-public:
-    struct FieldObject {
-        int kind;
-        float x, y, z, ny;
-        bool operator==(const FieldObject&) const = default;
-    };
-    std::vector<FieldObject> created;
-    int begun = 0, finished = 0;
-
-    void BeginField(int, CLandscapeSector*) override { ++begun; }
-    void CreateFieldObject(int kind, const D3DXVECTOR3& p, const D3DXVECTOR3& n) override
-    {
-        created.push_back({kind, p.x, p.y, p.z, n.y});
-    }
-    void FinishField(int, CLandscapeSector*) override { ++finished; }
+// What the nature manager holds of one sector: each grass field's size, each tree's and stone's place.
+struct FieldObject {
+    int kind;
+    float x, y, z;
+    bool operator==(const FieldObject&) const = default;
 };
+std::vector<FieldObject> SectorFieldObjects(const CLandscapeSector* sector)
+{
+    const CNatureManager& n = g_NatureManager;
+    std::vector<FieldObject> out;
+    for (int list = 0; list < 2; ++list) {
+        for (int i = 0; i < n.grassFieldCount[list]; ++i)
+            if (n.grassFields[list][i]->sector == sector)
+                out.push_back({kFieldGrass, static_cast<float>(n.grassFields[list][i]->quadCount), 0.0f, 0.0f});
+        for (int i = 0; i < n.treeFieldCount[list]; ++i)
+            if (n.treeFields[list][i]->sector == sector)
+                for (int k = 0; k < n.treeFields[list][i]->treeCount; ++k) {
+                    const D3DXMATRIX& w = n.treeFields[list][i]->trees[k]->world;
+                    out.push_back({kFieldTrees, w._41, w._42, w._43});
+                }
+        for (int i = 0; i < n.stoneFieldCount[list]; ++i)
+            if (n.stoneFields[list][i]->sector == sector)
+                for (int k = 0; k < n.stoneFields[list][i]->stoneCount; ++k) {
+                    const D3DXMATRIX& w = n.stoneFields[list][i]->stones[k]->world;
+                    out.push_back({kFieldStones, w._41, w._42, w._43});
+                }
+    }
+    return out;
+}
 
 std::set<CLandscapeSector*> ActiveSet(const CLandscape& land)
 {
@@ -75,8 +88,7 @@ protected:
         g_Files.Init();
         g_Render.device = device_.get();
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        previousLinks_ = g_SectorLinks;
-        g_SectorLinks = &links_;
+        ASSERT_EQ(g_NatureManager.Init(), 1);
         camera_.eye = kStartEye;
         g_Game.currentCamera = &camera_;
         g_Landscape.Reset();
@@ -86,7 +98,7 @@ protected:
     void TearDown() override
     {
         g_Landscape.Release();
-        g_SectorLinks = previousLinks_;
+        g_NatureManager.Release();
         g_Game.currentCamera = nullptr;
         g_Game.ReleasePhysics();
         g_Render.ReleaseAllTextures();
@@ -100,8 +112,6 @@ protected:
         Step(g_Landscape);
     }
     ScopedNullDevice device_;
-    RecordingLinks links_;
-    CSectorLinks* previousLinks_ = nullptr;
     CWorldCamera camera_;
     std::filesystem::path previous_;
     CLandscape& land = g_Landscape;
@@ -197,37 +207,34 @@ TEST_F(CityStreaming, ReenabledSectorRebuildsTheSameContent)
         if (land.activeSectors[i]->InGrid())
             s = land.activeSectors[i];
     // Find an active sector that places field objects (a park or open country).
+    std::vector<FieldObject> first;
     for (int i = 0; i < land.activeCount; ++i) {
-        links_.created.clear();
         CLandscapeSector* c = land.activeSectors[i];
         if (!c->InGrid())
             continue;
         c->Enable(0);
         c->Enable(1);
-        if (!links_.created.empty()) {
+        first = SectorFieldObjects(c);
+        if (!first.empty()) {
             s = c;
             break;
         }
     }
     ASSERT_NE(s, nullptr);
-    ASSERT_FALSE(links_.created.empty()) << "no sector in view places grass, trees or stones";
-    const auto first = links_.created;
+    ASSERT_FALSE(first.empty()) << "no sector in view places grass, trees or stones";
     IDirect3DVertexBuffer9* roads = s->roads.vertexBuffer;
     const int water = s->waterTriangleCount;
     s->Enable(0);
     EXPECT_EQ(s->waterIndexBuffer, nullptr);
     EXPECT_EQ(s->roads.vertexBuffer, roads) << "road meshes stay on the device while inactive";
-    links_.created.clear();
     s->Enable(1);
-    EXPECT_EQ(links_.created, first);
+    EXPECT_EQ(SectorFieldObjects(s), first);
     EXPECT_EQ(s->roads.vertexBuffer, roads);
     EXPECT_EQ(s->waterTriangleCount, water);
-    for (const RecordingLinks::FieldObject& o : first) {
-        EXPECT_GE(o.y, land.WaterLevel() - 2.0f - 1e-3f) << "no grass or trees below the shore";
-        if (o.kind == kFieldGrass) {
-            EXPECT_GE(o.ny, 0.7f);
+    for (const FieldObject& o : first)
+        if (o.kind != kFieldGrass) {
+            EXPECT_GE(o.y, land.WaterLevel() - 2.0f - 1e-3f) << "no trees or stones below the shore";
         }
-    }
 }
 
 TEST_F(CityStreaming, CollisionMeshOnlyNearTheCameraAndEverythingLeavesTheWorldAtUnload)

@@ -2,6 +2,8 @@
 
 #include "tests/world/SceneFixture.h"
 
+#include "actors/Vehicle.h"
+#include "game/EventDirector.h"
 #include "game/GameTimer.h"
 #include "world/EffectSections.h"
 
@@ -163,25 +165,11 @@ TEST_F(SceneObjectManagerTest, FirstUpdateAfterClearSortsNearLargeObjectsFirst)
     m.Init();
 }
 
-// A shop check without the director: records the buildings it would start the shop sequence with.
-class ShopCheckManager : public CSceneObjectManager {
-public:
-    bool hasCar = true;
-    ShopCar car{{0, 0, 0}, 0.0f};
-    std::vector<CSceneObject*> started;
-
-protected:
-    bool ReadPlayerCar(ShopCar* out) override
-    {
-        *out = car;
-        return hasCar;
-    }
-    void StartShopEvent(CSceneObject* building) override { started.push_back(building); }
-};
-
+// The shop check with a player's car standing at distance from the entrance: the director's shop sequence
+// starts with the building.
 TEST_F(SceneObjectManagerTest, ShopCheckNeedsAStillCarAtAnEntranceNearItsBuilding)
 {
-    auto m = std::make_unique<ShopCheckManager>();
+    auto m = std::make_unique<CSceneObjectManager>();
     m->Init();
     CSceneObject shop;
     shop.classCode = GCLASS_LANDSCAPE;
@@ -190,42 +178,50 @@ TEST_F(SceneObjectManagerTest, ShopCheckNeedsAStillCarAtAnEntranceNearItsBuildin
     m->Register(&shop, 0);
     const float entrance[3] = {0, 0, 0};
     m->AddWorkShopPoint(entrance);
+    CVehicle car;
+    car.controller = CONTROL_PLAYER;
 
     struct Case {
         const char* what;
         float distance, speed, frame;
         bool car;
-        size_t started;
+        bool started;
     };
     const Case cases[] = {
-        {"still at 3.9", 3.9f, 0.0f, 0.5f, true, 1},
-        {"4.5 away", 4.5f, 0.0f, 0.5f, true, 0},
-        {"moving at 5 km/h", 0.0f, 5.0f, 0.5f, true, 0},
-        {"reversing slowly", 0.0f, -4.0f, 0.5f, true, 1},
-        {"before half a second", 0.0f, 0.0f, 0.4f, true, 0},
-        {"paused", 0.0f, 0.0f, 0.0f, true, 0},
-        {"no player car", 0.0f, 0.0f, 0.5f, false, 0},
+        {"still at 3.9", 3.9f, 0.0f, 0.5f, true, true},
+        {"4.5 away", 4.5f, 0.0f, 0.5f, true, false},
+        {"moving at 5 km/h", 0.0f, 5.0f, 0.5f, true, false},
+        {"reversing slowly", 0.0f, -4.0f, 0.5f, true, true},
+        {"before half a second", 0.0f, 0.0f, 0.4f, true, false},
+        {"paused", 0.0f, 0.0f, 0.0f, true, false},
+        {"no player car", 0.0f, 0.0f, 0.5f, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m->started.clear();
+        g_Director.Clear();
         m->shopTimer = 0.0f;
-        m->hasCar = c.car;
-        m->car = {{c.distance, 0, 0}, c.speed};
+        car.centre[0] = c.distance;
+        car.speedKmh = c.speed;
+        g_PlayerCar = c.car ? &car : nullptr;
         g_GameTimer.frameTime = c.frame;
         m->Update();
-        ASSERT_EQ(m->started.size(), c.started);
+        ASSERT_EQ(g_Director.event == EVENT_SHOP, c.started);
         if (c.started) {
-            EXPECT_EQ(m->started[0], &shop);
+            EXPECT_EQ(g_Director.subject, &car);
+            EXPECT_EQ(g_Director.secondary, static_cast<void*>(&shop));
         }
     }
     // No building within 12 of the entrance: nothing starts.
     shop.centre[2] = 40.0f;
-    m->started.clear();
-    m->car = {{0, 0, 0}, 0.0f};
+    g_Director.Clear();
+    car.centre[0] = 0.0f;
+    car.speedKmh = 0.0f;
+    g_PlayerCar = &car;
     g_GameTimer.frameTime = 0.5f;
     m->Update();
-    EXPECT_TRUE(m->started.empty());
+    EXPECT_EQ(g_Director.event, EVENT_NONE);
+    g_Director.Clear();
+    g_PlayerCar = nullptr;
     g_GameTimer.frameTime = 0.0f;
     m->Init();
 }

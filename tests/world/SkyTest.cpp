@@ -70,6 +70,7 @@ protected:
     void TearDown() override
     {
         g_Sky.Release();
+        g_MeshContainer.Release(); // the cache remembers the meshes it found missing here
         g_EditorMode = savedEditor_;
         g_GameTimer.gameClock = savedClock_;
     }
@@ -160,6 +161,7 @@ protected:
     void TearDown() override
     {
         g_Sky.Release();
+        g_MeshContainer.Release(); // the cache remembers the meshes it found missing here
         g_LightManager.Release();
         g_EditorMode = savedEditor_;
         g_GameTimer = savedTimer_;

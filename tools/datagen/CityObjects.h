@@ -34,9 +34,10 @@ inline constexpr CityObjectKind kCityBuildings[] = {
 inline constexpr CityObjectKind kCityScreenWarehouse = {"Data/Static/Buildings/06/Main.obj", 12.0f, 8.0f, 10.0f};
 inline constexpr CityObjectKind kCityWorkShop = {"Data/Static/WorkShops/01/Main.obj", 10.0f, 8.0f, 8.0f};
 inline constexpr CityObjectKind kCityTrader = {"Data/Static/AvtoShops/01/Main.obj", 12.0f, 10.0f, 9.0f};
-// Entrances: point 0 of list 9, in front of the door on the road's first cell; a trader's three display
-// places on its forecourt follow.
-inline constexpr float kShopEntranceAhead = 6.0f; // beyond the front wall
+// Entrances: point 0 of list 9, in front of the door in the street's near lane, far enough past the kerb that a
+// car put there facing the street stands on the road with all four wheels; a trader's three display places on
+// its forecourt follow.
+inline constexpr float kShopEntranceAhead = 9.0f; // beyond the front wall
 inline constexpr std::array<float, 3> kTraderDisplayPlaces[3] = {{-6.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 6.0f},
                                                                  {6.0f, 0.0f, 6.0f}};
 inline constexpr const char* kCityProps[] = {

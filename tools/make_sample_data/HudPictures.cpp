@@ -410,6 +410,16 @@ Picture TitledPanel(const PictureText& text, std::uint32_t w, std::uint32_t h, c
     return panel.picture;
 }
 
+// A shop's picture, drawn at (220, 400)-(580, 630): its lower edge lies below the screen, so the panel ends
+// just above the screen's bottom and keeps its frame in sight.
+Picture ShopBar(const PictureText& text, const std::string& title)
+{
+    Panel panel(512, 512, 220, 400, 580, 630);
+    panel.Backdrop(223, 403, 577, 597);
+    panel.Caption(text, 400, 411, title, 18, kAmber, 0);
+    return panel.picture;
+}
+
 Picture Cursor()
 {
     Picture p(64, 64, kClear);
@@ -497,8 +507,8 @@ bool AddHudPictures(datagen::DataDirectoryWriter& out)
            AddDds(out, elements + "RaceAskBar/AskBar1_EN.dds", TitledPanel(text, 512, 1024, "STREET RACE")) &&
            AddDds(out, elements + "RaceAskBar/AskBar2_EN.dds", TitledPanel(text, 512, 1024, "TIME RACE")) &&
            AddDds(out, elements + "ResultBar/ResultBar_EN.dds", TitledPanel(text, 512, 512, "RACE RESULTS")) &&
-           AddDds(out, elements + "ShopsBar/WorkShopBar_EN.dds", TitledPanel(text, 512, 512, "WORK SHOP")) &&
-           AddDds(out, elements + "ShopsBar/AvtoShopBar_EN.dds", TitledPanel(text, 512, 512, "AUTO TRADER")) &&
+           AddDds(out, elements + "ShopsBar/WorkShopBar_EN.dds", ShopBar(text, "WORK SHOP")) &&
+           AddDds(out, elements + "ShopsBar/AvtoShopBar_EN.dds", ShopBar(text, "AUTO TRADER")) &&
            AddDds(out, "Data/Interface/Cursor/Cursor.dds", Cursor()) &&
            out.AddText(datagen::Archive::Objects, "Data/Misc/RacersName.obj", RacerNames()) && AddDirectionArrow(out);
 }

@@ -226,6 +226,20 @@ bool AddDds(datagen::DataDirectoryWriter& out, const std::string& name, const Pi
     return out.Add(datagen::Archive::Textures, name, datagen::WriteDds({p}, datagen::DdsFormat::A8R8G8B8, 1));
 }
 
+// The hider darkens what lies under it by its alpha: less in the middle, where the shops keep the car in sight
+// while they work on it, more towards the corners.
+Picture BackHider()
+{
+    Picture p(64, 64, 0);
+    for (std::uint32_t y = 0; y < p.height; ++y)
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / 32.0f - 1.0f, v = (static_cast<float>(y) + 0.5f) / 32.0f - 1.0f;
+            const float d = std::min((u * u + v * v) * 0.5f, 1.0f);
+            p.At(x, y) = static_cast<std::uint32_t>(96.0f + 112.0f * d) << 24;
+        }
+    return p;
+}
+
 } // namespace
 
 bool AddMenuPictures(datagen::DataDirectoryWriter& out)
@@ -242,8 +256,7 @@ bool AddMenuPictures(datagen::DataDirectoryWriter& out)
         if (!AddBmpWithJpg(out, stem, CityView(i, 512)))
             return false;
     }
-    // The hider darkens what lies under it by its alpha.
-    return AddDds(out, folder + "Backgrounds/BackHider.dds", Picture(64, 64, 0xB0000000u)) &&
+    return AddDds(out, folder + "Backgrounds/BackHider.dds", BackHider()) &&
            AddDds(out, "Data/Title.dds", Title(text)) && AddDds(out, folder + "Logo_Brimwell.dds", MakerLogo(text)) &&
            AddBmpWithJpg(out, folder + "Logo_Bullet", PhysicsLogo(text)) &&
            out.WriteLoose("splash.jpg", datagen::WriteJpg(Splash(text)));

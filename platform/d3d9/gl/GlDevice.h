@@ -3,6 +3,7 @@
 // renderbuffer with its own depth-stencil; Present copies it to the window. Draws go to the draw path.
 
 #include "platform/d3d9/DeviceBase.h"
+#include "platform/d3d9/DrawBounds.h"
 #include "platform/d3d9/gl/GlContext.h"
 #include "platform/d3d9/gl/GlDrawPath.h"
 #include "platform/d3d9/gl/GlSpanTimer.h"
@@ -52,6 +53,7 @@ public:
     GlDrawPath* DrawPath() const { return drawPath_.get(); }
     void MakeCurrent() const { context_->MakeCurrent(); }
     GlSpanTimer& SpanTimer() { return spanTimer_; }
+    DrawBoundsTracker& Bounds() { return bounds_; }
     // Starts the timer's span of the current target.
     void TimeCurrentTarget();
 
@@ -63,6 +65,9 @@ private:
     // Binds the draw framebuffer with the current target and depth surface; false when incomplete.
     bool BindTarget();
     GlDrawCall BeginDraw(D3DPRIMITIVETYPE type, UINT primitiveCount);
+    // Adds a draw's vertices to the bounds being gathered (only while a run is on).
+    void TrackBounds(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, std::size_t vertexBytes, UINT stride,
+                     const std::uint16_t* indices, UINT count, int baseVertex, UINT first);
 
     std::shared_ptr<GlContext> context_;
     D3DPRESENT_PARAMETERS params_;
@@ -72,4 +77,5 @@ private:
     bool targetDirty_ = true;
     unsigned effectProgram_ = 0;
     GlSpanTimer spanTimer_;
+    DrawBoundsTracker bounds_;
 };

@@ -10,6 +10,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -241,6 +242,7 @@ private:
     DWORD fill_ = kUnknown, colorWrite_ = kUnknown, clip_ = kUnknown;
     DWORD blendSrc_ = kUnknown, blendDest_ = kUnknown, blendSrcA_ = kUnknown, blendDestA_ = kUnknown;
     DWORD blendOp_ = kUnknown, blendOpA_ = kUnknown;
+    bool scissor_ = false;
 };
 
 void GlStandardDrawPath::ApplyRenderStates(const DeviceState& s, bool flipY, bool clipPlane)
@@ -307,6 +309,17 @@ void GlStandardDrawPath::ApplyRenderStates(const DeviceState& s, bool flipY, boo
         glColorMask((m & D3DCOLORWRITEENABLE_RED) != 0, (m & D3DCOLORWRITEENABLE_GREEN) != 0,
                     (m & D3DCOLORWRITEENABLE_BLUE) != 0, (m & D3DCOLORWRITEENABLE_ALPHA) != 0);
         colorWrite_ = m;
+    }
+    // The device turns the scissor test off behind the draw path (clears, copies), so an enabled test is set
+    // again on every draw; the test off is only told once.
+    if (rs[D3DRS_SCISSORTESTENABLE]) {
+        const RECT& r = s.scissor;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.left, r.top, std::max<LONG>(r.right - r.left, 0), std::max<LONG>(r.bottom - r.top, 0));
+        scissor_ = true;
+    } else if (scissor_) {
+        glDisable(GL_SCISSOR_TEST);
+        scissor_ = false;
     }
     const DWORD clip = clipPlane ? 1 : 0;
     if (clip != clip_) {

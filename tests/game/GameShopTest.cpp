@@ -1,0 +1,240 @@
+// The work shop and the auto trader in the whole game on the null backends and the sample data: the test puts
+// the player's car at each shop's entrance, where the scene objects' shop check starts the director's shop
+// event, which opens the panel; the scripted keys then repair, upgrade and repaint the car and change it for a
+// display car. The test's clock gives every frame 50 ms and watches each panel open and close.
+
+#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
+#include "engine/App.h"
+#include "game/PlayerStats.h"
+#include "game/Profile.h"
+#include "interface/HUD.h"
+#include "platform/Backend.h"
+#include "platform/timer/Timer.h"
+#include "platform/win32/WindowInternal.h"
+#include "tests/TestSupport.h"
+#include "world/SceneObject.h"
+#include "world/SceneObjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr unsigned kWorkShopFrame = 60, kTraderFrame = 400;
+constexpr std::int32_t kWorkShopMoney = 20000, kTraderMoney = 100000;
+
+struct SavedGame {
+    bool exists = false;
+    std::int32_t newProfile = 1, money = 0;
+    std::string bytes;
+};
+
+SavedGame ReadSave()
+{
+    SavedGame s;
+    std::ifstream in(ProfilePath(1), std::ios::binary);
+    s.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (s.bytes.size() < kProfileFixedSize)
+        return s;
+    s.exists = true;
+    std::memcpy(&s.newProfile, s.bytes.data() + 16, 4);
+    std::memcpy(&s.money, s.bytes.data() + kProfileHeaderSize, 4); // money leads the statistics
+    return s;
+}
+
+struct WorkShopVisit {
+    unsigned opened = 0, closed = 0;
+    float damage = 0.0f;
+    std::int32_t repairCost = 0, enginePrice = 0;
+    float colour[4] = {};
+    bool repairShown = false, paintShown = false, damageWhileRepairShown = false;
+    // When the panel closed.
+    std::int32_t money = 0, engineLevel = 0;
+    float damageAfter = 1.0f, wanted = 1.0f, colourAfter[4] = {};
+    SavedGame save;
+};
+
+struct TraderVisit {
+    unsigned opened = 0, closed = 0;
+    CSceneObject* dealer = nullptr;
+    CVehicle* ownCar = nullptr;
+    CVehicle* firstDisplayCar = nullptr;
+    std::int32_t budget = 0, price = 0;
+    std::string boughtModel;
+    // When the panel closed.
+    CVehicle* playerCar = nullptr;
+    CVehicle* firstListed = nullptr;
+    CVehicle* displayedAtBoughtPlace = nullptr;
+    CSceneObject* oldCarOwner = nullptr;
+    CSceneObject* newCarOwner = nullptr;
+    int boughtStillDisplayed = 0;
+    std::int32_t money = 0;
+    float wanted = 1.0f;
+    SavedGame save;
+} g_Trader;
+
+WorkShopVisit g_Shop;
+unsigned g_LastFrame = ~0u;
+
+// Puts the player's car, standing still and driven by the player, on a shop entrance point.
+void PlaceAt(const float* point)
+{
+    CVehicle* car = g_PlayerCar;
+    D3DXVECTOR3 p(point[0], point[1] + 1.0f, point[2]);
+    D3DXVECTOR3 at = p + D3DXVECTOR3(-50.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+    car->Spawn(&p, &at, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
+}
+
+void WatchWorkShop(unsigned frame)
+{
+    CVehicle* car = g_PlayerCar;
+    WorkShopVisit& v = g_Shop;
+    if (frame == kWorkShopFrame && g_SceneObjectManager.workShopPointCount > 0) {
+        g_CurrentProfile = 0; // the game started without the menu, which would have chosen a profile
+        g_PlayerStats.money = kWorkShopMoney;
+        g_PlayerStats.wantedLevel = 0.8f;
+        car->AddRandomDamage(20, 1.0f);
+        car->engineDamage = 0.5f;
+        PlaceAt(g_SceneObjectManager.workShopPoints[0]);
+    }
+    if (!v.opened && g_HUD.workShopOpen) {
+        v.opened = frame;
+        v.damage = car->GetDamage();
+        v.repairCost = car->GetRepairCost();
+        v.enginePrice = UpgradePrice(car->GetPrice(0), 0, 1);
+        std::memcpy(v.colour, car->paintColour1, sizeof v.colour);
+    }
+    if (v.opened && !v.closed) {
+        if (car->aiMode == AI_REPAIR && car->repairFraction > 0.0f) {
+            v.repairShown = true;
+            v.damageWhileRepairShown |= car->GetDamage() == v.damage;
+        }
+        v.paintShown |= car->aiMode == AI_PAINT;
+    }
+    if (v.opened && !v.closed && !g_HUD.workShopOpen) {
+        v.closed = frame;
+        v.money = g_PlayerStats.money;
+        v.engineLevel = car->upgradeLevels[0];
+        v.damageAfter = car->GetDamage();
+        v.wanted = g_PlayerStats.wantedLevel;
+        std::memcpy(v.colourAfter, car->paintColour1, sizeof v.colourAfter);
+        v.save = ReadSave();
+    }
+}
+
+void WatchTrader(unsigned frame)
+{
+    TraderVisit& v = g_Trader;
+    if (frame == kTraderFrame && g_SceneObjectManager.traderPointCount > 0) {
+        g_PlayerStats.money = kTraderMoney;
+        g_PlayerStats.wantedLevel = 0.8f;
+        PlaceAt(g_SceneObjectManager.traderPoints[0]);
+    }
+    if (!v.opened && g_HUD.avtoShopOpen) {
+        v.opened = frame;
+        v.dealer = g_HUD.avtoShopDealer;
+        v.ownCar = g_PlayerCar;
+        v.firstDisplayCar = v.dealer && v.dealer->displayCarCount ? v.dealer->displayCars[0] : nullptr;
+        if (v.firstDisplayCar)
+            v.boughtModel = v.firstDisplayCar->modelPath;
+    }
+    if (v.opened && !v.closed && g_HUD.avtoShopPage == 1) {
+        v.budget = g_TraderState.budget;
+        v.price = g_TraderState.price;
+    }
+    if (v.opened && !v.closed && !g_HUD.avtoShopOpen) {
+        v.closed = frame;
+        v.playerCar = g_PlayerCar;
+        v.firstListed = g_VehicleManager.carCount ? g_VehicleManager.cars[0] : nullptr;
+        if (v.dealer) {
+            v.displayedAtBoughtPlace = v.dealer->displayCarCount ? v.dealer->displayCars[0] : nullptr;
+            for (std::uint32_t i = 0; i < v.dealer->displayCarCount; ++i)
+                v.boughtStillDisplayed += v.dealer->displayCars[i] == v.firstDisplayCar;
+        }
+        v.oldCarOwner = v.ownCar ? v.ownCar->shopOwner : nullptr;
+        v.newCarOwner = g_PlayerCar ? g_PlayerCar->shopOwner : nullptr;
+        v.money = g_PlayerStats.money;
+        v.wanted = g_PlayerStats.wantedLevel;
+        v.save = ReadSave();
+    }
+}
+
+std::uint32_t FrameClock()
+{
+    const unsigned frame = GetPumpedFrameCount();
+    if (frame != g_LastFrame && g_PlayerCar) {
+        g_LastFrame = frame;
+        WatchWorkShop(frame);
+        WatchTrader(frame);
+    }
+    return 100000u + frame * 50u;
+}
+
+TEST(GameShops, WorkShopAndAutoTraderServeTheCarStoppedAtTheirEntrances)
+{
+    namespace fs = std::filesystem;
+    ScopedTempDir dir;
+    fs::create_directory_symlink(fs::path(CORVANTA_BUILD_DIR) / "game" / "Data", "Data");
+    std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
+                                 "Game menu=0\nDebug out=0\nDebug log=1\n";
+    const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/headless_shops.txt";
+    g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
+    g_ActSwitchView = g_ActBackView = 0;
+    g_Shop = WorkShopVisit();
+    g_Trader = TraderVisit();
+    g_LastFrame = ~0u;
+    const std::int32_t profile = g_CurrentProfile;
+    ResetWindowsForTesting();
+    SetInputScriptPathForTesting(script.c_str());
+    SetTimeSourceForTesting(&FrameClock);
+    WinMain(nullptr, nullptr, nullptr, 0);
+    SetTimeSourceForTesting(nullptr);
+    SetInputScriptPathForTesting(nullptr);
+    g_CurrentProfile = profile;
+
+    const WorkShopVisit& w = g_Shop;
+    ASSERT_GT(w.opened, kWorkShopFrame) << "stopping at the entrance opened the work shop";
+    ASSERT_GT(w.closed, w.opened) << "and leaving closed it";
+    ASSERT_GT(w.repairCost, 0);
+    EXPECT_TRUE(w.repairShown) << "the car played its repair";
+    EXPECT_TRUE(w.damageWhileRepairShown) << "the damage stays until the repair has played";
+    EXPECT_TRUE(w.paintShown) << "and its paint job";
+    EXPECT_LT(w.damageAfter, w.damage * 0.5f) << "repaired";
+    EXPECT_EQ(w.engineLevel, 1);
+    EXPECT_EQ(w.money, kWorkShopMoney - w.repairCost - w.enginePrice);
+    EXPECT_NE(std::memcmp(w.colour, w.colourAfter, sizeof w.colour), 0) << "repainted";
+    EXPECT_EQ(w.wanted, 0.0f) << "a new first colour clears the wanted level";
+    EXPECT_TRUE(w.save.exists) << "leaving saved the game";
+    EXPECT_EQ(w.save.newProfile, 0);
+    EXPECT_EQ(w.save.money, w.money);
+
+    const TraderVisit& t = g_Trader;
+    ASSERT_GT(t.opened, kTraderFrame) << "stopping at the entrance opened the auto trader";
+    ASSERT_GT(t.closed, t.opened);
+    ASSERT_NE(t.dealer, nullptr);
+    ASSERT_NE(t.firstDisplayCar, nullptr) << "the trader shows cars";
+    ASSERT_GE(t.budget, t.price) << "the test's money buys any display car";
+    EXPECT_EQ(t.playerCar, t.firstDisplayCar) << "the car was changed";
+    EXPECT_EQ(t.firstListed, t.playerCar) << "the player's car leads the car list";
+    EXPECT_EQ(t.displayedAtBoughtPlace, t.ownCar) << "the old car took the bought one's place";
+    EXPECT_EQ(t.boughtStillDisplayed, 0);
+    EXPECT_EQ(t.oldCarOwner, t.dealer);
+    EXPECT_EQ(t.newCarOwner, nullptr);
+    EXPECT_EQ(t.money, t.budget - t.price);
+    EXPECT_EQ(t.wanted, 0.0f);
+    EXPECT_EQ(t.save.money, t.money);
+    EXPECT_NE(t.save.bytes.find(t.boughtModel), std::string::npos) << "the bought car was saved";
+    if (::testing::Test::HasFailure()) {
+        std::ifstream log("debug.txt");
+        std::cerr << log.rdbuf();
+    }
+}
+
+} // namespace
