@@ -54,6 +54,26 @@ private:
 // Made on the first call, kept to the end of the process.
 inline void Setup() { static World world; }
 
+// The current folder as a game folder over a built game's data archives (for the readers that run inside
+// the game's world); the archives are mounted in place of loose files.
+inline bool MountGameData(const std::string& gameFolder)
+{
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(std::filesystem::path(gameFolder) / "Data", "Data", ec);
+    g_Files.Shutdown();
+    g_FileManager = 1;
+    g_Files.Init();
+    return !ec;
+}
+
+// Setup, then the current folder holds the fuzz build's own sample data, mounted once.
+inline void SetupWithGameData()
+{
+    Setup();
+    static const bool mounted = MountGameData(std::string(CORVANTA_BUILD_DIR) + "/game");
+    (void)mounted;
+}
+
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
     const std::filesystem::path p(path);

@@ -1,19 +1,27 @@
 // Writes the fuzzers' seed corpus from a generated game folder: for every target a few of the sample data's
-// own files (the smallest of their kind), in the layout that target reads.
+// own files (the smallest of their kind), in the layout that target reads, and profiles the game saves
+// over that data.
 //   corvanta_fuzz_seeds GAME_DIR OUT_DIR
 
+#include "actors/Vehicle.h"
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "fuzz/FuzzSupport.h"
+#include "game/Game.h"
+#include "game/GameTimer.h"
+#include "game/PlayerStats.h"
+#include "game/Profile.h"
 #include "tools/datagen/ArchiveWriter.h"
+#include "tools/datagen/HumanModelWriter.h"
+#include "world/Landscape.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,6 +103,58 @@ private:
     std::map<std::string, int> count_;
 };
 
+Bytes ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Profiles as the game saves them: a new game saved at once, and again with a dented, upgraded car and
+// some play behind it. Played in a scratch folder over the game folder's data.
+std::vector<Bytes> SavedProfiles(const fs::path& game)
+{
+    std::vector<Bytes> saves;
+    const fs::path scratch = fs::temp_directory_path() / ("corvanta-seeds-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const fs::path back = fs::current_path();
+    fs::current_path(scratch);
+    if (fuzz::MountGameData(game.string())) {
+        ScopedNullRenderer renderer;
+        g_GameMenu = 0;
+        g_EditorMode = 0;
+        g_DebugLog = 0;
+        if (g_Game.InitPhysics() == 1 && g_Landscape.Init() == 1) {
+            g_Game.InitCameras();
+            g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
+            g_GameTimer.gameClock = g_GameTimer.realClock = 90000.0;
+            g_Game.NewGame();
+            g_CurrentProfile = 0;
+            std::snprintf(g_PlayerName, sizeof g_PlayerName, "Seed");
+            if (g_PlayerCar) {
+                g_Game.SaveGame();
+                saves.push_back(ReadBytes(ProfilePath(1)));
+                g_PlayerCar->AddRandomDamage(4, 0.5f);
+                g_PlayerCar->upgradeLevels[0] = 2;
+                g_PlayerStats.money = 4321;
+                g_PlayerStats.playTime = 600.0f;
+                g_PlayerStats.racesWon = 2;
+                g_Game.SaveGame();
+                saves.push_back(ReadBytes(ProfilePath(1)));
+            }
+            g_Game.UnloadWorld();
+        }
+        g_Landscape.Release();
+        g_Game.ReleasePhysics();
+        g_Game.currentCamera = nullptr;
+        g_CurrentProfile = -1;
+    }
+    g_Files.Shutdown();
+    fs::current_path(back);
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return saves;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +164,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path out = fs::absolute(argv[2]);
+    const fs::path game = fs::absolute(argv[1]);
     fs::current_path(argv[1]);
     g_FileManager = 1;
     g_Files.Init();
@@ -153,6 +214,15 @@ int main(int argc, char** argv)
             corpus.Add("TechniqueFuzz", e.bytes);
     for (const Entry* e : Smallest(objects, [](const std::string& n) { return n.find("Data/Static/") == 0; }, 8))
         corpus.Add("DescriptionFuzz", e->bytes);
+    // Scene objects: every prop with its parts and the race boards, and the smallest of the rest.
+    for (const Entry& e : objects) {
+        const std::string text(e.bytes.begin(), e.bytes.end());
+        if (e.name.find("Data/Static/") == 0 &&
+            (text.find("Parts:") != std::string::npos || e.name.find("InfoScreen") != std::string::npos))
+            corpus.Add("SceneObjectFuzz", e.bytes);
+    }
+    for (const Entry* e : Smallest(objects, [](const std::string& n) { return n.find("Data/Static/") == 0; }, 4))
+        corpus.Add("SceneObjectFuzz", e->bytes);
 
     // The landscape target's selector: which file the rest stands for. The whole-grid maps are cut short.
     const struct {
@@ -179,6 +249,21 @@ int main(int argc, char** argv)
             corpus.Add("VehicleFuzz", 0, e.bytes);
 
     for (const Entry& e : objects)
+        if (e.name.find("Data/Humans/") == 0 && EndsWith(e.name, "/Main.obj"))
+            corpus.Add("HumanFuzz", 0, e.bytes);
+    // The figures with their first frames only: the whole thirty are a megabyte each.
+    for (int sex : {0, 1}) {
+        datagen::HumanModel figure = datagen::BuildHumanModel(sex);
+        for (datagen::MeshGroup& group : figure.mesh.groups)
+            if (group.parts.size() > 3)
+                group.parts.resize(3);
+        Bytes bytes;
+        std::string error;
+        if (datagen::WriteMesh(figure.mesh, &bytes, &error))
+            corpus.Add("HumanFuzz", 1, bytes, bytes.size());
+    }
+
+    for (const Entry& e : objects)
         if (e.name == "Data/Misc/RacersName.obj")
             corpus.Add("HudFuzz", 0, e.bytes);
     corpus.Add("HudFuzz", 1, Bytes(256, 0));
@@ -189,5 +274,27 @@ int main(int argc, char** argv)
             corpus.Add("SoundFuzz", 1, e.bytes);
 
     g_Files.Shutdown();
+
+    const std::vector<Bytes> saves = SavedProfiles(game);
+    if (saves.empty()) {
+        std::fprintf(stderr, "%s: no profile could be saved for the profile seeds\n", argv[1]);
+        return 1;
+    }
+    for (const Bytes& save : saves)
+        corpus.Add("ProfileFuzz", save);
+    // The list: a new profile's header, a saved game, a header cut short, a gap, a name without its zero.
+    Bytes fresh(kProfileHeaderSize, 0);
+    std::memcpy(fresh.data(), "Fresh", 5);
+    fresh[16] = 1;
+    Bytes unterminated(kProfileHeaderSize, 'N');
+    std::memset(unterminated.data() + 16, 0, 4);
+    std::vector<Bytes> list(kProfileSlotCount);
+    list[0] = fresh;
+    list[1].assign(saves.back().begin(), saves.back().begin() + 600); // a saved game's head
+    list[2] = Bytes{'A', 'b', 0};
+    list[4] = unterminated;
+    corpus.Add("ProfileListFuzz", fuzz::Join(list));
+    list.assign(kProfileSlotCount, fresh);
+    corpus.Add("ProfileListFuzz", fuzz::Join(list));
     return 0;
 }

@@ -2,6 +2,7 @@
 // textures in their own format and forced to 32 bits, and as cube textures; every level locked and read.
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/d3d9/SurfaceFormat.h"
 
 #include "platform/d3dx9/D3DX9Texture.h"
 
@@ -14,8 +15,7 @@ void Touch(IDirect3DTexture9* t)
         D3DLOCKED_RECT r{};
         if (t->GetLevelDesc(level, &desc) != D3D_OK || t->LockRect(level, &r, nullptr, D3DLOCK_READONLY) != D3D_OK)
             continue;
-        const bool blocks = desc.Format == D3DFMT_DXT1 || desc.Format == D3DFMT_DXT3 || desc.Format == D3DFMT_DXT5;
-        const UINT rows = blocks ? (desc.Height + 3) / 4 : desc.Height;
+        const UINT rows = FormatRows(desc.Format, desc.Height); // every block format, DXT2 and DXT4 too
         volatile unsigned sum = 0;
         const auto* bits = static_cast<const std::uint8_t*>(r.pBits);
         for (UINT y = 0; y < rows; ++y)

@@ -1,6 +1,7 @@
 // Window classes, windows and the message queue. On the gl backend windows are SDL windows and SDL's events
 // become window messages; on the null backend a window is only a record. Scripted input is merged into the
-// queue on either backend.
+// queue on either backend. SDL turns SIGINT and SIGTERM into a quit event; the null backend does the same
+// itself, so a headless run told to stop closes its window and shuts down like a played one.
 
 #include "platform/Backend.h"
 #include "platform/win32/InputScript.h"
@@ -10,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,29 @@ struct WindowSystem {
 
     HWND MainWindow() const { return windows.empty() ? nullptr : windows.front().get(); }
 };
+
+volatile std::sig_atomic_t g_TerminationAsked = 0;
+
+void AskTermination(int) { g_TerminationAsked = 1; }
+
+// Only where nobody else has claimed the signals (a test harness, a debugger).
+void CatchTerminationSignals(bool on)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) != 0)
+            continue;
+        if (on && current.sa_handler == SIG_DFL) {
+            struct sigaction action {};
+            action.sa_handler = AskTermination;
+            sigemptyset(&action.sa_mask);
+            sigaction(sig, &action, nullptr);
+        } else if (!on && current.sa_handler == AskTermination) {
+            signal(sig, SIG_DFL);
+        }
+    }
+    g_TerminationAsked = 0;
+}
 
 WindowSystem& Sys()
 {
@@ -194,8 +219,13 @@ void PostTypedText(HWND window, const char* utf8)
 void PumpSdlEvents()
 {
     WindowSystem& sys = Sys();
-    if (!sys.sdlVideo)
+    if (!sys.sdlVideo) {
+        if (g_TerminationAsked) {
+            g_TerminationAsked = 0;
+            Post(sys.MainWindow(), WM_CLOSE, 0, 0);
+        }
         return;
+    }
     HWND main = sys.MainWindow();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -280,6 +310,7 @@ void ResetWindowsForTesting()
             SDL_DestroyWindow(w->sdl);
     sys.windows.clear();
     sys.classes.clear();
+    CatchTerminationSignals(false);
     sys.queue.clear();
     sys.scriptLoaded = false;
     sys.script = {};
@@ -320,6 +351,8 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD styl
             return nullptr;
         }
         SDL_StartTextInput();
+    } else if (sys.windows.empty()) {
+        CatchTerminationSignals(true);
     }
     sys.windows.push_back(std::move(window));
     LoadScriptOnce();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <vector>
 
@@ -120,4 +121,41 @@ TEST(InputScript, MessagesArriveAtTheirFrames)
     EXPECT_TRUE(perFrame[1].empty());
     EXPECT_EQ(perFrame[2], (std::vector<UINT>{WM_KEYDOWN, WM_CLOSE}));
     EXPECT_TRUE(perFrame[3].empty());
+}
+
+// A headless run told to stop (SIGTERM, or Ctrl+C) gets its window closed at the next pump, as a played one
+// does through SDL, and shuts down in order; the signal no longer ends the process outright.
+TEST(InputScript, TerminationSignalClosesTheNullWindow)
+{
+    ResetWindowsForTesting();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Record;
+    wc.lpszClassName = "test";
+    RegisterClassA(&wc);
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    const bool free = before.sa_handler == SIG_DFL; // a harness that catches it keeps it
+    HWND window = CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    if (!free) {
+        ResetWindowsForTesting();
+        GTEST_SKIP() << "SIGTERM is already caught by the test's runner";
+    }
+    g_Seen.clear();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_TRUE(g_Seen.empty());
+    std::raise(SIGTERM);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(g_Seen, (std::vector<UINT>{WM_CLOSE}));
+    g_Seen.clear();
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_TRUE(g_Seen.empty()) << "one close per signal";
+    ResetWindowsForTesting();
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << "the default comes back with the windows gone";
 }
