@@ -38,7 +38,6 @@ constexpr float kFramesPerSecond = 12.5f;
 constexpr float kTurnRate = 10.0f;
 constexpr float kDrawDistance = 50.0f, kShadowDistance = 25.0f;
 constexpr float kSpectatorLeaveDistance = 120.0f;
-constexpr float kStandingHalfExtents[3] = {0.2f, 0.85f, 0.15f};
 constexpr const char kLoadCaption[] = "CHuman error!";
 const D3DXVECTOR3 kUp(0.0f, 1.0f, 0.0f);
 

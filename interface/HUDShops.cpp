@@ -54,7 +54,6 @@ constexpr float kPageOffset[kShopPageCount] = {0.0f, -5.0f, -10.0f, 0.0f, 0.0f, 
 constexpr float kPageScale[kShopPageCount] = {0.4f, 0.35f, 0.4f, 0.35f, 0.4f, 0.5f};
 // Tenths of the part factors: engine, transmission, chassis, tires.
 constexpr std::int64_t kPartFactorTenths[4] = {14, 12, 8, 6};
-constexpr int kPartChassis = 2, kPartTires = 3;
 constexpr int kLevelBack = 4;
 constexpr float kPalette[7][3] = {{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
 constexpr const char* kFinishNames[3] = {"-DULL-", "-METALLIC-", "-CHROME-"};
