@@ -2,11 +2,7 @@
 // the buildings at speed; the crash leaves it damaged and the game runs on to its scripted end.
 
 #include "actors/Vehicle.h"
-#include "engine/App.h"
-#include "platform/Backend.h"
-#include "platform/timer/Timer.h"
-#include "platform/win32/WindowInternal.h"
-#include "tests/TestSupport.h"
+#include "tests/WholeGame.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +39,8 @@ std::uint32_t CrashClock()
 
 TEST(GameCrash, DrivingIntoABuildingDamagesThePlayerCar)
 {
-    namespace fs = std::filesystem;
-    ScopedTempDir dir;
-    const fs::path game = fs::path(CORVANTA_BUILD_DIR) / "game";
-    fs::create_directory_symlink(game / "Data", "Data");
-    std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
-                                 "Game menu=0\nDebug out=0\n";
-    const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/headless_crash.txt";
-    g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
-    g_ActSwitchView = g_ActBackView = 0;
-    SetInputScriptPathForTesting(script.c_str());
-    SetTimeSourceForTesting(&CrashClock);
-    const int result = WinMain(nullptr, nullptr, nullptr, 0);
-    SetTimeSourceForTesting(nullptr);
-    SetInputScriptPathForTesting(nullptr);
+    WholeGameRun run("Game menu=0\nDebug out=0\n");
+    const int result = run.Play(WholeGameRun::Script("headless_crash.txt"), &CrashClock);
 
     EXPECT_EQ(result, 0) << "the game ran to its scripted close";
     ASSERT_GT(g_Crash.seen, 600) << "the car lived to the end of the drive";

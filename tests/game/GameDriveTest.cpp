@@ -3,11 +3,7 @@
 // where the player's car stands each time the game reads it.
 
 #include "actors/Vehicle.h"
-#include "engine/App.h"
-#include "platform/Backend.h"
-#include "platform/timer/Timer.h"
-#include "platform/win32/WindowInternal.h"
-#include "tests/TestSupport.h"
+#include "tests/WholeGame.h"
 
 #include <gtest/gtest.h>
 
@@ -42,23 +38,9 @@ class GameDrive : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
 {
-    namespace fs = std::filesystem;
-    ScopedTempDir dir;
-    const fs::path game = fs::path(CORVANTA_BUILD_DIR) / "game";
-    fs::create_directory_symlink(game / "Data", "Data");
-    std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
-                              << GetParam() << "Debug out=1\n";
+    WholeGameRun run(std::string(GetParam()) + "Debug out=1\n");
     g_Track = CarTrack();
-    const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/headless_drive.txt";
-    // Only the script touches the controls.
-    g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
-    g_ActSwitchView = g_ActBackView = 0;
-    ResetWindowsForTesting();
-    SetInputScriptPathForTesting(script.c_str());
-    SetTimeSourceForTesting(&FrameClock);
-    WinMain(nullptr, nullptr, nullptr, 0);
-    SetTimeSourceForTesting(nullptr);
-    SetInputScriptPathForTesting(nullptr);
+    run.Play(WholeGameRun::Script("headless_drive.txt"), &FrameClock);
 
     ASSERT_GT(g_Track.seen, 0) << "the new game spawned no player car";
     EXPECT_EQ(g_PlayerCar, nullptr) << "released at shutdown";

@@ -5,14 +5,10 @@
 
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
-#include "engine/App.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
 #include "interface/HUD.h"
-#include "platform/Backend.h"
-#include "platform/timer/Timer.h"
-#include "platform/win32/WindowInternal.h"
-#include "tests/TestSupport.h"
+#include "tests/WholeGame.h"
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
 
@@ -179,24 +175,12 @@ std::uint32_t FrameClock()
 
 TEST(GameShops, WorkShopAndAutoTraderServeTheCarStoppedAtTheirEntrances)
 {
-    namespace fs = std::filesystem;
-    ScopedTempDir dir;
-    fs::create_directory_symlink(fs::path(CORVANTA_BUILD_DIR) / "game" / "Data", "Data");
-    std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
-                                 "Game menu=0\nDebug out=0\nDebug log=1\n";
-    const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/headless_shops.txt";
-    g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
-    g_ActSwitchView = g_ActBackView = 0;
+    WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
     g_Shop = WorkShopVisit();
     g_Trader = TraderVisit();
     g_LastFrame = ~0u;
     const std::int32_t profile = g_CurrentProfile;
-    ResetWindowsForTesting();
-    SetInputScriptPathForTesting(script.c_str());
-    SetTimeSourceForTesting(&FrameClock);
-    WinMain(nullptr, nullptr, nullptr, 0);
-    SetTimeSourceForTesting(nullptr);
-    SetInputScriptPathForTesting(nullptr);
+    run.Play(WholeGameRun::Script("headless_shops.txt"), &FrameClock);
     g_CurrentProfile = profile;
 
     const WorkShopVisit& w = g_Shop;

@@ -9,14 +9,10 @@
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "actors/VehicleManagerLinks.h"
-#include "engine/App.h"
 #include "game/EventDirector.h"
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
-#include "platform/Backend.h"
-#include "platform/timer/Timer.h"
-#include "platform/win32/WindowInternal.h"
-#include "tests/TestSupport.h"
+#include "tests/WholeGame.h"
 
 #include <gtest/gtest.h>
 
@@ -152,23 +148,12 @@ std::uint32_t FrameClock()
 
 TEST(RaceGame, AnOfferedRaceIsAcceptedRacedWonAndPaid)
 {
-    namespace fs = std::filesystem;
-    ScopedTempDir dir;
-    fs::create_directory_symlink(fs::path(CORVANTA_BUILD_DIR) / "game" / "Data", "Data");
-    std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
-                                 "Game menu=0\nDebug out=0\nDebug log=1\n";
+    WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
     // No keys but the test's own; a splash skipped, the window closed if the race never ends.
     std::ofstream("keys.txt") << "1 WM_KEYDOWN VK_SPACE\n2 WM_KEYUP VK_SPACE\n3 WM_KEYDOWN VK_SPACE\n"
                                  "4 WM_KEYUP VK_SPACE\n13000 WM_CLOSE\n";
     g_Play = RacePlay();
-    g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
-    g_ActSwitchView = g_ActBackView = 0;
-    ResetWindowsForTesting();
-    SetInputScriptPathForTesting("keys.txt");
-    SetTimeSourceForTesting(&FrameClock);
-    WinMain(nullptr, nullptr, nullptr, 0);
-    SetTimeSourceForTesting(nullptr);
-    SetInputScriptPathForTesting(nullptr);
+    run.Play("keys.txt", &FrameClock);
 
     ASSERT_EQ(g_Play.phase, kDone) << "stopped at phase " << g_Play.phase << " from frame " << g_Play.phaseFrame;
     EXPECT_EQ(g_Play.offers, 1) << "the offer showed once and was accepted";

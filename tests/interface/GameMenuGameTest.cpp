@@ -3,16 +3,12 @@
 // and exit, and CONTINUE GAME with its short intro. The test's clock gives every frame 16 ms.
 
 #include "actors/Vehicle.h"
-#include "engine/App.h"
 #include "game/EventDirector.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
-#include "platform/Backend.h"
-#include "platform/timer/Timer.h"
-#include "platform/win32/WindowInternal.h"
-#include "tests/TestSupport.h"
+#include "tests/WholeGame.h"
 
 #include <gtest/gtest.h>
 
@@ -116,21 +112,11 @@ std::string PlayerScript()
 TEST(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
 {
     namespace fs = std::filesystem;
-    ScopedTempDir dir;
-    fs::create_directory_symlink(fs::path(CORVANTA_BUILD_DIR) / "game" / "Data", "Data");
-    std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
-                                 "Game menu=1\nDebug out=0\nDebug log=1\n";
+    WholeGameRun run("Game menu=1\nDebug out=0\nDebug log=1\n");
     std::ofstream("keys.txt") << PlayerScript();
-    g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
-    g_ActSwitchView = g_ActBackView = 0;
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
     g_InGame = 0;
-    ResetWindowsForTesting();
-    SetInputScriptPathForTesting("keys.txt");
-    SetTimeSourceForTesting(&FrameClock);
-    WinMain(nullptr, nullptr, nullptr, 0);
-    SetTimeSourceForTesting(nullptr);
-    SetInputScriptPathForTesting(nullptr);
+    run.Play("keys.txt", &FrameClock);
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
 
     EXPECT_GT(g_Seen.introFrames, 60 * 10) << "the new game ran its intro";

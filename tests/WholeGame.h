@@ -1,0 +1,49 @@
+#pragma once
+// The real program played once in a scratch folder beside the sample data, on the null backends, with a
+// test's input script and clock. The folder stays current until the run object goes, so a test can read
+// what the game saved there.
+
+#include "engine/App.h"
+#include "platform/Backend.h"
+#include "platform/timer/Timer.h"
+#include "platform/win32/WindowInternal.h"
+#include "tests/TestSupport.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class WholeGameRun {
+public:
+    // misc: the [Misc] lines after "File manager=1", e.g. "Game menu=0\nDebug out=0\n".
+    explicit WholeGameRun(const std::string& misc)
+    {
+        namespace fs = std::filesystem;
+        fs::create_directory_symlink(fs::path(CORVANTA_BUILD_DIR) / "game" / "Data", "Data");
+        std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
+                                  << misc;
+    }
+
+    // Only the script touches the controls; returns WinMain's exit status.
+    int Play(const std::string& script, std::uint32_t (*clock)())
+    {
+        g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
+        g_ActSwitchView = g_ActBackView = 0;
+        ResetWindowsForTesting();
+        SetInputScriptPathForTesting(script.c_str());
+        SetTimeSourceForTesting(clock);
+        const int result = WinMain(nullptr, nullptr, nullptr, 0);
+        SetTimeSourceForTesting(nullptr);
+        SetInputScriptPathForTesting(nullptr);
+        return result;
+    }
+
+    static std::string Script(const char* name)
+    {
+        return std::string(CORVANTA_SOURCE_DIR) + "/tests/scripts/" + name;
+    }
+
+private:
+    ScopedTempDir dir_;
+};
