@@ -120,7 +120,7 @@ void CountPlayerImpact(CVehicle* car, CStaticObject* other, float h)
         }
     }
     if (other->typeCode == GTYPE_HUMAN) {
-        if (g_PhysicsOwnerHooks && g_PhysicsOwnerHooks->HasRagDoll(*other))
+        if (HasRagDoll(*other))
             return; // already down
         if (car->controller == CONTROL_PLAYER) {
             const float red[4] = {1.0f, 0.3f, 0.3f, 1.0f};

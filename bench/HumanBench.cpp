@@ -7,8 +7,6 @@
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "game/CollisionClass.h"
-#include "game/GamePhysics.h"
 #include "platform/d3d9/null/NullD3D9.h"
 #include "tests/SampleData.h"
 #include "tests/world/RouteFixture.h"
@@ -39,7 +37,6 @@ void BM_PedestrianFrame(benchmark::State& state)
     g_EditorMode = 0;
     g_Render.perStageConstant = 1;
     g_Game.InitPhysics();
-    g_PhysicsOwnerHooks = GetGameOwnerHooks();
     BenchCrowd crowd;
     const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteSidewalk, D3DXVECTOR3(226.0f, 0.0f, -730.0f), 20);
     if (cell)
@@ -105,7 +102,6 @@ void BM_PedestrianFrame(benchmark::State& state)
     g_BloodManager.Release();
     camera.ReleaseFont();
     g_Game.currentCamera = nullptr;
-    g_PhysicsOwnerHooks = nullptr;
     g_Game.ReleasePhysics();
     g_MeshContainer.Release();
 }

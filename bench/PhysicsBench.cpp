@@ -1,7 +1,6 @@
 // One physics step with its contact pass: 200 static buildings and props, 60 cars resting and pushing
 // on them, kept awake as driven cars are.
 
-#include "game/CollisionClass.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "world/StaticObject.h"
@@ -15,11 +14,9 @@
 namespace {
 
 // Cars take their impacts; nothing else reacts.
-class CountingOwners : public CPhysicsOwnerHooks {
+class CountingGame : public CGame {
 public:
     long impacts = 0;
-    bool IsLandscape(const void*) const override { return false; }
-    bool HasRagDoll(const CStaticObject&) const override { return false; }
     void ApplyImpact(CStaticObject&, const D3DXVECTOR3&, const D3DXVECTOR3&, void*) override { ++impacts; }
     void KnockDown(CStaticObject&) override {}
 };
@@ -29,10 +26,8 @@ constexpr int kDynamicBodies = 60;
 
 void BM_PhysicsStep(benchmark::State& state)
 {
-    CGame game;
+    CountingGame game;
     game.InitPhysics();
-    CountingOwners owners;
-    g_PhysicsOwnerHooks = &owners;
     g_GameTimer.frameTime = 1.0f / 60.0f;
 
     std::vector<CStaticObject> objects(kStaticBodies + kDynamicBodies);
@@ -73,7 +68,6 @@ void BM_PhysicsStep(benchmark::State& state)
     state.counters["manifolds"] = game.manifoldCount;
 
     game.ReleasePhysics();
-    g_PhysicsOwnerHooks = nullptr;
 }
 BENCHMARK(BM_PhysicsStep);
 

@@ -3,8 +3,6 @@
 #include "world/Landscape.h"
 #include "world/StaticObject.h"
 
-CPhysicsOwnerHooks* g_PhysicsOwnerHooks = nullptr;
-
 // Walking pedestrians touch only the ground and cars; ragdoll bodies ignore each other and walking
 // pedestrians; the terrain and static objects never collide with each other.
 const std::int32_t g_CollisionMatrix[kCollisionClassCount][kCollisionClassCount] = {
@@ -20,7 +18,7 @@ const std::int32_t g_CollisionMatrix[kCollisionClassCount][kCollisionClassCount]
 
 bool IsLandscapeOwner(const void* owner)
 {
-    return owner && (owner == &g_Landscape || (g_PhysicsOwnerHooks && g_PhysicsOwnerHooks->IsLandscape(owner)));
+    return owner == &g_Landscape;
 }
 
 std::int32_t GetCollisionClass(const void* owner)
@@ -36,7 +34,7 @@ std::int32_t GetCollisionClass(const void* owner)
     if (type == GTYPE_DECORS || type == GTYPE_LAMPPOST)
         return COLLIDE_PROP;
     if (type == GTYPE_HUMAN)
-        return g_PhysicsOwnerHooks && g_PhysicsOwnerHooks->HasRagDoll(*object) ? COLLIDE_RAGDOLL : COLLIDE_HUMAN;
+        return HasRagDoll(*object) ? COLLIDE_RAGDOLL : COLLIDE_HUMAN;
     if (type == GTYPE_VEHICLE)
         return COLLIDE_VEHICLE;
     return kNoCollisionClass;

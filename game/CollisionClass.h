@@ -1,8 +1,6 @@
 #pragma once
 // Which pairs of bodies may collide, decided by the kinds of their owners (the bodies' user pointers).
 
-#include "platform/d3dx9/D3DX9Math.h"
-
 #include <cstdint>
 
 class CStaticObject;
@@ -22,25 +20,10 @@ constexpr std::int32_t kNoCollisionClass = -1; // wheels, effects and unknown ki
 // [class of A][class of B], 1 = the pair collides; symmetric.
 extern const std::int32_t g_CollisionMatrix[kCollisionClassCount][kCollisionClassCount];
 
-// What the physics needs from the owners it does not know itself: the terrain's identity, whether a
-// pedestrian lies as a ragdoll, and the two contact events (a car's impact, a pedestrian knocked down).
-// The contact pass runs the events after its loop over the manifolds, so they may change the world.
-class CPhysicsOwnerHooks {
-public:
-    virtual ~CPhysicsOwnerHooks() = default;
-    virtual bool IsLandscape(const void* owner) const = 0;
-    virtual bool HasRagDoll(const CStaticObject& human) const = 0;
-    // point in the car's body space, normal in world space pointing toward the car; other is the
-    // other body's owner (a static object or the landscape).
-    virtual void ApplyImpact(CStaticObject& car, const D3DXVECTOR3& point, const D3DXVECTOR3& normal,
-                             void* other) = 0;
-    virtual void KnockDown(CStaticObject& human) = 0;
-};
+// Whether a pedestrian lies as a ragdoll, asked of the pedestrians (game/GamePhysicsLinks.cpp).
+bool HasRagDoll(const CStaticObject& human);
 
-// Null while no such owners exist: only the landscape object is the landscape, no pedestrian lies, no event is
-// sent.
-extern CPhysicsOwnerHooks* g_PhysicsOwnerHooks;
-
+// The landscape object only: the terrain is no static object.
 bool IsLandscapeOwner(const void* owner);
 std::int32_t GetCollisionClass(const void* owner); // kNoCollisionClass for kinds that collide with nothing
 std::int32_t CanObjectsCollide(const void* ownerA, const void* ownerB);

@@ -13,6 +13,7 @@ class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btRigidBody;
 class btDefaultVehicleRaycaster;
+class CStaticObject;
 class CVehicle;
 
 class CGame {
@@ -70,6 +71,12 @@ public:
     void ForgetPairs(btCollisionObject* object);
     // Takes a rigid body out of the world, its pairs forgotten first; harmless without a world.
     void LeaveWorld(btRigidBody* body);
+    // The contact pass's events (game/GamePhysicsLinks.cpp), sent after its loop over the manifolds, so they
+    // may change the world; tests replace them with recorders. point is in the car's body space, normal in
+    // world space pointing toward the car; other is the other body's owner (a static object or the landscape).
+    virtual void ApplyImpact(CStaticObject& car, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, void* other);
+    // A pedestrian touched by a car falls; one already down stays as it lies.
+    virtual void KnockDown(CStaticObject& human);
 
 protected:
     // The draws of the scene passes (game/RenderSceneLinks.cpp): each component's draw is called from here

@@ -104,8 +104,6 @@ int CGame::InitPhysics()
     vehicleRaycaster = new btDefaultVehicleRaycaster(dynamicsWorld);
     dynamicsWorld->setGravity(kGravity);
     dispatcher->setNearCallback(GameNearCallback);
-    if (!g_PhysicsOwnerHooks)
-        g_PhysicsOwnerHooks = GetGameOwnerHooks();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&g_OverlapFilter);
     return 1;
 }
@@ -153,7 +151,6 @@ void CGame::ProcessContacts()
 {
     manifoldCount = dispatcher->getNumManifolds();
     g_ContactEvents.clear();
-    CPhysicsOwnerHooks* hooks = g_PhysicsOwnerHooks;
 
     for (int i = 0; i < manifoldCount; ++i) {
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
@@ -188,17 +185,15 @@ void CGame::ProcessContacts()
         pointB /= btScalar(contacts);
         normal /= btScalar(contacts);
 
-        if (hooks) {
-            if (a && a->typeCode == GTYPE_VEHICLE)
-                g_ContactEvents.push_back({ContactEvent::Impact, a, ToVector(pointA), ToVector(normal), ownerB});
-            if (b && b->typeCode == GTYPE_VEHICLE)
-                g_ContactEvents.push_back({ContactEvent::Impact, b, ToVector(pointB), ToVector(-normal), ownerA});
-            if (a && b) {
-                if (a->typeCode == GTYPE_HUMAN && b->typeCode == GTYPE_VEHICLE)
-                    QueueKnockDown(a);
-                else if (b->typeCode == GTYPE_HUMAN && a->typeCode == GTYPE_VEHICLE)
-                    QueueKnockDown(b);
-            }
+        if (a && a->typeCode == GTYPE_VEHICLE)
+            g_ContactEvents.push_back({ContactEvent::Impact, a, ToVector(pointA), ToVector(normal), ownerB});
+        if (b && b->typeCode == GTYPE_VEHICLE)
+            g_ContactEvents.push_back({ContactEvent::Impact, b, ToVector(pointB), ToVector(-normal), ownerA});
+        if (a && b) {
+            if (a->typeCode == GTYPE_HUMAN && b->typeCode == GTYPE_VEHICLE)
+                QueueKnockDown(a);
+            else if (b->typeCode == GTYPE_HUMAN && a->typeCode == GTYPE_VEHICLE)
+                QueueKnockDown(b);
         }
         manifold->clearManifold(); // releases each point's user data and empties it
     }
@@ -206,9 +201,9 @@ void CGame::ProcessContacts()
     // In the order met; the manifold list is no longer read.
     for (const ContactEvent& e : g_ContactEvents) {
         if (e.kind == ContactEvent::Impact)
-            hooks->ApplyImpact(*e.owner, e.point, e.normal, e.other);
+            ApplyImpact(*e.owner, e.point, e.normal, e.other);
         else
-            hooks->KnockDown(*e.owner);
+            KnockDown(*e.owner);
     }
     g_ContactEvents.clear();
 }

@@ -10,8 +10,3 @@ struct alignas(16) btUserOverlapFilterCallback : btOverlapFilterCallback {
 
 // Discrete collision only: no time-of-impact pass.
 void GameNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
-
-class CPhysicsOwnerHooks;
-// The game's own owners: the cars take their impacts (game/GamePhysicsLinks.cpp). InitPhysics installs it
-// when no other hooks are set.
-CPhysicsOwnerHooks* GetGameOwnerHooks();

@@ -1,39 +1,28 @@
-// The contact pass's calls into the owners of the bodies: the cars take their impacts here; the terrain is
-// the landscape object itself; a pedestrian lies as a ragdoll once its fall is sent.
-
-#include "game/GamePhysics.h"
+// The physics' calls into the owners of the bodies: the cars take their impacts, a pedestrian lies as a
+// ragdoll once its fall is sent.
 
 #include "actors/Human.h"
 #include "actors/Vehicle.h"
 #include "game/CollisionClass.h"
+#include "game/Game.h"
 
-namespace {
+bool HasRagDoll(const CStaticObject& human)
+{
+    const CHuman* h = CHuman::FromObject(&human);
+    return h && h->ragDoll;
+}
 
-class CGameOwnerHooks final : public CPhysicsOwnerHooks {
-public:
-    bool IsLandscape(const void*) const override { return false; }
-    bool HasRagDoll(const CStaticObject& human) const override
-    {
-        const CHuman* h = CHuman::FromObject(&human);
-        return h && h->ragDoll;
-    }
-    void ApplyImpact(CStaticObject& owner, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, void* other) override
-    {
-        CVehicle* car = CVehicle::FromObject(&owner);
-        if (!car)
-            return;
-        CStaticObject* party = IsLandscapeOwner(other) ? nullptr : static_cast<CStaticObject*>(other);
-        car->ApplyImpact(&point, &normal, party, 0.0f);
-    }
-    void KnockDown(CStaticObject& human) override
-    {
-        if (const CHuman* h = CHuman::FromObject(&human))
-            const_cast<CHuman*>(h)->SetRagDoll(1);
-    }
-};
+void CGame::ApplyImpact(CStaticObject& owner, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, void* other)
+{
+    CVehicle* car = CVehicle::FromObject(&owner);
+    if (!car)
+        return;
+    CStaticObject* party = IsLandscapeOwner(other) ? nullptr : static_cast<CStaticObject*>(other);
+    car->ApplyImpact(&point, &normal, party, 0.0f);
+}
 
-CGameOwnerHooks g_GameOwnerHooks;
-
-} // namespace
-
-CPhysicsOwnerHooks* GetGameOwnerHooks() { return &g_GameOwnerHooks; }
+void CGame::KnockDown(CStaticObject& human)
+{
+    if (const CHuman* h = CHuman::FromObject(&human))
+        const_cast<CHuman*>(h)->SetRagDoll(1);
+}

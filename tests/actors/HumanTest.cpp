@@ -5,7 +5,6 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/CollisionClass.h"
-#include "game/GamePhysics.h"
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "tests/SampleData.h"
@@ -89,7 +88,6 @@ protected:
         g_PlayerStats = {};
         g_TaxiJob = {};
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_PhysicsOwnerHooks = GetGameOwnerHooks();
         // A sidewalk near the start view is the traffic centre.
         const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteSidewalk, D3DXVECTOR3(226.0f, 0.0f, -730.0f), 20);
         ASSERT_NE(cell, nullptr);
@@ -107,7 +105,6 @@ protected:
         g_BloodManager.Clear();
         g_Game.cameras[CGame::kMainCamera].ReleaseFont();
         g_Game.currentCamera = nullptr;
-        g_PhysicsOwnerHooks = nullptr;
         g_Game.ReleasePhysics();
         g_MeshContainer.Release();
         g_TaxiJob = {};
@@ -312,17 +309,16 @@ TEST_F(HumanCity, PassengerWaitsAtTheKerbAndWalksOffInARace)
     EXPECT_EQ(crowd.passengerCount, 0);
 }
 
-// The game's physics hooks: a pedestrian counts as fallen once the fall is sent, and only once.
-TEST_F(HumanCity, GameHooksSendTheFallOnce)
+// The physics' links: a pedestrian counts as fallen once the fall is sent, and only once.
+TEST_F(HumanCity, PhysicsSendsTheFallOnce)
 {
     CHuman* h = Walker({crowd.centre + D3DXVECTOR3(0, 0, 8)});
-    CPhysicsOwnerHooks* hooks = GetGameOwnerHooks();
-    EXPECT_FALSE(hooks->HasRagDoll(*h));
-    hooks->KnockDown(*h);
+    EXPECT_FALSE(HasRagDoll(*h));
+    g_Game.KnockDown(*h);
     ASSERT_NE(h->ragDoll, nullptr);
-    EXPECT_TRUE(hooks->HasRagDoll(*h));
+    EXPECT_TRUE(HasRagDoll(*h));
     CRagDoll* first = h->ragDoll;
-    hooks->KnockDown(*h); // its parts touching the car again
+    g_Game.KnockDown(*h); // its parts touching the car again
     EXPECT_EQ(h->ragDoll, first);
     EXPECT_EQ(crowd.cries, 1);
 }

@@ -2,7 +2,6 @@
 #include "actors/RagDoll.h"
 #include "game/Game.h"
 #include "game/CollisionClass.h"
-#include "game/GamePhysics.h"
 #include "tests/FlatGround.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -20,14 +19,12 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_PhysicsOwnerHooks = GetGameOwnerHooks();
         ASSERT_TRUE(ground.Add());
         baseObjects = g_Game.dynamicsWorld->getNumCollisionObjects();
     }
     void TearDown() override
     {
         human.Release();
-        g_PhysicsOwnerHooks = nullptr;
         g_Game.ReleasePhysics();
     }
 

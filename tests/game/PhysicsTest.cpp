@@ -1,3 +1,5 @@
+#include "actors/Human.h"
+#include "actors/RagDoll.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "game/CollisionClass.h"
@@ -15,15 +17,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Stands in for the terrain, the pedestrians' ragdolls and the cars' and pedestrians' reactions.
-class FakeOwners : public CPhysicsOwnerHooks {
+// The game with its contact events recorded instead of sent to cars and pedestrians.
+class RecordingGame : public CGame {
 public:
     struct Impact {
         CStaticObject* car;
@@ -32,14 +33,10 @@ public:
         void* other;
     };
 
-    const void* landscape = nullptr;
-    std::set<const CStaticObject*> ragdolls;
     std::vector<Impact> impacts;
     std::vector<CStaticObject*> knockDowns;
     std::function<void(CStaticObject&)> onKnockDown;
 
-    bool IsLandscape(const void* owner) const override { return owner == landscape; }
-    bool HasRagDoll(const CStaticObject& human) const override { return ragdolls.count(&human) != 0; }
     void ApplyImpact(CStaticObject& car, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, void* other) override
     {
         impacts.push_back({&car, point, normal, other});
@@ -51,6 +48,22 @@ public:
             onKnockDown(human);
     }
 };
+
+// A pedestrian lying as a ragdoll, its parts in no world.
+struct LyingHuman {
+    CHuman human;
+    LyingHuman() { new CRagDoll(&human, btTransform::getIdentity()); } // sets human.ragDoll
+    ~LyingHuman() { delete human.ragDoll; }
+    LyingHuman(const LyingHuman&) = delete;
+    LyingHuman& operator=(const LyingHuman&) = delete;
+};
+
+// The terrain's owner is the landscape object, no static object: the pass leaves its bytes as they are.
+std::vector<unsigned char> LandscapeBytes()
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&g_Landscape);
+    return {bytes, bytes + sizeof g_Landscape};
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // The class rule and the matrix, over every kind of owner.
@@ -87,23 +100,24 @@ constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 class CollisionClassTest : public ::testing::Test {
 protected:
-    FakeOwners owners;
     CStaticObject records[kKindCount];
+    LyingHuman lying;
 
     void SetUp() override
     {
-        for (int i = 0; i < kKindCount; ++i) {
+        for (int i = 0; i < kKindCount; ++i)
             records[i].typeCode = kKinds[i].typeCode;
-            if (kKinds[i].kind == Kind::Landscape)
-                owners.landscape = &records[i];
-            if (kKinds[i].kind == Kind::RagDoll)
-                owners.ragdolls.insert(&records[i]);
-        }
-        g_PhysicsOwnerHooks = &owners;
     }
-    void TearDown() override { g_PhysicsOwnerHooks = nullptr; }
 
-    const void* Owner(int i) const { return kKinds[i].kind == Kind::Null ? nullptr : &records[i]; }
+    const void* Owner(int i) const
+    {
+        switch (kKinds[i].kind) {
+        case Kind::Null: return nullptr;
+        case Kind::Landscape: return &g_Landscape;
+        case Kind::RagDoll: return &lying.human;
+        default: return &records[i];
+        }
+    }
 };
 
 TEST_F(CollisionClassTest, EachOwnerKindHasItsClass)
@@ -129,31 +143,20 @@ TEST_F(CollisionClassTest, PairsCollideByTheMatrixSymmetrically)
         }
 }
 
-TEST(CollisionClass, WithoutOwnerHooksNothingIsTerrainOrRagdoll)
-{
-    g_PhysicsOwnerHooks = nullptr;
-    CStaticObject human;
-    human.typeCode = GTYPE_HUMAN;
-    EXPECT_EQ(GetCollisionClass(&human), COLLIDE_HUMAN);
-    EXPECT_FALSE(IsLandscapeOwner(&human));
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Real bodies in the game's world.
 
 class PhysicsWorldTest : public ::testing::Test {
 protected:
-    CGame game;
-    FakeOwners owners;
-    CStaticObject landscape; // only its address matters: the terrain is no static object
+    RecordingGame game;
+    void* const landscape = &g_Landscape;
     std::deque<CStaticObject> objects;
+    std::deque<LyingHuman> lying;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
 
     void SetUp() override
     {
         ASSERT_EQ(game.InitPhysics(), 1);
-        owners.landscape = &landscape;
-        g_PhysicsOwnerHooks = &owners;
         g_GameTimer.frameTime = 1.0f / 60.0f;
         g_DebugOut = 0;
         g_KeyDelete = 0;
@@ -161,7 +164,6 @@ protected:
     void TearDown() override
     {
         game.ReleasePhysics(); // deletes the bodies left in the world with their motion states
-        g_PhysicsOwnerHooks = nullptr;
         g_DebugOut = 0;
         g_KeyDelete = 0;
     }
@@ -188,7 +190,7 @@ protected:
         auto* body = new btRigidBody(mass, new btDefaultMotionState(start), shape, inertia);
         body->setUserPointer(owner);
         game.dynamicsWorld->addRigidBody(body);
-        if (auto* o = static_cast<CStaticObject*>(owner); o && owner != &landscape) {
+        if (auto* o = static_cast<CStaticObject*>(owner); o && owner != landscape) {
             o->body = body;
             o->inWorld = 1;
         }
@@ -217,7 +219,7 @@ protected:
     int ImpactsOf(const CStaticObject& car) const
     {
         int n = 0;
-        for (const auto& impact : owners.impacts)
+        for (const auto& impact : game.impacts)
             n += impact.car == &car;
         return n;
     }
@@ -229,7 +231,7 @@ struct GroundCase {
     std::int32_t classCode; // of a building ground
     float frameTime;
     bool impacts;
-    std::int32_t groundHit;
+    std::int32_t groundHit; // of a building ground
 };
 
 TEST_F(PhysicsWorldTest, CarOnGroundMakesContactsAndImpactsInEveryFrame)
@@ -247,11 +249,11 @@ TEST_F(PhysicsWorldTest, CarOnGroundMakesContactsAndImpactsInEveryFrame)
         game.ReleasePhysics();
         objects.clear();
         shapes.clear();
-        owners.impacts.clear();
-        landscape.hit = 0;
+        game.impacts.clear();
         game.InitPhysics();
+        const std::vector<unsigned char> landscapeBefore = LandscapeBytes();
 
-        void* groundOwner = c.terrain ? static_cast<void*>(&landscape) : &Owner(GTYPE_BUILDING, c.classCode);
+        void* groundOwner = c.terrain ? landscape : &Owner(GTYPE_BUILDING, c.classCode);
         AddBox(groundOwner, btVector3(10, 1, 10), btVector3(0, 0, 0), 0);
         CStaticObject& car = Owner(GTYPE_VEHICLE, GCLASS_VEHICLE);
         AddBox(&car, btVector3(1, 0.5f, 2), btVector3(0, 1.5f, 0), 1000);
@@ -260,28 +262,30 @@ TEST_F(PhysicsWorldTest, CarOnGroundMakesContactsAndImpactsInEveryFrame)
         ASSERT_GE(game.dispatcher->getNumManifolds(), 1);
         EXPECT_EQ(game.manifoldCount, game.dispatcher->getNumManifolds());
         for (int frame = 0; frame < 8; ++frame) {
-            owners.impacts.clear();
+            game.impacts.clear();
             Frames(1, c.frameTime);
             if (!c.impacts) {
-                EXPECT_TRUE(owners.impacts.empty());
+                EXPECT_TRUE(game.impacts.empty());
                 continue;
             }
-            ASSERT_EQ(owners.impacts.size(), 1u) << "frame " << frame;
-            const auto& impact = owners.impacts[0];
+            ASSERT_EQ(game.impacts.size(), 1u) << "frame " << frame;
+            const auto& impact = game.impacts[0];
             EXPECT_EQ(impact.car, &car);
             EXPECT_EQ(impact.other, groundOwner);
             EXPECT_GT(impact.normal.y, 0.9f) << "the normal points toward the car";
         }
         EXPECT_EQ(car.hit, 1);
-        const std::int32_t groundHit = c.terrain ? landscape.hit : static_cast<CStaticObject*>(groundOwner)->hit;
-        EXPECT_EQ(groundHit, c.groundHit);
-        EXPECT_TRUE(owners.knockDowns.empty());
+        if (c.terrain)
+            EXPECT_TRUE(LandscapeBytes() == landscapeBefore) << "the landscape object is no static object";
+        else
+            EXPECT_EQ(static_cast<CStaticObject*>(groundOwner)->hit, c.groundHit);
+        EXPECT_TRUE(game.knockDowns.empty());
     }
 }
 
 TEST_F(PhysicsWorldTest, TwoCarsBothGetImpactsInPairOrderWithOppositeNormals)
 {
-    AddBox(&landscape, btVector3(20, 1, 20), btVector3(0, 0, 0), 0);
+    AddBox(landscape, btVector3(20, 1, 20), btVector3(0, 0, 0), 0);
     CStaticObject& left = Owner(GTYPE_VEHICLE, GCLASS_VEHICLE);
     CStaticObject& right = Owner(GTYPE_VEHICLE, GCLASS_VEHICLE);
     AddBox(&left, btVector3(1, 0.5f, 2), btVector3(0, 1.5f, 0), 1000);
@@ -289,15 +293,15 @@ TEST_F(PhysicsWorldTest, TwoCarsBothGetImpactsInPairOrderWithOppositeNormals)
 
     Frames(1, 1.0f / 60.0f);
 
-    std::vector<FakeOwners::Impact> carImpacts;
-    for (const auto& impact : owners.impacts)
+    std::vector<RecordingGame::Impact> carImpacts;
+    for (const auto& impact : game.impacts)
         if (impact.other == &left || impact.other == &right)
             carImpacts.push_back(impact);
     ASSERT_EQ(carImpacts.size(), 2u);
     const void* first = nullptr;
     for (int i = 0; i < game.dispatcher->getNumManifolds(); ++i) {
         const btPersistentManifold* m = game.dispatcher->getManifoldByIndexInternal(i);
-        if (m->getBody1()->getUserPointer() != &landscape && m->getBody0()->getUserPointer() != &landscape)
+        if (m->getBody1()->getUserPointer() != landscape && m->getBody0()->getUserPointer() != landscape)
             first = m->getBody0()->getUserPointer();
     }
     EXPECT_EQ(carImpacts[0].car, first) << "the manifold's first body is served first";
@@ -330,16 +334,12 @@ TEST_F(PhysicsWorldTest, OverlappingBodiesPairOnlyWhenTheirClassesCollide)
     const auto make = [&](Kind kind) -> void* {
         switch (kind) {
         case Kind::Null: return nullptr;
-        case Kind::Landscape: return &landscape;
+        case Kind::Landscape: return landscape;
         case Kind::Building: return &Owner(GTYPE_BUILDING);
         case Kind::Vehicle: return &Owner(GTYPE_VEHICLE, GCLASS_VEHICLE);
         case Kind::Wheel: return &Owner(GTYPE_WHEEL, GCLASS_VEHICLE);
         case Kind::Walker: return &Owner(GTYPE_HUMAN, GCLASS_HUMAN);
-        case Kind::RagDoll: {
-            CStaticObject& human = Owner(GTYPE_HUMAN, GCLASS_HUMAN);
-            owners.ragdolls.insert(&human);
-            return &human;
-        }
+        case Kind::RagDoll: return &lying.emplace_back().human;
         default: return nullptr;
         }
     };
@@ -387,19 +387,18 @@ TEST_F(PhysicsWorldTest, RayTestsStillHitBodiesWithoutOwner)
 // A pedestrian hit by two cars turns into a ragdoll: its standing body leaves the world inside the pass.
 TEST_F(PhysicsWorldTest, KnockDownInsideThePassSkipsNoManifold)
 {
-    owners.onKnockDown = [&](CStaticObject& human) {
-        if (owners.ragdolls.count(&human))
+    game.onKnockDown = [&](CStaticObject& human) {
+        if (!human.body)
             return; // already down
-        ASSERT_NE(human.body, nullptr);
+
         game.dynamicsWorld->removeRigidBody(human.body);
         delete human.body->getMotionState();
         delete human.body;
         human.body = nullptr;
         human.inWorld = 0;
-        owners.ragdolls.insert(&human);
     };
     // The pedestrian's pairs come first in the dispatcher's list, the others after them.
-    AddBox(&landscape, btVector3(40, 1, 40), btVector3(0, 0, 0), 0);
+    AddBox(landscape, btVector3(40, 1, 40), btVector3(0, 0, 0), 0);
     CStaticObject& walker = Owner(GTYPE_HUMAN, GCLASS_HUMAN);
     AddBox(&walker, btVector3(0.2f, 0.85f, 0.15f), btVector3(0, 1.85f, 0), 80);
     CStaticObject& carLeft = Owner(GTYPE_VEHICLE, GCLASS_VEHICLE);
@@ -416,7 +415,7 @@ TEST_F(PhysicsWorldTest, KnockDownInsideThePassSkipsNoManifold)
 
     Frames(1, 1.0f / 60.0f);
 
-    EXPECT_EQ(owners.knockDowns, std::vector<CStaticObject*>{&walker}) << "two cars, one fall";
+    EXPECT_EQ(game.knockDowns, std::vector<CStaticObject*>{&walker}) << "two cars, one fall";
     EXPECT_EQ(game.dynamicsWorld->getNumCollisionObjects(), bodies - 1);
     for (const CStaticObject* o : {&walker, &carLeft, &carRight, &building, &carParked, &carAway})
         EXPECT_EQ(o->hit, 1);
@@ -426,7 +425,7 @@ TEST_F(PhysicsWorldTest, KnockDownInsideThePassSkipsNoManifold)
         EXPECT_EQ(game.dispatcher->getManifoldByIndexInternal(i)->getNumContacts(), 0) << "manifold " << i;
 
     Frames(3, 1.0f / 60.0f); // the world goes on without the standing body
-    EXPECT_EQ(owners.knockDowns.size(), 1u);
+    EXPECT_EQ(game.knockDowns.size(), 1u);
 }
 
 struct StepCase {
@@ -458,7 +457,7 @@ TEST_F(PhysicsWorldTest, StepRunsFixedSubstepsOfTheGameFrameTime)
 
 TEST_F(PhysicsWorldTest, DeveloperFreezeAndActiveBodyCount)
 {
-    AddBox(&landscape, btVector3(10, 1, 10), btVector3(0, 0, 0), 0);
+    AddBox(landscape, btVector3(10, 1, 10), btVector3(0, 0, 0), 0);
     btRigidBody* falling = AddBox(nullptr, btVector3(1, 1, 1), btVector3(0, 50, 0), 1);
 
     Frames(1, 1.0f / 60.0f);
@@ -535,24 +534,6 @@ TEST_F(PhysicsWorldTest, UnloadEmptiesTheWorldButKeepsItAndTheMotionStates)
     EXPECT_EQ(game.dispatcher, nullptr);
     EXPECT_EQ(game.vehicleRaycaster, nullptr);
 }
-
-} // namespace
-
-TEST(CollisionOwners, TheLandscapeObjectIsTheLandscapeWithoutHooks)
-{
-    CPhysicsOwnerHooks* saved = g_PhysicsOwnerHooks;
-    g_PhysicsOwnerHooks = nullptr;
-    EXPECT_TRUE(IsLandscapeOwner(&g_Landscape));
-    EXPECT_EQ(GetCollisionClass(&g_Landscape), COLLIDE_LANDSCAPE);
-    // A car meets the terrain, whatever bytes the landscape object holds where a static object's codes would be.
-    CStaticObject car;
-    car.classCode = GCLASS_VEHICLE;
-    car.typeCode = GTYPE_VEHICLE;
-    EXPECT_EQ(CanObjectsCollide(&car, &g_Landscape), 1);
-    g_PhysicsOwnerHooks = saved;
-}
-
-namespace {
 
 // Part of the game set up over a running one: its InitPhysics shares the running world, its ReleasePhysics
 // leaves the world to the first user with the bodies in it, and the last release frees it once.
