@@ -302,8 +302,7 @@ void CHuman::SetBodyTransform(const D3DXVECTOR3& position, const D3DXVECTOR3& lo
         body->setInterpolationWorldTransform(transform);
         if (body->getMotionState())
             body->getMotionState()->setWorldTransform(transform);
-        if (btBroadphaseProxy* proxy = body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
+        g_Game.ForgetPairs(body);
     }
     body->setFriction(1.0f);
     body->setDamping(0.2f, 0.2f);

@@ -1,9 +1,11 @@
 // The whole game frame as the main loop runs it: the message pump and RunFrame (the scene drawn on the null
 // device, physics, the player's car, the camera, streaming and the periodic visibility step, g_InGame 1),
-// with the player's car standing at the densest street-level view of the sample city, every pass on. The
-// game runs in a private copy of the build's game folder (data linked, settings copied).
+// with the player's car standing at the densest street-level view of the sample city, every pass on; and a
+// drive from the new game's start, frame by frame, for its median and slowest frames. The game runs in a
+// private copy of the build's game folder (data linked, settings copied).
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "bench/DensestView.h"
 #include "bench/GameFolderCopy.h"
 #include "engine/App.h"
@@ -15,22 +17,30 @@
 #include "interface/GameMenu.h"
 #include "platform/Backend.h"
 #include "platform/d3d9/null/NullD3D9.h"
+#include "platform/timer/Timer.h"
 #include "platform/win32/Win32.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
+// The game clock of the drive: 60 frames a second whatever the frame costs here.
+std::uint32_t g_DriveNow = 0;
+std::uint32_t DriveClock() { return g_DriveNow; }
+
 class GameAtDensestView {
 public:
-    bool Start()
+    // atStart: the car stays where the new game puts it instead of the densest view.
+    bool Start(bool atStart = false)
     {
         if (!folder_.Make("corvanta-frame-bench"))
             return Fail("no generated data in the build's game folder");
@@ -54,16 +64,23 @@ public:
         wc.lpfnWndProc = MainWindowProc;
         wc.lpszClassName = "FrameBench";
         RegisterClassA(&wc);
-        HWND window = CreateWindowExA(0, "FrameBench", "bench", 0, 0, 0, g_Render.ModeWidth(),
+        window_ = CreateWindowExA(0, "FrameBench", "bench", 0, 0, 0, g_Render.ModeWidth(),
                                       g_Render.ModeHeight(), nullptr, nullptr, nullptr, nullptr);
         g_Files.Init();
-        if (g_Render.CreateDevice(window, 1) < 0)
+        if (g_Render.CreateDevice(window_, 1) < 0)
             return Fail("no device");
         deviceMade_ = true;
         if (g_Game.Init() != 1)
             return Fail("the game did not start");
         gameMade_ = true;
 
+        if (atStart) {
+            g_Game.NewGame();
+            g_InGame = 1;
+            g_AppActive = 1;
+            g_Menu.shown = 0;
+            return g_PlayerCar ? true : Fail("no player car");
+        }
         // The view first, with every sector loaded; the new game then streams around it as it would.
         SampleCityViews views;
         views.LoadSectors();
@@ -114,6 +131,7 @@ public:
 
     const std::string& error() const { return error_; }
     int visibleAtSearch() const { return visibleAtSearch_; }
+    void Key(UINT message, WPARAM key) { PostMessageA(window_, message, key, 0); }
 
 private:
     bool Fail(const std::string& why)
@@ -123,6 +141,7 @@ private:
     }
 
     GameFolderCopy folder_;
+    HWND window_ = nullptr;
     bool deviceMade_ = false, gameMade_ = false;
     std::string error_;
     int visibleAtSearch_ = 0;
@@ -160,5 +179,65 @@ void BM_GameFrame(benchmark::State& state)
     game.Stop();
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
+
+// Thirty seconds of game time from the new game's start with the throttle held, traffic about, at 60 game
+// frames a second: the median frame and the slowest ones, streaming included. No frame should stall the drive.
+void BM_DriveFrames(benchmark::State& state)
+{
+    constexpr int kSettleFrames = 120, kDriveFrames = 1800;
+    g_DriveNow = 1000;
+    SetTimeSourceForTesting(&DriveClock);
+    GameAtDensestView game;
+    if (!game.Start(true)) {
+        state.SkipWithError(game.error().c_str());
+        game.Stop();
+        SetTimeSourceForTesting(nullptr);
+        return;
+    }
+    auto step = [&game](int frame) {
+        g_DriveNow += frame % 3 == 0 ? 16 : 17;
+        game.Frame();
+    };
+    for (int frame = 0; frame < kSettleFrames; ++frame)
+        step(frame);
+    // Every tenth of a second a frame also runs the visibility step over every list; the others are
+    // counted apart, so a streaming stall cannot hide among them.
+    std::vector<double> frames, plain;
+    for (auto _ : state) {
+        frames.clear();
+        plain.clear();
+        game.Key(WM_KEYDOWN, VK_UP);
+        for (int frame = 0; frame < kDriveFrames; ++frame) {
+            const float periodic = g_Game.periodicTimer;
+            const auto start = std::chrono::steady_clock::now();
+            step(frame);
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            frames.push_back(us);
+            if (g_Game.periodicTimer >= periodic)
+                plain.push_back(us);
+        }
+        game.Key(WM_KEYUP, VK_UP);
+    }
+    std::sort(frames.begin(), frames.end());
+    std::sort(plain.begin(), plain.end());
+    if (!frames.empty() && !plain.empty()) {
+        const double median = frames[frames.size() / 2];
+        state.counters["median_us"] = median;
+        state.counters["p99_us"] = frames[frames.size() * 99 / 100];
+        state.counters["max_us"] = frames.back();
+        state.counters["max_without_visibility_us"] = plain.back();
+        state.counters["over_twice_median"] =
+            static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 2.0 * median));
+        state.counters["over_twice_median_without_visibility"] =
+            static_cast<double>(plain.end() - std::upper_bound(plain.begin(), plain.end(), 2.0 * median));
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "car at %.0f,%.0f, %d cars", g_PlayerCar->world._41, g_PlayerCar->world._43,
+                  g_VehicleManager.carCount);
+    state.SetLabel(label);
+    game.Stop();
+    SetTimeSourceForTesting(nullptr);
+}
+BENCHMARK(BM_DriveFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -131,6 +131,7 @@ public:
     void StreamSectors(float distance);
     // Enables the nearest waiting sector and lists it in its place by distance; false when none waits.
     bool EnablePendingSector();
+    bool PlacePendingField();
     void SortSectors();
     void UpdateVisibility();
     void CullOccluded();

@@ -53,6 +53,8 @@ public:
     IDirect3DVertexBuffer9* waterPatchBuffer = nullptr;
     std::int32_t waterTriangleCount = 0;
     std::int32_t grassBuilt = 0, treesBuilt = 0, stonesBuilt = 0;
+    // Field kinds (1 << kind) an enable left for later frames.
+    std::uint32_t fieldsPending = 0;
     std::vector<CStaticObject*> objects;
     std::int32_t nearObjectsOn = 0;
     CSectorCollisionMesh meshShape;
@@ -74,13 +76,16 @@ public:
 
     // Streaming (world/LandscapeSectorStreaming.cpp).
     void Load(int sectorColumn, int sectorRow);
-    void Enable(int on);
+    // laterFields: the grass, trees and stones wait for PlaceNextField on later frames.
+    void Enable(int on, int laterFields = 0);
+    // One waiting field kind placed and shown; false when none waits.
+    bool PlaceNextField();
     void EnableObjects(std::uint32_t kindMask, int on);
     void Update();
     void ComputeBounds();
     void Release();
     void ReleaseOwned();
-    void BuildBuffers();
+    void BuildBuffers(int laterFields = 0);
     void PlaceFieldObjects(int kind);
     void BuildWaterPatch(int verticesPerSide, int alpha);
     void BuildWaterIndexList();

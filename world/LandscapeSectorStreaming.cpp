@@ -86,14 +86,15 @@ void CLandscapeSector::ComputeBounds()
     radius = Length(boxMax - centre);
 }
 
-void CLandscapeSector::Enable(int on)
+void CLandscapeSector::Enable(int on, int laterFields)
 {
     on = on ? 1 : 0;
     if (active == on)
         return;
     active = on;
+    fieldsPending = 0;
     if (on) {
-        BuildBuffers();
+        BuildBuffers(laterFields);
         SectorLinks::EnableFields(1, this);
         if (!g_EditorMode)
             RegisterObjects(1);
@@ -197,7 +198,7 @@ bool CLandscapeSector::UploadMesh(const SectorMeshVertex* vertices, std::uint32_
     return ok;
 }
 
-void CLandscapeSector::BuildBuffers()
+void CLandscapeSector::BuildBuffers(int laterFields)
 {
     if (!buffersUploaded) {
         buffersUploaded = 1;
@@ -214,12 +215,30 @@ void CLandscapeSector::BuildBuffers()
     BuildWaterIndexList();
     if (waterIndexBuffer)
         BuildWaterPatch(kWaterPatchSide, kGridSectorWaterAlpha);
-    if (!grassBuilt)
-        PlaceFieldObjects(kFieldGrass);
-    if (!treesBuilt)
-        PlaceFieldObjects(kFieldTrees);
-    if (!stonesBuilt)
-        PlaceFieldObjects(kFieldStones);
+    for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
+        const int built = kind == kFieldGrass ? grassBuilt : kind == kFieldTrees ? treesBuilt : stonesBuilt;
+        if (built)
+            continue;
+        if (laterFields)
+            fieldsPending |= 1u << kind;
+        else
+            PlaceFieldObjects(kind);
+    }
+}
+
+bool CLandscapeSector::PlaceNextField()
+{
+    for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
+        if (!(fieldsPending & (1u << kind)))
+            continue;
+        fieldsPending &= ~(1u << kind);
+        if (!active)
+            return false;
+        PlaceFieldObjects(kind);
+        SectorLinks::EnableFields(1, this);
+        return true;
+    }
+    return false;
 }
 
 void CLandscapeSector::BuildWaterIndexList()

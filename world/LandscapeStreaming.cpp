@@ -147,7 +147,9 @@ void CLandscape::Update()
 {
     if (!heightfieldBody)
         BuildHeightfield();
-    EnablePendingSector();
+    // One piece of streaming work a frame: a waiting sector, else a waiting field of the nearest sector.
+    if (!EnablePendingSector())
+        PlacePendingField();
     streamCountdown -= g_GameTimer.realFrameTime;
     if (streamCountdown > 0.0f)
         return;
@@ -260,7 +262,7 @@ bool CLandscape::EnablePendingSector()
         pendingSectors[pendingCount] = nullptr;
         if (!sector || sector->active)
             continue;
-        sector->Enable(1);
+        sector->Enable(1, 1);
         if (activeCount < kMaxLandscapeSectors) {
             int at = activeCount++;
             activeSectors[at] = sector;
@@ -272,6 +274,14 @@ bool CLandscape::EnablePendingSector()
         }
         return true;
     }
+    return false;
+}
+
+bool CLandscape::PlacePendingField()
+{
+    for (int i = 0; i < activeCount; ++i)
+        if (activeSectors[i]->fieldsPending && activeSectors[i]->PlaceNextField())
+            return true;
     return false;
 }
 

@@ -514,10 +514,7 @@ void CNatureManager::UpdateObject(CNatureObject* object, float fadeStart, float 
             g_Game.dynamicsWorld->addRigidBody(object->body);
         object->inWorld = 1;
     } else if (object->inWorld && object->cameraDistance > kBodyReach) {
-        if (btBroadphaseProxy* proxy = object->body->getBroadphaseHandle(); proxy && g_Game.broadphase && g_Game.dispatcher)
-            g_Game.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, g_Game.dispatcher);
-        if (g_Game.dynamicsWorld)
-            g_Game.dynamicsWorld->removeRigidBody(object->body);
+        g_Game.LeaveWorld(object->body);
         object->inWorld = 0;
     }
 }

@@ -271,13 +271,20 @@ void CSceneObjectManager::UpdateVisibility()
 
 void CSceneObjectManager::CullOccluded()
 {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        CSceneObject* occluder = objects[i];
+    // Only what is visible now can occlude or be occluded: walk those in list order, not the whole list
+    // once per occluder.
+    static CSceneObject* seen[kMaxSceneObjects];
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (objects[i]->visible)
+            seen[n++] = objects[i];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        CSceneObject* occluder = seen[i];
         if (!occluder->visible || occluder->typeCode != GTYPE_BUILDING || !occluder->BuildOccluderPlanes())
             continue;
-        for (std::uint32_t j = i + 1; j < count; ++j)
-            if (objects[j]->visible && objects[j]->IsOccluded())
-                objects[j]->visible = 0;
+        for (std::uint32_t j = i + 1; j < n; ++j)
+            if (seen[j]->visible && seen[j]->IsOccluded())
+                seen[j]->visible = 0;
         CullOthersOccluded();
     }
 }

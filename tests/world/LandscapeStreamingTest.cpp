@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -547,8 +548,32 @@ TEST_F(LandscapeFixture, SectorBoundsAndWater)
 
 namespace {
 
-// Driving on, the sectors coming into range are enabled one a frame, nearest first; after those frames the
-// active set is the one a single step gives.
+// The field kinds (grass, trees, stones) every active sector still waits for, and which it has built.
+int WaitingFields(const CLandscape& land)
+{
+    int n = 0;
+    for (int i = 0; i < land.activeCount; ++i)
+        n += std::popcount(land.activeSectors[i]->fieldsPending);
+    return n;
+}
+std::set<std::tuple<int, int, int, int>> BuiltFields(const CLandscape& land)
+{
+    std::set<std::tuple<int, int, int, int>> built;
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        if (s->InGrid())
+            built.insert({s->index, s->grassBuilt, s->treesBuilt, s->stonesBuilt});
+    }
+    return built;
+}
+int EnabledFields()
+{
+    return g_NatureManager.grassFieldCount[0] + g_NatureManager.treeFieldCount[0] + g_NatureManager.stoneFieldCount[0];
+}
+
+// Driving on, the sectors coming into range are enabled one a frame, nearest first, and their grass, trees and
+// stones follow one kind a frame; after those frames the active set and its fields are the ones a single step
+// gives.
 TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
 {
     Step(land);
@@ -575,6 +600,15 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     EXPECT_EQ(land.pendingCount, 0);
     const std::set<CLandscapeSector*> spread = ActiveSet(land);
     EXPECT_GT(land.activeCount, startCount / 2);
+    ASSERT_GT(WaitingFields(land), 1) << "the sample city's new sectors have fields to place";
+    for (int frame = 0; WaitingFields(land) > 0; ++frame) {
+        const int before = WaitingFields(land), shown = EnabledFields();
+        land.Update();
+        EXPECT_EQ(WaitingFields(land), before - 1) << "one kind a frame, frame " << frame;
+        EXPECT_LE(EnabledFields(), shown + 1) << "a placed field is shown at once, frame " << frame;
+    }
+    const auto spreadFields = BuiltFields(land);
+    const int spreadShown = EnabledFields();
 
     // The same place reached in one jump from far away: everything at once, the same sectors.
     MoveTo(-1000.0f, 1000.0f);
@@ -583,6 +617,9 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     Step(land);
     EXPECT_EQ(land.pendingCount, 0);
     EXPECT_EQ(ActiveSet(land), spread);
+    EXPECT_EQ(WaitingFields(land), 0) << "a jump places every field at once";
+    EXPECT_EQ(BuiltFields(land), spreadFields);
+    EXPECT_EQ(EnabledFields(), spreadShown);
 }
 
 } // namespace
