@@ -1,7 +1,6 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleManager.h"
-#include "actors/VehicleSurroundings.h"
 #include "audio/AudioManager.h"
 #include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
@@ -567,11 +566,12 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
     body->forceActivationState(DISABLE_DEACTIVATION);
     body->setDeactivationTime(0.8f);
     body->setSleepingThresholds(1.6f, 2.5f);
-    body->setUserPointer(this);
+    // The physics world reads its owners as plain objects: hand it that part of the car.
+    body->setUserPointer(static_cast<CStaticObject*>(this));
 
     D3DXVECTOR3 eye;
     const D3DXVECTOR3 c(centre);
-    cameraDistance = g_VehicleSurroundings->GetCameraEye(&eye) ? GetDistance(&c, &eye) - boundRadius : 0.0f;
+    cameraDistance = CameraEye(&eye) ? GetDistance(&c, &eye) - boundRadius : 0.0f;
     speedKmh = 0.0f;
     std::memset(linearVelocity, 0, sizeof linearVelocity);
     std::memset(angularVelocity, 0, sizeof angularVelocity);

@@ -190,6 +190,7 @@ public:
     float roadFactor = 0.0f;
 
     CVehicle();
+    virtual ~CVehicle() = default;
     CVehicle(const CVehicle&) = delete;
     CVehicle& operator=(const CVehicle&) = delete;
 
@@ -285,6 +286,54 @@ public:
     void UpdatePursuit();
     // Route point by index, clamped to the route (its first slot while it is empty).
     const D3DXVECTOR3& RoutePoint(std::int64_t index) const;
+
+    // The car's calls into the landscape, route grid, vehicle manager, director, interface, sound pools and
+    // particles (actors/VehicleLinks.cpp); virtual where tests stand in for them.
+    float GroundAltitude(float x, float z) const; // 0 while the world is empty
+    virtual float RoadFactorAt(const D3DXVECTOR3& point) const; // 0..1, 1 on a road lane
+    virtual float TrafficDensityAt(const D3DXVECTOR3& point) const;
+    virtual float WaterLevel() const; // far below everything while the world is empty
+    // The nearest road-lane cell within rings of cells: 1 with its waypoint and the waypoints of its linked
+    // cells (at most linkCapacity), else 0.
+    virtual int FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint, D3DXVECTOR3* links,
+                                    int linkCapacity, int* linkCount) const;
+    virtual int CameraEye(D3DXVECTOR3* eye) const; // 1 with the current camera's eye, 0 without a camera
+    // Another car or a bridge keeps the car simulated.
+    int KeepsPhysics() const;
+    // A street race is on: cars return to their race route rather than to the nearest lane.
+    virtual int RaceRunning() const;
+    // Return to the road is refused while a chasing police car is this near a wanted player.
+    virtual int IsChasedNear(float radius) const;
+    // Routes over the road lanes into out (at most capacity points): one that starts at start and heads
+    // toward toward; a path over every passable kind from one point to another. 1 with at least one point.
+    virtual int MakeCarRoute(const D3DXVECTOR3& start, const D3DXVECTOR3& toward, D3DXVECTOR3* out, int capacity,
+                             int* count) const;
+    virtual int FindChasePath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DXVECTOR3* out, int capacity,
+                              int* count) const;
+    float LaneWidthAt(const D3DXVECTOR3& point) const;
+    int IsBridgeNear(const D3DXVECTOR3& point, float radius) const;
+    int IsNearJumpRamp() const; // within the car's bounding radius
+    // The director: 1 while any sequence runs; 1 during the new-game intro drive; the arrest and race-end
+    // sequences; 1 when the object is the one its sequence shows besides its car.
+    int IsSequenceRunning() const;
+    int IsIntroDrive() const;
+    virtual void StartArrest();
+    void StartRaceEnd();
+    int IsDirectorSecondaryObject(const CStaticObject* object) const;
+    // A HudMessage id; the police messages take their own time and look.
+    void ShowMessage(int message) const;
+    CGameSound* PlayHorn();
+    void PlayPoliceRadio() const;
+    void RaiseSirenPitch(); // a deactivated police car's siren winds up to twice its pitch
+    // The crash sound at a volume of 0..100; stamps lastImpactTime.
+    void PlayImpactSound(float volume);
+    // Sparks: in the car's own space at a contact with another object; on the road where the car scraped
+    // the ground (world space).
+    void AddImpactSpark(const D3DXVECTOR3& point, float size);
+    void AddGroundSpark(const D3DXVECTOR3& point) const;
+    // The work shop's smoke and paint bursts.
+    void AddFlame(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, const float colour[4]) const;
+    void DrawChromeSection(CChromeSection* chrome) const;
 
 private:
     int ReadCarLines(FileHandle file);

@@ -4,7 +4,6 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleManager.h"
-#include "actors/VehicleSurroundings.h"
 #include "interface/HUD.h"
 #include "engine/D3DRender.h"
 #include "engine/MathHelpers.h"
@@ -147,7 +146,7 @@ void CVehicle::DriveTraffic()
 {
     float vmax = kTrafficSpeed;
     throttle = brakeInput = steeringInput = 0.0f;
-    const bool intro = this == g_PlayerCar && g_VehicleSurroundings->IsIntroDrive();
+    const bool intro = this == g_PlayerCar && IsIntroDrive();
     if (intro) {
         const D3DXVECTOR3 c = Centre(*this);
         if (routeCount == 0 || routeIndex + 1 >= routeCount || Distance(c, RoutePoint(routeCount - 1)) < 4.0f) {
@@ -169,7 +168,7 @@ void CVehicle::DriveTraffic()
         }
         routeIndex = routeCount = 0;
         int count = 0;
-        g_VehicleSurroundings->MakeCarRoute(start, toward, route, kMaxRoutePoints, &count);
+        MakeCarRoute(start, toward, route, kMaxRoutePoints, &count);
         routeCount = static_cast<std::uint32_t>(std::clamp(count, 0, kMaxRoutePoints));
         if (routeCount < 2)
             return;
@@ -204,7 +203,7 @@ void CVehicle::DriveTraffic()
     } else {
         stuckTimer = 0.0f;
         if (role != ROLE_POLICE && speedKmh < kStuckSpeed && !hornSound)
-            hornSound = g_VehicleSurroundings->PlayHorn(*this);
+            hornSound = PlayHorn();
     }
 
     if (role == ROLE_POLICE && g_PlayerCar && g_PlayerCar != this && g_PlayerStats.wantedLevel > kChaseTrigger &&
@@ -212,7 +211,7 @@ void CVehicle::DriveTraffic()
         Distance(Centre(*this), Centre(*g_PlayerCar)) < kChaseStartDistance) {
         SetAIMode(AI_CHASE);
         repathTimer = 100.0f;
-        g_VehicleSurroundings->ShowMessage(MSG_CRIMINAL_EXCEEDED);
+        ShowMessage(MSG_CRIMINAL_EXCEEDED);
     }
 }
 
@@ -222,8 +221,8 @@ void CVehicle::DriveRace()
     if (routeCount < 2)
         return;
     const D3DXVECTOR3 c = Centre(*this);
-    int L = 4 - static_cast<int>(std::max(2.0f - g_VehicleSurroundings->GetLaneWidth(c) / 6.0f, 0.0f));
-    if (g_VehicleSurroundings->IsBridgeNear(c, 50.0f))
+    int L = 4 - static_cast<int>(std::max(2.0f - LaneWidthAt(c) / 6.0f, 0.0f));
+    if (IsBridgeNear(c, 50.0f))
         L = 2;
     const float turnSpeed = steeringSpeed > 0.0f ? steeringSpeed : 1.0f;
     const std::int64_t n = static_cast<std::int64_t>(std::min(std::fabs(speedKmh) / turnSpeed * 0.2f, float(L)));
@@ -265,7 +264,7 @@ void CVehicle::DriveRace()
     HoldSteering();
 
     D3DXVECTOR3 eye;
-    const bool farFromEye = g_VehicleSurroundings->GetCameraEye(&eye) && Distance(c, eye) > kFarFromEye;
+    const bool farFromEye = CameraEye(&eye) && Distance(c, eye) > kFarFromEye;
     if (handbrake || std::fabs(speedKmh) >= kStuckSpeed || engineForce <= 0.0f)
         stuckTimer = 0.0f;
     else
@@ -341,8 +340,8 @@ void CVehicle::FollowPlayerRaceRoute()
         Respawn(&p, &t);
     }
     if (static_cast<std::int64_t>(routeIndex) > g_VehicleManager.raceRouteCount - 5 &&
-        !g_VehicleSurroundings->IsSequenceRunning())
-        g_VehicleSurroundings->StartRaceEnd(*this);
+        !IsSequenceRunning())
+        StartRaceEnd();
 }
 
 void CVehicle::DriveChase()
@@ -363,7 +362,7 @@ void CVehicle::DriveChase()
         routeIndex = 0;
         if (d > 22.0f) {
             int count = 0;
-            if (!g_VehicleSurroundings->FindChasePath(c, pc, route, kMaxRoutePoints, &count) || count <= 0) {
+            if (!FindChasePath(c, pc, route, kMaxRoutePoints, &count) || count <= 0) {
                 brakeInput = brake = 100.0f;
                 handbrake = 1;
                 return;
@@ -425,13 +424,13 @@ void CVehicle::DriveChase()
         return;
     }
     if (!hornSound)
-        hornSound = g_VehicleSurroundings->PlayHorn(*this);
+        hornSound = PlayHorn();
 
     if (engineDamage == 1.0f) {
         if (player->controller == CONTROL_PLAYER)
-            g_VehicleSurroundings->ShowMessage(MSG_POLICE_CAR_DEACTIVATED);
+            ShowMessage(MSG_POLICE_CAR_DEACTIVATED);
         if (hornSound)
-            g_VehicleSurroundings->RaiseSirenPitch(*this);
+            RaiseSirenPitch();
         role = ROLE_TRAFFIC;
         g_VehicleManager.OnPoliceReleased(); // no longer one of the police
         SetAIMode(AI_WAIT);
@@ -473,7 +472,7 @@ void CVehicle::EmitWorkshopBurst(const float colour[4])
         D3DXVECTOR3 offset(ox, oy, oz), direction;
         NormalizeVector(&direction, &offset);
         const float speed = static_cast<float>(std::rand() % 101) * 0.005f + 1.0f;
-        g_VehicleSurroundings->AddFlame(c + offset, direction * speed, colour);
+        AddFlame(c + offset, direction * speed, colour);
     }
 }
 
@@ -486,7 +485,7 @@ void CVehicle::AnimateRepair()
     EmitWorkshopBurst(smoke);
     ++aiStep;
     if (aiStep == (repairFraction > 0.0f ? 12 : 6)) {
-        g_VehicleSurroundings->RepairCar(*this, repairFraction);
+        Repair(repairFraction);
         SetAIMode(AI_WAIT);
     }
 }
@@ -524,12 +523,12 @@ void CVehicle::UpdatePursuit()
     else
         stats.pursuitCount = 1;
     if (stats.bustedTimer > kArrestTime) {
-        g_VehicleSurroundings->StartArrest(*this);
+        StartArrest();
         stats.timesArrested += 1;
     } else if (stats.pursuitCount) {
         radioCountdown -= t;
         if (radioCountdown < 0.0f) {
-            g_VehicleSurroundings->PlayPoliceRadio();
+            PlayPoliceRadio();
             radioCountdown = static_cast<float>(std::rand() % 101) * 0.1f + 3.0f;
         }
     }

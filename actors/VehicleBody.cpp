@@ -4,7 +4,6 @@
 
 #include "actors/Vehicle.h"
 
-#include "actors/VehicleLinks.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"

@@ -3,8 +3,6 @@
 
 #include "actors/Vehicle.h"
 
-#include "actors/VehicleLinks.h"
-#include "actors/VehicleSurroundings.h"
 #include "engine/MathHelpers.h"
 #include "game/CollisionClass.h"
 #include "game/GameTimer.h"
@@ -111,7 +109,7 @@ void CountPlayerImpact(CVehicle* car, CStaticObject* other, float h)
 {
     PlayerStats& stats = g_PlayerStats;
     const CVehicle* otherCar = CVehicle::FromObject(other);
-    if (otherCar && !(IsRaceRunning() && otherCar->aiMode == AI_RACE)) { // racers bump each other freely
+    if (otherCar && !(car->RaceRunning() && otherCar->aiMode == AI_RACE)) { // racers bump each other freely
         if (h > 0.3f && otherCar->role == ROLE_POLICE && stats.wantedLevel < 0.3f)
             stats.wantedLevel = 0.3f;
         if (h > 0.25f) {
@@ -200,18 +198,18 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
         if (roadFactor >= 0.5f) {
             D3DXVECTOR3 w;
             D3DXVec3TransformCoord(&w, &p, &world);
-            w.y = g_VehicleSurroundings->GetExactAltitude(w.x, w.z) + 0.1f;
+            w.y = GroundAltitude(w.x, w.z) + 0.1f;
             AddGroundSpark(w);
         }
     } else if (other->typeCode != GTYPE_HUMAN && other->typeCode != GTYPE_TREE) {
-        AddImpactSpark(this, p, std::max(h * 0.25f, 0.05f));
+        AddImpactSpark(p, std::max(h * 0.25f, 0.05f));
     }
 
     if (other && this == g_PlayerCar)
         CountPlayerImpact(this, other, h);
 
     // Contacts that do no damage.
-    if (strength == 0.0f && !other && this == g_PlayerCar && IsNearJumpRamp(*this))
+    if (strength == 0.0f && !other && this == g_PlayerCar && IsNearJumpRamp())
         return;
     if (other && (IsDirectorSecondaryObject(other) || other->typeCode == GTYPE_BRIDGE))
         return;
@@ -287,7 +285,7 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
     UpdatePerformance(1);
 
     if (g_GameTimer.GetGameSecondsSince(lastImpactTime) > kRepeatSeconds && (!other || other->typeCode != GTYPE_HUMAN))
-        PlayCarImpact(this, std::min(wear * 100.0f + 70.0f, 100.0f));
+        PlayImpactSound(std::min(wear * 100.0f + 70.0f, 100.0f));
 }
 
 void CVehicle::AddRandomDamage(std::int32_t count, float strength)

@@ -4,7 +4,6 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleManager.h"
-#include "actors/VehicleSurroundings.h"
 #include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -74,7 +73,7 @@ void CVehicle::Update()
         return;
     D3DXVECTOR3 eye;
     const D3DXVECTOR3 c(centre);
-    cameraDistance = g_VehicleSurroundings->GetCameraEye(&eye) ? GetDistance(&c, &eye) - boundRadius : 0.0f;
+    cameraDistance = CameraEye(&eye) ? GetDistance(&c, &eye) - boundRadius : 0.0f;
 
     float fade = 1.0f;
     if (cameraDistance > kFadeStart)
@@ -352,11 +351,11 @@ void CVehicle::UpdatePhysicsSwitch()
     hit = 0;
     if (physicsEnabled) {
         if (role != ROLE_POLICE && cameraDistance > range && wheelsInWater == 0 && touched == 0 &&
-            !g_VehicleSurroundings->KeepsPhysics(*this))
+            !KeepsPhysics())
             SetPhysics(0);
     } else {
         const bool staysOut = role != ROLE_POLICE && cameraDistance >= range && wheelsInWater == 0 &&
-                              !g_VehicleSurroundings->KeepsPhysics(*this);
+                              !KeepsPhysics();
         if (!staysOut)
             SetPhysics(1);
     }
@@ -406,7 +405,7 @@ void CVehicle::SyncTransform()
             for (int k = 0; k < kWheelCount; ++k) {
                 const MeshPoint& point = mesh->points[kWheelPointList][k];
                 wheels[k] = TransformPoint(world, D3DXVECTOR3(point[0], 0.0f, point[2]));
-                wheels[k].y = g_VehicleSurroundings->GetExactAltitude(wheels[k].x, wheels[k].z) + wheelRadius - point[1];
+                wheels[k].y = GroundAltitude(wheels[k].x, wheels[k].z) + wheelRadius - point[1];
             }
             const D3DXVECTOR3 front = (wheels[0] + wheels[1]) * 0.5f;
             const D3DXVECTOR3 placed(bodyPosition.x, (front.y + (wheels[2].y + wheels[3].y) * 0.5f) * 0.5f,
@@ -433,7 +432,7 @@ void CVehicle::SyncTransform()
     centre[0] = c.x;
     centre[1] = c.y;
     centre[2] = c.z;
-    roadFactor = g_VehicleSurroundings->GetRoadFactor(c);
+    roadFactor = RoadFactorAt(c);
 }
 
 void CVehicle::PushTransformToBody()
@@ -458,7 +457,7 @@ void CVehicle::UpdateWheels()
     wheelsInWater = 0;
     if (!raycastVehicle || !body)
         return;
-    const float waterLevel = g_VehicleSurroundings->GetWaterLevel();
+    const float waterLevel = WaterLevel();
     const D3DXVECTOR3 right = Row(world, 0);
     for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i) {
         btWheelInfo& wheel = raycastVehicle->getWheelInfo(i);
@@ -524,7 +523,7 @@ void CVehicle::UpdateWheels()
     }
 
     // Off the road and outside dense areas the car has half its grip.
-    const float density = g_VehicleSurroundings->GetTrafficDensity(c);
+    const float density = TrafficDensityAt(c);
     const float g = std::min(5.0f * std::max({roadFactor, density - 0.5f, 0.0f}), 1.0f);
     for (int i = 0; i < kWheelCount && i < raycastVehicle->getNumWheels(); ++i)
         raycastVehicle->getWheelInfo(i).m_frictionSlip = (g + 1.0f) * 0.5f * (i < 2 ? frontGrip : rearGrip);
@@ -563,7 +562,7 @@ void CVehicle::UpdateWheelMarks(int i, bool contact, float skid, const D3DXVECTO
 
     if (roadFactor > 0.0f && roadFactor < 0.5f && speedKmh > 10.0f && dustTimers[i] > 0.1f && contact) {
         const float c = std::max(g_Sky.sunFactor, 0.25f);
-        const float position[3] = {origin.x, g_VehicleSurroundings->GetExactAltitude(origin.x, origin.z), origin.z};
+        const float position[3] = {origin.x, GroundAltitude(origin.x, origin.z), origin.z};
         const float velocity[3] = {linearVelocity[0] * 0.75f, linearVelocity[1] * 0.75f + 0.5f,
                                    linearVelocity[2] * 0.75f};
         const float colour[4] = {0.4f * c, 0.3f * c, 0.1f * c, 0.5f - roadFactor};
@@ -583,10 +582,10 @@ void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)
         p = *position;
         t = lookAt ? *lookAt : p + Row(world, 2);
     } else {
-        if (player && (g_VehicleSurroundings->IsChasedNear(*this, 10.0f) ||
+        if (player && (IsChasedNear(10.0f) ||
                        Length(angularVelocity) + Length(linearVelocity) > kMaxRespawnMotion))
             return;
-        if (g_VehicleSurroundings->RaceRunning() && routeCount > 0) {
+        if (RaceRunning() && routeCount > 0) {
             // Back onto the race route; past its end the car faces along the route's last leg.
             const std::uint32_t last = std::min<std::uint32_t>(routeCount, kMaxRoutePoints) - 1;
             const std::uint32_t i = std::min(routeIndex, last);
@@ -601,7 +600,7 @@ void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)
         } else {
             D3DXVECTOR3 waypoint, links[kMaxRoadLinks];
             int linkCount = 0;
-            if (!g_VehicleSurroundings->FindNearestRoadCell(D3DXVECTOR3(centre), kRoadSearchRings, &waypoint, links,
+            if (!FindNearestRoadCell(D3DXVECTOR3(centre), kRoadSearchRings, &waypoint, links,
                                                             kMaxRoadLinks, &linkCount))
                 return;
             const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);

@@ -1,7 +1,6 @@
 #include "actors/VehicleManager.h"
 
 #include "actors/VehicleManagerLinks.h"
-#include "actors/VehicleSurroundings.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
@@ -242,7 +241,7 @@ void CVehicleManager::SpawnPlayerCar(const D3DXVECTOR3* position, const D3DXVECT
     if (g_EditorMode)
         return;
     constexpr float kX = 226.0f, kZ = -730.0f, kLift = 1.5f;
-    D3DXVECTOR3 p(kX, g_VehicleSurroundings->GetExactAltitude(kX, kZ) + kLift, kZ);
+    D3DXVECTOR3 p(kX, GroundAltitude(kX, kZ) + kLift, kZ);
     D3DXVECTOR3 t = p + D3DXVECTOR3(0.0f, 0.0f, 10.0f);
     if (position)
         p = *position;
@@ -312,7 +311,7 @@ void CVehicleManager::UpdateTraffic()
     NormalizeVector(&d, &d);
     d.y = 0.0f;
     trafficCentre = camera->eye + d * kCentreAhead;
-    trafficCentre.y = g_VehicleSurroundings->GetExactAltitude(trafficCentre.x, trafficCentre.z);
+    trafficCentre.y = GroundAltitude(trafficCentre.x, trafficCentre.z);
 
     const float b = GetTrafficDensity(camera->eye);
     trafficTarget = static_cast<int>(b * static_cast<float>(g_Traffic * 4 + 3)) + 4;
@@ -322,7 +321,7 @@ void CVehicleManager::UpdateTraffic()
     if (spawnTimer > 0.0f)
         return;
     spawnTimer = kSpawnPeriod;
-    if (g_VehicleSurroundings->HoldsTraffic())
+    if (HoldsTraffic())
         return;
     TrySpawn();
 }
@@ -336,16 +335,15 @@ void CVehicleManager::TrySpawn()
     float radius = kTrafficRouteRadius;
     if (police && g_PlayerCar) {
         searchPoint = D3DXVECTOR3(g_PlayerCar->centre);
-        searchPoint.y = g_VehicleSurroundings->GetExactAltitude(searchPoint.x, searchPoint.z);
+        searchPoint.y = GroundAltitude(searchPoint.x, searchPoint.z);
         radius = kPoliceRouteRadius;
     }
     D3DXVECTOR3 waypoint;
-    int links = 0;
-    if (!g_VehicleSurroundings->FindNearestRoadCell(searchPoint, 10, &waypoint, nullptr, 0, &links))
+    if (!FindNearestRoadCell(searchPoint, 10, &waypoint))
         return;
     static D3DXVECTOR3 route[kMaxRoutePoints];
     int count = 0;
-    if (!g_VehicleSurroundings->MakeRouteAround(waypoint, radius, route, kMaxRoutePoints, &count) || count < 2)
+    if (!MakeRouteAround(waypoint, radius, route, kMaxRoutePoints, &count) || count < 2)
         return;
     count = std::min(count, kMaxRoutePoints);
     if (FindNearestCar(route[0], kSpawnClearance, nullptr, nullptr))

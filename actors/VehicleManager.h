@@ -97,6 +97,16 @@ public:
     int IndexOf(const CVehicle* car) const;
 
 private:
+    // The manager's calls into the landscape, the route grid and the director (actors/VehicleManagerLinks.cpp).
+    float GroundAltitude(float x, float z) const; // 0 while the world is empty
+    // 1 while the new-game intro runs its first steps: no traffic then.
+    int HoldsTraffic() const;
+    // The waypoint of the nearest road-lane cell within rings of cells: 1, else 0.
+    int FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint) const;
+    // A route over the road lanes between two random road points on a circle of radius around centre, into
+    // out (at most capacity points): 1 with at least one point, else 0.
+    int MakeRouteAround(const D3DXVECTOR3& centre, float radius, D3DXVECTOR3* out, int capacity, int* count) const;
+
     void LoadDensityMap();
     void TrySpawn();
     void UpdateRaces();

@@ -1,5 +1,6 @@
-// The manager's calls into the car's own drawing, the interface and the street races: each group of the
-// body, the wheels and the effect sections the passes draw.
+// The manager's calls into the car's own drawing, the landscape, the route grid, the director, the interface
+// and the street races: each group of the body, the wheels and the effect sections the passes draw; the
+// ground and the road under the spawner.
 
 #include "actors/VehicleManagerLinks.h"
 
@@ -10,10 +11,13 @@
 #include "engine/LightManager.h"
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
+#include "game/EventDirector.h"
 #include "game/Game.h"
 #include "interface/HUD.h"
 #include "world/EffectSections.h"
+#include "world/Landscape.h"
 #include "world/ParticleManager.h"
+#include "world/RouteGrid.h"
 #include "world/SceneObject.h"
 #include "world/Sky.h"
 
@@ -50,6 +54,31 @@ void DrawCarShadow(CVehicle& car)
 
 // A car leaving the world: the interface's conversation and passenger offer let go of it first.
 void ForgetCar(CVehicle& car) { g_HUD.ForgetObject(&car); }
+
+float CVehicleManager::GroundAltitude(float x, float z) const
+{
+    const float point[3] = {x, 0.0f, z};
+    return g_Landscape.GetExactAltitude(point);
+}
+int CVehicleManager::HoldsTraffic() const { return g_Director.event == EVENT_NEW_GAME && g_Director.step < 4; }
+int CVehicleManager::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint) const
+{
+    const RouteCell* cell = CRouteGrid::FindNearestCell(kRouteLane, point, rings);
+    if (!cell)
+        return 0;
+    *waypoint = D3DXVECTOR3(cell->waypoint);
+    return 1;
+}
+// The route keeps at least its own capacity of points.
+int CVehicleManager::MakeRouteAround(const D3DXVECTOR3& centre, float radius, D3DXVECTOR3* out, int capacity,
+                                     int* count) const
+{
+    std::uint32_t n = 0;
+    const int made = capacity >= kRoutePointCapacity &&
+                     CRouteGrid::MakeRouteAround(out, n, centre, radius, kRouteLane, kRouteLane, 100);
+    *count = made ? static_cast<int>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(capacity))) : 0;
+    return made && *count > 0;
+}
 
 // The races' neighbours.
 int StartMarkerOfferPoint(CSceneObject* marker, D3DXVECTOR3* out)

@@ -1,9 +1,9 @@
-// The audio's calls into other components: the traffic density (through the car's surroundings, the vehicle
-// manager's density map), the camera's eye, the menu and the night. Each is called from here only.
+// The audio's calls into other components: the traffic density (the vehicle manager's density map), the
+// camera's eye, the menu and the night. Each is called from here only.
 
 #include "audio/AudioManager.h"
 
-#include "actors/VehicleSurroundings.h"
+#include "actors/VehicleManager.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "interface/GameMenu.h"
@@ -11,7 +11,7 @@
 
 float AudioTrafficDensity(const float* point)
 {
-    return g_VehicleSurroundings->GetTrafficDensity(D3DXVECTOR3(point[0], point[1], point[2]));
+    return g_VehicleManager.GetTrafficDensity(D3DXVECTOR3(point[0], point[1], point[2]));
 }
 
 int AudioCameraEye(float* eye)

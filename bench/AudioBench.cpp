@@ -3,7 +3,7 @@
 // device, 1 OpenAL Soft mixing to its null output.
 
 #include "actors/Vehicle.h"
-#include "actors/VehicleSurroundings.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/Config.h"
 #include "engine/FileManager.h"
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -29,11 +30,6 @@
 namespace {
 
 std::uint32_t g_BenchClock = 1000000;
-
-class HalfDensity : public CVehicleSurroundings {
-public:
-    float GetTrafficDensity(const D3DXVECTOR3&) const override { return 0.5f; }
-};
 
 bool WriteSounds(datagen::DataDirectoryWriter& data)
 {
@@ -85,9 +81,7 @@ void BM_AudioUpdateFullPools(benchmark::State& state)
     g_Audio = 1;
     g_FileManager = 1;
     g_Files.Init();
-    HalfDensity density;
-    CVehicleSurroundings* previousSurroundings = g_VehicleSurroundings;
-    g_VehicleSurroundings = &density;
+    std::memset(g_VehicleManager.densityMap, 128, sizeof g_VehicleManager.densityMap); // both ambient tracks play
     CWorldCamera camera;
     CWorldCamera* previousCamera = g_Game.currentCamera;
     g_Game.currentCamera = &camera;
@@ -138,7 +132,7 @@ void BM_AudioUpdateFullPools(benchmark::State& state)
         car->engineSound = car->skidSound = car->hornSound = nullptr;
     g_Files.Shutdown();
     g_Game.currentCamera = previousCamera;
-    g_VehicleSurroundings = previousSurroundings;
+    std::memset(g_VehicleManager.densityMap, 0, sizeof g_VehicleManager.densityMap);
     SetTimeSourceForTesting(nullptr);
     SetAudioBackendForTesting(previousBackend);
     fs::current_path(previous);

@@ -4,7 +4,6 @@
 
 #include "actors/RaceInfo.h"
 #include "actors/VehicleManager.h"
-#include "actors/VehicleSurroundings.h"
 #include "engine/Config.h"
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
@@ -39,7 +38,8 @@ struct RaceCity {
         g_Game.currentCamera = &camera;
         g_VehicleManager.Init();
         g_PlayerStats = PlayerStats{};
-        D3DXVECTOR3 start(kStartX, g_VehicleSurroundings->GetExactAltitude(kStartX, kStartZ) + 1.0f, kStartZ);
+        const float ground[3] = {kStartX, 0.0f, kStartZ};
+        D3DXVECTOR3 start(kStartX, g_Landscape.GetExactAltitude(ground) + 1.0f, kStartZ);
         D3DXVECTOR3 ahead = start + D3DXVECTOR3(0.0f, 0.0f, 10.0f);
         g_VehicleManager.SpawnPlayerCar(&start, &ahead, nullptr);
         ok = g_PlayerCar != nullptr;

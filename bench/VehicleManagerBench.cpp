@@ -5,7 +5,6 @@
 // cars (always simulated), and traffic spread out under a camera high above (kinematic, as many as fit).
 
 #include "actors/VehicleManager.h"
-#include "actors/VehicleSurroundings.h"
 #include "engine/Config.h"
 #include "engine/MeshContainer.h"
 #include "engine/PassFlags.h"
@@ -60,8 +59,8 @@ std::vector<Placement> PlaceCars(int count, float spacing, bool both)
                 free = free && d.x * d.x + d.z * d.z > spacing * spacing;
             }
             const D3DXVECTOR3 toward = start + along * (side ? -100.0f : 100.0f);
-            int n = 0;
-            if (!free || !g_VehicleSurroundings->MakeCarRoute(start, toward, points.data(), kMaxRoutePoints, &n) || n < 2)
+            std::uint32_t n = 0;
+            if (!free || !CRouteGrid::MakeCarRoute(points.data(), n, start, toward, kRouteLane, kRouteLane, 20) || n < 2)
                 continue;
             const D3DXVECTOR3 lift(0.0f, 1.0f, 0.0f);
             out.push_back({start + lift, start + along * (side ? -4.0f : 4.0f) + lift,
@@ -118,7 +117,8 @@ void BM_VehicleManagerFrame(benchmark::State& state)
         state.SkipWithError("no road lanes near the start");
         return;
     }
-    D3DXVECTOR3 start(kCentreX, g_VehicleSurroundings->GetExactAltitude(kCentreX, kCentreZ) + 1.0f, kCentreZ);
+    const float ground[3] = {kCentreX, 0.0f, kCentreZ};
+    D3DXVECTOR3 start(kCentreX, g_Landscape.GetExactAltitude(ground) + 1.0f, kCentreZ);
     D3DXVECTOR3 ahead = start + D3DXVECTOR3(0.0f, 0.0f, 10.0f);
     g_VehicleManager.SpawnPlayerCar(&start, &ahead, nullptr);
     // Where the manager's first update puts the traffic centre for this camera; until then a fresh manager has

@@ -249,7 +249,7 @@ public:
     int TakeHistory(const std::uint8_t* bytes, std::size_t size);
     // A pedestrian or car leaves the world: the conversation and the passenger offer let go of it. Whoever
     // deletes a car or a pedestrian calls this first.
-    void ForgetObject(const void* object);
+    void ForgetObject(const CStaticObject* object);
 
     // Messages, conversation and question bar.
     void ShowMessage(int id, float seconds, const float colour[4], float scale);

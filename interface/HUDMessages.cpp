@@ -2,6 +2,7 @@
 
 #include "interface/HUD.h"
 
+#include "actors/Human.h"
 #include "actors/Vehicle.h"
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -9,6 +10,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
+#include "world/SceneObject.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -435,7 +437,7 @@ void CHUD::DrawDialog()
     }
 }
 
-void CHUD::ForgetObject(const void* object)
+void CHUD::ForgetObject(const CStaticObject* object)
 {
     if (!object)
         return;
@@ -444,14 +446,14 @@ void CHUD::ForgetObject(const void* object)
         dialogOpen = 0;
         dialogAlpha = 0.0f;
     }
-    if (static_cast<const void*>(g_TaxiJob.passenger) == object) {
+    if (g_TaxiJob.passenger && static_cast<const CStaticObject*>(g_TaxiJob.passenger) == object) {
         if (questionBarState == 1)
             SetQuestionBar(-1);
         g_TaxiJob.passenger = nullptr;
     }
     // A dealer unloaded with the world while its panel is open: the panel goes with it, and nothing reaches
     // the dealer any more.
-    if (avtoShopDealer && static_cast<const void*>(avtoShopDealer) == object) {
+    if (avtoShopDealer && static_cast<const CStaticObject*>(avtoShopDealer) == object) {
         avtoShopDealer = nullptr;
         avtoShopOpen = avtoShopPage = 0;
         avtoShopAlpha = 0.0f;

@@ -3,7 +3,6 @@
 // with the world queries from a fake and a static building to run into.
 
 #include "actors/Vehicle.h"
-#include "actors/VehicleSurroundings.h"
 #include "engine/D3DRender.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
@@ -26,15 +25,13 @@ struct BodyVertex {
 class SampleCarTest : public testing::Test {
 protected:
     ScopedSampleDataOnNullDevice data;
-    FakeSurroundings surroundings;
+    FakeWorld surroundings;
     CVehicle* car = nullptr;
     CStaticObject building; // static, mass 0
 
     void SetUp() override
     {
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        previous_ = g_VehicleSurroundings;
-        g_VehicleSurroundings = &surroundings;
         g_GameTimer.gameClock = CGameTimer::kStartClock;
         g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 60.0f;
         building.classCode = GCLASS_STATIC;
@@ -51,12 +48,11 @@ protected:
         }
         car = other_ = nullptr;
         g_Game.ReleasePhysics();
-        g_VehicleSurroundings = previous_;
     }
 
     CVehicle* Spawn(std::int32_t role)
     {
-        auto* c = new CVehicle();
+        auto* c = new FakeCar(surroundings);
         EXPECT_EQ(c->Load(kSampleCar), 1);
         D3DXVECTOR3 p(0.0f, 1.5f, 0.0f), t(0.0f, 1.5f, 10.0f), up(0.0f, 1.0f, 0.0f);
         c->Spawn(&p, &t, &up, CONTROL_NONE, role, 1);
@@ -94,7 +90,6 @@ protected:
     void Advance(float seconds) { g_GameTimer.gameClock += seconds * 1000.0; }
 
 private:
-    CVehicleSurroundings* previous_ = nullptr;
     CVehicle* other_ = nullptr;
 };
 

@@ -17,10 +17,15 @@
 namespace {
 
 // A straight lane along +z through x 0, and a chase path straight at the target.
-class StraightRoads : public FakeSurroundings {
-public:
+struct StraightRoads : FakeWorld {
     int arrests = 0;
     int chasePaths = 1; // 0: no chase path is found
+};
+
+class StraightRoadCar : public FakeCar {
+public:
+    explicit StraightRoadCar(StraightRoads& roads) : FakeCar(roads), roads_(roads) {}
+
     int MakeCarRoute(const D3DXVECTOR3& start, const D3DXVECTOR3&, D3DXVECTOR3* out, int capacity,
                      int* count) const override
     {
@@ -33,26 +38,28 @@ public:
     int FindChasePath(const D3DXVECTOR3&, const D3DXVECTOR3& to, D3DXVECTOR3* out, int, int* count) const override
     {
         *count = 0;
-        if (!chasePaths)
+        if (!roads_.chasePaths)
             return 0;
         out[0] = to;
         *count = 1;
         return 1;
     }
-    void StartArrest(CVehicle&) const override { ++const_cast<StraightRoads*>(this)->arrests; }
+    void StartArrest() override { ++roads_.arrests; }
+
+private:
+    StraightRoads& roads_;
 };
 
 class VehicleAI : public VehicleFixture {
 protected:
     StraightRoads roads;
     std::vector<CVehicle*> others;
-    CVehicleSurroundings* before = nullptr;
+
+    CVehicle* NewCar() override { return new StraightRoadCar(roads); }
 
     void SetUp() override
     {
         VehicleFixture::SetUp();
-        before = g_VehicleSurroundings;
-        g_VehicleSurroundings = &roads;
         roads.hasEye = 1;
         roads.eye = D3DXVECTOR3(0.0f, 5.0f, -5.0f);
         g_PlayerStats = PlayerStats{};
@@ -65,14 +72,13 @@ protected:
             c->Release();
             delete c;
         }
-        g_VehicleSurroundings = before;
         g_VehicleManager.policeCount = 0;
         VehicleFixture::TearDown();
     }
     // Another car on the same mesh record, listed with the manager.
     CVehicle* MakeOther(std::int32_t role, float x, float z)
     {
-        auto* c = new CVehicle();
+        CVehicle* c = NewCar();
         c->mesh = &carMesh;
         for (int k = 0; k < 3; ++k)
             c->boundCentre[k] = carMesh.boundCentre[k];
@@ -239,12 +245,9 @@ void PrintTo(const PursuitCase& c, std::ostream* os) { *os << c.what; }
 class PursuitTest : public testing::TestWithParam<PursuitCase> {
 protected:
     StraightRoads roads;
-    CVehicleSurroundings* before = nullptr;
-    CVehicle player, police;
+    StraightRoadCar player{roads}, police{roads};
     void SetUp() override
     {
-        before = g_VehicleSurroundings;
-        g_VehicleSurroundings = &roads;
         g_PlayerStats = PlayerStats{};
         g_VehicleManager.AppendCar(&player);
         g_VehicleManager.AppendCar(&police);
@@ -253,7 +256,6 @@ protected:
     {
         g_VehicleManager.RemoveCar(&player);
         g_VehicleManager.RemoveCar(&police);
-        g_VehicleSurroundings = before;
     }
 };
 

@@ -3,7 +3,6 @@
 // repair; and a car without a deformable body.
 
 #include "actors/Vehicle.h"
-#include "actors/VehicleSurroundings.h"
 #include "engine/D3DRender.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"

@@ -3,7 +3,6 @@
 // game's real physics world over a flat static ground at height 0; the world queries come from a fake.
 
 #include "actors/Vehicle.h"
-#include "actors/VehicleSurroundings.h"
 #include "engine/App.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
@@ -14,8 +13,8 @@
 #include <cmath>
 #include <vector>
 
-class FakeSurroundings : public CVehicleSurroundings {
-public:
+// What the fake cars are told of the world around them; one for every car of a test.
+struct FakeWorld {
     float roadFactor = 1.0f;
     float density = 0.0f;
     float waterLevel = -1000.0f;
@@ -27,30 +26,39 @@ public:
     int chased = 0;
     int racing = 0;
     int roadQueries = 0;
+};
 
-    float GetRoadFactor(const D3DXVECTOR3&) const override { return roadFactor; }
-    float GetTrafficDensity(const D3DXVECTOR3&) const override { return density; }
-    float GetWaterLevel() const override { return waterLevel; }
-    int GetCameraEye(D3DXVECTOR3* out) const override
+// A car whose road, traffic, water, camera, return-to-road and race answers come from a FakeWorld.
+class FakeCar : public CVehicle {
+public:
+    explicit FakeCar(FakeWorld& world) : world_(world) {}
+
+    float RoadFactorAt(const D3DXVECTOR3&) const override { return world_.roadFactor; }
+    float TrafficDensityAt(const D3DXVECTOR3&) const override { return world_.density; }
+    float WaterLevel() const override { return world_.waterLevel; }
+    int CameraEye(D3DXVECTOR3* out) const override
     {
-        *out = eye;
-        return hasEye;
+        *out = world_.eye;
+        return world_.hasEye;
     }
     int FindNearestRoadCell(const D3DXVECTOR3&, int, D3DXVECTOR3* cell, D3DXVECTOR3* out, int capacity,
                             int* count) const override
     {
-        ++const_cast<FakeSurroundings*>(this)->roadQueries;
+        ++world_.roadQueries;
         *count = 0;
-        if (!hasRoad)
+        if (!world_.hasRoad)
             return 0;
-        *cell = waypoint;
-        for (const D3DXVECTOR3& l : links)
+        *cell = world_.waypoint;
+        for (const D3DXVECTOR3& l : world_.links)
             if (*count < capacity)
                 out[(*count)++] = l;
         return 1;
     }
-    int IsChasedNear(const CVehicle&, float) const override { return chased; }
-    int RaceRunning() const override { return racing; }
+    int IsChasedNear(float) const override { return world_.chased; }
+    int RaceRunning() const override { return world_.racing; }
+
+private:
+    FakeWorld& world_;
 };
 
 // A mid-size car: origin at mid-height, wheels of radius 0.35 at y -0.35, 1.2 t, rear drive.
@@ -117,7 +125,7 @@ class VehicleFixture : public testing::Test {
 protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    FakeSurroundings surroundings;
+    FakeWorld surroundings;
     MeshRecord carMesh;
     CStaticObject groundOwner;
     btStaticPlaneShape* groundShape = nullptr;
@@ -126,8 +134,6 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        previousSurroundings = g_VehicleSurroundings;
-        g_VehicleSurroundings = &surroundings;
         FillCarMesh(&carMesh);
         groundOwner.classCode = GCLASS_STATIC;
         groundOwner.typeCode = GTYPE_BUILDING;
@@ -150,7 +156,6 @@ protected:
         g_PlayerCar = nullptr;
         g_Game.ReleasePhysics(); // deletes the ground body with its motion state
         delete groundShape;
-        g_VehicleSurroundings = previousSurroundings;
         ClearActions();
     }
 
@@ -159,10 +164,13 @@ protected:
         g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
     }
 
+    // The fixture's cars: a test with more to fake makes its own kind.
+    virtual CVehicle* NewCar() { return new FakeCar(surroundings); }
+
     // A car on the record, spawned at (x, 1.5, z) facing +z.
     CVehicle* MakeCar(const CarSpec& spec = {}, std::int32_t role = ROLE_PLAYER, float x = 0.0f, float z = 0.0f)
     {
-        car = new CVehicle();
+        car = NewCar();
         car->mesh = &carMesh;
         for (int k = 0; k < 3; ++k)
             car->boundCentre[k] = carMesh.boundCentre[k];
@@ -190,7 +198,4 @@ protected:
     D3DXVECTOR3 Forward() const { return D3DXVECTOR3(car->world._31, car->world._32, car->world._33); }
     float UpY() const { return car->world._22; }
     float Heading() const { return std::atan2(car->world._31, car->world._33); } // 0 along +z, + toward +x
-
-private:
-    CVehicleSurroundings* previousSurroundings = nullptr;
 };

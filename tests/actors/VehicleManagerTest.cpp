@@ -8,6 +8,7 @@
 #include "game/PlayerStats.h"
 #include "tests/SampleData.h"
 #include "tests/actors/VehicleFixture.h"
+#include "tests/world/RouteFixture.h"
 #include "world/Landscape.h"
 
 #include <gtest/gtest.h>
@@ -160,29 +161,23 @@ TEST(VehicleList, FullListRefusesMore)
 
 // ---- the sample data: prototypes, spawner, queries ------------------------------------------------------
 
-// A straight east-west lane at z 0 from x -60 to 60, one point every 4.
-class LaneSurroundings : public FakeSurroundings {
-public:
-    int routes = 0;
-    int MakeRouteAround(const D3DXVECTOR3& centre, float, D3DXVECTOR3* out, int capacity, int* count) const override
-    {
-        ++const_cast<LaneSurroundings*>(this)->routes;
-        int n = 0;
-        for (float x = centre.x - 20.0f; x <= centre.x + 20.0f && n < capacity; x += 4.0f)
-            out[n++] = D3DXVECTOR3(x, 0.0f, 0.0f);
-        *count = n;
-        return 1;
-    }
-};
+// Two road lanes of 400 m crossing by the origin, east-west along z -2 and north-south along x 2: room for the
+// spawner's routes around the camera and the player.
+std::vector<std::string> CrossingLanes()
+{
+    std::vector<std::string> rows(111, std::string(101, '.'));
+    for (std::string& row : rows)
+        row[50] = 'L';
+    rows[60] = std::string(101, 'L');
+    return rows;
+}
 
 class VehicleManagerSample : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(lanes_.loaded());
         ASSERT_EQ(g_Game.InitPhysics(), 1);
-        previous_ = g_VehicleSurroundings;
-        g_VehicleSurroundings = &lane_;
-        lane_.hasRoad = 1;
         g_Landscape.worldSize = 2400.0f;
         g_Landscape.cellSize = 4.0f;
         const D3DXVECTOR3 eye(0.0f, 30.0f, -30.0f), at(0.0f, 0.0f, 0.0f);
@@ -198,7 +193,6 @@ protected:
     {
         g_VehicleManager.Release();
         g_Game.currentCamera = nullptr;
-        g_VehicleSurroundings = previous_;
         g_Landscape.worldSize = 0.0f;
         g_Game.ReleasePhysics();
         g_MeshContainer.Release();
@@ -224,9 +218,8 @@ protected:
             ASSERT_LE(police, kMaxPolice);
         }
     }
+    ScopedTextRouteGrid lanes_{CrossingLanes(), 240, 250}; // before the sample data, which reads its own folder
     ScopedSampleDataOnNullDevice data_;
-    LaneSurroundings lane_;
-    CVehicleSurroundings* previous_ = nullptr;
     CWorldCamera camera_;
 };
 
@@ -268,7 +261,8 @@ TEST_F(VehicleManagerSample, TrafficTargetFollowsDensityAndSetting)
         g_VehicleManager.UpdateTraffic();
         EXPECT_EQ(g_VehicleManager.trafficTarget, c.target) << int(c.density) << " " << c.traffic;
     }
-    // The spawner fills the list up to the target and no further, one car a tick.
+    // The spawner fills an empty list up to the target and no further, one car a tick.
+    g_VehicleManager.RemoveAll();
     std::memset(g_VehicleManager.densityMap, 255, sizeof g_VehicleManager.densityMap);
     g_Traffic = 0;
     std::srand(7);

@@ -1,34 +1,26 @@
 #include "tests/audio/AudioFixture.h"
 
-#include "actors/VehicleSurroundings.h"
+#include "actors/VehicleManager.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "interface/GameMenu.h"
 #include "world/Sky.h"
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 namespace {
 
-class DensityAt : public CVehicleSurroundings {
-public:
-    float density = 0.0f;
-    float GetTrafficDensity(const D3DXVECTOR3&) const override { return density; }
-};
-
 class AudioMusicTest : public AudioFixture {
 protected:
-    DensityAt traffic;
-    CVehicleSurroundings* previousSurroundings = nullptr;
     CWorldCamera camera;
     CWorldCamera* previousCamera = nullptr;
 
     void SetUp() override
     {
         AudioFixture::SetUp();
-        previousSurroundings = g_VehicleSurroundings;
-        g_VehicleSurroundings = &traffic;
+        SetDensity(0);
         previousCamera = g_Game.currentCamera;
         g_Game.currentCamera = &camera;
         g_Menu.shown = 0;
@@ -36,9 +28,15 @@ protected:
     }
     void TearDown() override
     {
-        g_VehicleSurroundings = previousSurroundings;
+        SetDensity(0);
         g_Game.currentCamera = previousCamera;
         AudioFixture::TearDown();
+    }
+
+    // The traffic density everywhere, as the vehicle manager's map holds it: a byte over 255.
+    static void SetDensity(std::uint8_t value)
+    {
+        std::memset(g_VehicleManager.densityMap, value, sizeof g_VehicleManager.densityMap);
     }
 
     void WriteAmbientData(const std::string& text)
@@ -112,7 +110,7 @@ TEST_F(AudioMusicTest, AmbientDataListsAreReadWithinTheirTables)
 }
 
 struct DensityCase {
-    float density;
+    std::uint8_t density; // over 255
     int musicOn;
     float busy, quiet; // volumes; -1: the slot is silent
 };
@@ -125,12 +123,12 @@ TEST_F(AudioMusicTest, TheTwoTracksCrossFadeWithTheTrafficDensity)
         AddLoose(name, 30.0f);
     Start();
     const DensityCase cases[] = {
-        {0.5f, 0, 37.5f, 37.5f}, {0.5f, 1, 12.5f, 12.5f}, {0.1f, 0, -1.0f, 75.0f},
-        {0.25f, 0, -1.0f, 75.0f}, {0.9f, 0, 75.0f, -1.0f}, {0.6f, 0, 52.5f, 22.5f},
+        {119, 0, 32.5f, 42.5f}, {119, 1, 7.5f, 17.5f}, {26, 0, -1.0f, 75.0f},
+        {63, 0, -1.0f, 75.0f},  {230, 0, 75.0f, -1.0f}, {153, 0, 52.5f, 22.5f},
     };
     for (const DensityCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "density " << c.density << " music " << c.musicOn);
-        traffic.density = c.density;
+        SCOPED_TRACE(testing::Message() << "density " << int(c.density) << "/255 music " << c.musicOn);
+        SetDensity(c.density);
         g_AudioManager.musicOn = c.musicOn;
         g_AudioManager.UpdateAmbience();
         const float expected[2] = {c.busy, c.quiet};
@@ -141,8 +139,8 @@ TEST_F(AudioMusicTest, TheTwoTracksCrossFadeWithTheTrafficDensity)
                 continue;
             }
             ASSERT_NE(s, nullptr) << slot;
-            EXPECT_FLOAT_EQ(g_AudioManager.ambientVolumes[slot], expected[slot]);
-            EXPECT_FLOAT_EQ(s->volumePercent, expected[slot]);
+            EXPECT_NEAR(g_AudioManager.ambientVolumes[slot], expected[slot], 1e-3f);
+            EXPECT_NEAR(s->volumePercent, expected[slot], 1e-3f);
             EXPECT_STREQ(s->name, slot == 0 ? "Data/Audio/BDay0.wav" : "Data/Audio/QDay0.wav");
         }
     }
@@ -151,7 +149,7 @@ TEST_F(AudioMusicTest, TheTwoTracksCrossFadeWithTheTrafficDensity)
     EXPECT_EQ(g_AudioManager.ambientSounds[0], nullptr);
     g_AudioManager.SetAmbience(1);
     g_Sky.sunFactor = 0.0f;
-    traffic.density = 0.0f;
+    SetDensity(0);
     g_AudioManager.UpdateAmbience();
     ASSERT_NE(g_AudioManager.ambientSounds[1], nullptr);
     EXPECT_STREQ(g_AudioManager.ambientSounds[1]->name, "Data/Audio/QNight0.wav");
@@ -162,7 +160,7 @@ TEST_F(AudioMusicTest, TheTwoTracksCrossFadeWithTheTrafficDensity)
     EXPECT_NE(g_AudioManager.ambientSounds[1], nullptr);
     // The menu holds the ambience where it is.
     g_Menu.shown = 1;
-    traffic.density = 1.0f;
+    SetDensity(255);
     g_AudioManager.UpdateAmbience();
     EXPECT_NE(g_AudioManager.ambientSounds[1], nullptr);
     g_Menu.shown = 0;
@@ -172,7 +170,7 @@ TEST_F(AudioMusicTest, EmptyListsKeepTheirSlotSilent)
 {
     WriteAmbientData(List("B", 0, 0) + List("Q", 0, 0));
     Start();
-    traffic.density = 0.5f;
+    SetDensity(128);
     for (int frame = 0; frame < 3; ++frame)
         g_AudioManager.Update();
     EXPECT_EQ(g_AudioManager.ambientSounds[0], nullptr);

@@ -439,7 +439,7 @@ TEST_F(HudTest, ARemovedSpeakerOrPassengerIsLetGo)
     auto* passenger = reinterpret_cast<CHuman*>(&speaker);
     g_TaxiJob.passenger = passenger;
     hud->SetQuestionBar(1);
-    hud->ForgetObject(passenger);
+    hud->ForgetObject(&speaker); // the passenger is that object
     EXPECT_EQ(g_TaxiJob.passenger, nullptr);
     EXPECT_EQ(hud->questionBarState, -1);
 }
