@@ -52,7 +52,7 @@ public:
     // The crowd spawner's one step (the end of Update).
     void UpdateCrowd();
 
-    // The neighbours that join later (actors/HumanLinks.cpp); virtual so tests can stand in for them.
+    // The neighbours it calls (actors/HumanLinks.cpp); virtual so tests can stand in for them.
     virtual float TrafficDensity(const D3DXVECTOR3& point);
     virtual D3DXVECTOR3 TrafficCentre();
     // The nearest car within radius of the point, with its body position and speed; null when none.

@@ -174,7 +174,7 @@ public:
     // ---- end ----
 
 private:
-    // Components that join later, each called from here only (engine/D3DRenderLinks.cpp).
+    // Calls into other components, each made from here only (engine/D3DRenderLinks.cpp).
     void EnableSceneLights();
     void DisableSceneLights();
     void RestoreInfoScreenTargets();

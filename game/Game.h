@@ -80,7 +80,7 @@ public:
 
 protected:
     // The draws of the scene passes (game/RenderSceneLinks.cpp): each component's draw is called from here
-    // only; a component fills in its line when it lands, and tests replace them with recorders.
+    // only; tests replace them with recorders.
     virtual void DrawSky();
     virtual void DrawSunGlare();
     virtual void DrawLandscape();

@@ -295,7 +295,7 @@ public:
     };
 
 protected:
-    // The neighbours that join later (interface/HUDLinks.cpp); virtual so tests can stand in for them.
+    // The neighbours it calls (interface/HUDLinks.cpp); virtual so tests can stand in for them.
     virtual bool ReadRace(RaceView* out);
     virtual int RaceParticipants(CVehicle** out, int capacity);
     virtual void FinishRace();

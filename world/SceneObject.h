@@ -54,8 +54,8 @@ private:
     void FreeParts();
 };
 
-// The neighbours the scene objects call that join later (world/SceneObjectLinks.cpp): the audio, the car
-// list and the display cars. Each reports that nothing is there until its component lands.
+// The neighbours the scene objects call (world/SceneObjectLinks.cpp): the audio, the car list and the
+// display cars.
 CGameSound* LoadSceneObjectSound(const char* name);
 void PlaySceneObjectSound(CGameSound* sound, const float* position);
 void FreeSceneObjectSound(CGameSound* sound);
