@@ -1,5 +1,6 @@
 #include "world/NatureManager.h"
 
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
@@ -44,13 +45,6 @@ const float kAtlasOrigins[4][2] = {{0.005f, 0.005f}, {0.505f, 0.005f}, {0.005f, 
 const D3DXCOLOR kPlainGrass(0.5f, 1.0f, 0.3f, 1.0f);
 
 float Far() { return g_CameraFar; }
-
-template <typename T> void ReleaseCom(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
 
 IDirect3DIndexBuffer9* MakeQuadIndexList(int firstQuad, int stride)
 {
