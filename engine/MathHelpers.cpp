@@ -28,13 +28,6 @@ D3DXVECTOR3 g_BoxCorners[kBoxCornerCount];
 
 } // namespace
 
-float GetDistance(const D3DXVECTOR3* a, const D3DXVECTOR3* b)
-{
-    const D3DXVECTOR3 d = *a - *b;
-    return GetVectorLength(&d);
-}
-
-float GetVectorLength(const D3DXVECTOR3* v) { return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z); }
 
 D3DXVECTOR3* NormalizeVector(D3DXVECTOR3* out, const D3DXVECTOR3* v)
 {

@@ -4,8 +4,15 @@
 
 #include "platform/d3dx9/D3DX9Math.h"
 
-float GetDistance(const D3DXVECTOR3* a, const D3DXVECTOR3* b);
-float GetVectorLength(const D3DXVECTOR3* v);
+#include <cmath>
+
+// Inline: the occlusion pass measures every pair of visible objects.
+inline float GetVectorLength(const D3DXVECTOR3* v) { return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z); }
+inline float GetDistance(const D3DXVECTOR3* a, const D3DXVECTOR3* b)
+{
+    const D3DXVECTOR3 d = *a - *b;
+    return GetVectorLength(&d);
+}
 // A zero vector stays zero. out may be v.
 D3DXVECTOR3* NormalizeVector(D3DXVECTOR3* out, const D3DXVECTOR3* v);
 // up x normalised (target - eye), not normalised.

@@ -347,11 +347,6 @@ D3DXPLANE* D3DXPlaneNormalize(D3DXPLANE* pOut, const D3DXPLANE* pP)
     return pOut;
 }
 
-float D3DXPlaneDotCoord(const D3DXPLANE* pP, const D3DXVECTOR3* pV)
-{
-    return pP->a * pV->x + pP->b * pV->y + pP->c * pV->z + pP->d;
-}
-
 float D3DXPlaneDotNormal(const D3DXPLANE* pP, const D3DXVECTOR3* pV)
 {
     return pP->a * pV->x + pP->b * pV->y + pP->c * pV->z;

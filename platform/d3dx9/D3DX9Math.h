@@ -178,7 +178,11 @@ D3DXPLANE* D3DXPlaneFromPoints(D3DXPLANE* pOut, const D3DXVECTOR3* pV1, const D3
 D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* pOut, const D3DXVECTOR3* pPoint, const D3DXVECTOR3* pNormal);
 // Scales all four coefficients so that (a, b, c) has unit length; a zero normal gives the zero plane.
 D3DXPLANE* D3DXPlaneNormalize(D3DXPLANE* pOut, const D3DXPLANE* pP);
-float D3DXPlaneDotCoord(const D3DXPLANE* pP, const D3DXVECTOR3* pV);
+// Inline: the visibility and occlusion tests call it for every corner of every box.
+inline float D3DXPlaneDotCoord(const D3DXPLANE* pP, const D3DXVECTOR3* pV)
+{
+    return pP->a * pV->x + pP->b * pV->y + pP->c * pV->z + pP->d;
+}
 float D3DXPlaneDotNormal(const D3DXPLANE* pP, const D3DXVECTOR3* pV);
 // Where the infinite line through v1 and v2 meets the plane; null when they are parallel.
 D3DXVECTOR3* D3DXPlaneIntersectLine(D3DXVECTOR3* pOut, const D3DXPLANE* pP, const D3DXVECTOR3* pV1,
