@@ -58,12 +58,13 @@ bool CheckBmpHeader(const std::uint8_t* data, std::size_t size, std::string* err
         return Fail(error, "BMP bit count not supported");
     if (dataOffset < kBmpFileHeader + infoSize || dataOffset >= size)
         return Fail(error, "BMP data offset out of range");
-    // Uncompressed rows (and bit-field rows) must all be there; RLE data is bounded by stb itself.
-    if (compression == 0 || compression == 3) {
-        const std::uint64_t row = ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
-        if (row * static_cast<std::uint64_t>(height) > size - dataOffset)
-            return Fail(error, "BMP file truncated");
-    }
+    // Plain and bit-field rows are all the decoder reads (it refuses RLE, and would take a compression it
+    // does not know for plain rows); every row must be in the file.
+    if (compression != 0 && compression != 3)
+        return Fail(error, "BMP compression not supported");
+    const std::uint64_t row = ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
+    if (row * static_cast<std::uint64_t>(height) > size - dataOffset)
+        return Fail(error, "BMP file truncated");
     return true;
 }
 

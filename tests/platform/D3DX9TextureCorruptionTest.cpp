@@ -73,8 +73,8 @@ TEST(D3DX9TextureCorruption, DamagedFilesNeverBreakTheLoaders)
         {"bmp", datagen::WriteBmp(Gradient(5, 3)), bmpFields},
         {"jpg", datagen::WriteJpg(p), {}},
     };
-    // The BMP header's other shapes over 24-bit rows: every bit count and compression the reader admits, and
-    // the other info-header sizes. stb reads palettes, bit fields and RLE out of what is there.
+    // The BMP header's other shapes over 24-bit rows: every bit count, plain, RLE and bit-field compression,
+    // and the other info-header sizes. stb reads palettes and bit fields out of what is there; RLE is refused.
     std::vector<Bytes> bmpShapes;
     const Bytes bmp = datagen::WriteBmp(Gradient(5, 3));
     for (std::uint16_t bits : {1, 4, 8, 16, 32})

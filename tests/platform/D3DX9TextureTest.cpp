@@ -231,6 +231,13 @@ TEST(D3DX9Texture, DamagedFilesRefused)
     b = bmp;
     Put32(&b, 22, 5000); // height: rows beyond the file
     cases.push_back({"bmp rows beyond the file", b});
+    // A compression the decoder does not know, read as plain rows past the end of the file.
+    for (std::uint32_t compression : {0xFFFF0000u, 7u}) {
+        b = bmp;
+        Put32(&b, 22, 5000);
+        Put32(&b, 30, compression);
+        cases.push_back({"bmp rows beyond the file, unknown compression", b});
+    }
     b = bmp;
     Put32(&b, 10, static_cast<std::uint32_t>(bmp.size() + 10)); // data offset
     cases.push_back({"bmp data offset", b});
