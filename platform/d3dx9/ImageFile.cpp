@@ -10,6 +10,8 @@
 namespace {
 
 constexpr std::size_t kBmpFileHeader = 14;
+// One bit per 8 x 8 block is 512 pixels a byte, the least any JPEG spends; twice that is the limit.
+constexpr std::uint64_t kJpegPixelsPerByte = 1024;
 
 std::uint32_t U32(const std::uint8_t* p)
 {
@@ -74,6 +76,11 @@ bool ReadWithStb(const std::uint8_t* data, std::size_t size, D3DXIMAGE_FILEFORMA
     if (size > 0x7FFFFFFF)
         return Fail(error, "image file too large");
     int w = 0, h = 0, channels = 0;
+    // A JPEG spends at least a bit on every 8 x 8 block: a file too small for the size its header declares is
+    // cut short, and decoding it would make up the missing gigabytes of pixels.
+    if (kind == D3DXIFF_JPG && stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
+        static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > static_cast<std::uint64_t>(size) * kJpegPixelsPerByte)
+        return Fail(error, "JPEG file truncated");
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels)
         return Fail(error, stbi_failure_reason() ? stbi_failure_reason() : "image not decodable");

@@ -246,6 +246,17 @@ TEST(D3DX9Texture, DamagedFilesRefused)
     cases.push_back({"bmp header size", b});
     cases.push_back({"bmp cut", Bytes(bmp.begin(), bmp.begin() + 20)});
     cases.push_back({"jpg cut", Bytes(jpg.begin(), jpg.begin() + 3)});
+    // 16000 x 16000 in the frame header of an 8 x 8 picture's few hundred bytes.
+    b = jpg;
+    for (std::size_t i = 0; i + 8 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+            for (std::size_t k : {i + 5, i + 7}) {
+                b[k] = 16000 >> 8;
+                b[k + 1] = 16000 & 0xFF;
+            }
+            break;
+        }
+    cases.push_back({"jpg size beyond the file", b});
     cases.push_back({"garbage", Bytes(64, 0x33)});
 
     for (const BadCase& c : cases) {
