@@ -107,6 +107,8 @@ public:
     // ---- end ----
     virtual float GetFPS();
     virtual void SetMousePos(float x, float y);
+    // Tests and benchmarks own renderers of their own.
+    virtual ~CD3DRender() = default;
 
     void InitMembers();
     void CreateBaseResources();

@@ -1,22 +1,13 @@
 #include "platform/d3d9/DrawBounds.h"
 
 #include "platform/d3d9/FvfLayout.h"
+#include "platform/d3d9/MatrixProduct.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-// Row-vector product a * b, as Direct3D composes transforms.
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
-{
-    D3DMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    return r;
-}
 
 // Vertices closer to the eye plane than this in w make the area unknown rather than huge.
 constexpr float kMinW = 1e-4f;

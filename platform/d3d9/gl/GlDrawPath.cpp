@@ -4,6 +4,7 @@
 #include "platform/d3d9/gl/GlDrawPath.h"
 
 #include "platform/d3d9/FvfLayout.h"
+#include "platform/d3d9/MatrixProduct.h"
 #include "platform/d3d9/gl/FixedFunctionGenerator.h"
 #include "platform/d3d9/gl/GlFixedFunctionCache.h"
 #include "platform/d3d9/gl/GlProgram.h"
@@ -31,16 +32,6 @@ void ColorToFloats(D3DCOLOR c, float out[4])
     out[1] = static_cast<float>((c >> 8) & 0xFFu) / 255.0f;
     out[2] = static_cast<float>(c & 0xFFu) / 255.0f;
     out[3] = static_cast<float>((c >> 24) & 0xFFu) / 255.0f;
-}
-
-// Row-vector product a * b, as Direct3D composes transforms.
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
-{
-    D3DMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    return r;
 }
 
 // Inverse transpose of the upper 3 x 3 (normals); the plain 3 x 3 when it is singular.
