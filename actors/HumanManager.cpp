@@ -64,6 +64,7 @@ int CHumanManager::Init()
 void CHumanManager::Release()
 {
     RemoveAll();
+    kept.Release();
     DeleteRagDollShapes();
     for (btCompoundShape*& shape : bodyShapes) {
         if (shape)
@@ -154,7 +155,11 @@ CHuman* CHumanManager::AddHuman(const char* modelPath, int sex)
         return nullptr;
     auto* h = new CHuman();
     h->manager = this;
-    h->Load(modelPath, sex);
+    if (h->Load(modelPath, sex) == 1) {
+        kept.HoldObject(h);
+        for (const std::int32_t id : {h->baseTexture, h->shirtTexture, h->pantsTexture, h->bootsTexture})
+            kept.HoldTexture(id);
+    }
     humans[count++] = h;
     return h;
 }

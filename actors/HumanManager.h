@@ -4,6 +4,7 @@
 // body shapes, and the draws of the main and shadow-map passes.
 
 #include "actors/Human.h"
+#include "engine/ResourceHold.h"
 
 #include <cstdint>
 
@@ -26,6 +27,8 @@ public:
     IDirect3DTexture9* pantsVariants[kHumanVariantCount] = {};
     IDirect3DTexture9* bootsVariants[kHumanVariantCount] = {};
     btCompoundShape* bodyShapes[2] = {}; // the standing box, one per sex's mesh
+    // The meshes and textures pedestrians have loaded, kept until Release so a spawn never reloads them.
+    CResourceHold kept;
 
     CHumanManager() = default;
     virtual ~CHumanManager() = default;

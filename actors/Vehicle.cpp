@@ -64,6 +64,20 @@ int IsAllowedModelPath(const char* path)
     return IsSafeLoosePath(converted) && std::strncmp(converted, kDataPrefix, std::strlen(kDataPrefix)) == 0;
 }
 
+template <typename Buffer>
+void CopyBufferBytes(Buffer* from, Buffer* to, UINT bytes)
+{
+    void* source = nullptr;
+    void* target = nullptr;
+    if (SUCCEEDED(from->Lock(0, 0, &source, D3DLOCK_READONLY))) {
+        if (SUCCEEDED(to->Lock(0, 0, &target, 0))) {
+            std::memcpy(target, source, bytes);
+            to->Unlock();
+        }
+        from->Unlock();
+    }
+}
+
 btMatrix3x3 BasisFromMatrix(const D3DXMATRIX& m)
 {
     // Rows of the row-vector matrix are the basis columns.
@@ -312,7 +326,8 @@ int CVehicle::LoadDeformMesh()
     std::memcpy(groupVertexCount, data.groupVertexCount, sizeof groupVertexCount);
     std::memcpy(groupFirstTriangle, data.groupFirstTriangle, sizeof groupFirstTriangle);
     std::memcpy(groupTriangleCount, data.groupTriangleCount, sizeof groupTriangleCount);
-    deformVertices = new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)];
+    deformRecords.reset(new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)]);
+    deformVertices = deformRecords.get();
     if (deformVertexCount)
         std::memcpy(deformVertices, data.records.data(), deformVertexCount * sizeof(DeformVertex));
 
@@ -330,6 +345,8 @@ int CVehicle::LoadDeformMesh()
 }
 
 // A car of a model already loaded takes the prototype's deformable body instead of reading the file again.
+// It shares it until its first dent: copying some 600 KB for every spawned car cost more than the rest of
+// the spawn, and most traffic leaves without a scratch.
 int CVehicle::CopyDeformMeshFrom(const CVehicle* prototype)
 {
     if (!prototype || prototype == this || !prototype->deformVertices)
@@ -340,31 +357,41 @@ int CVehicle::CopyDeformMeshFrom(const CVehicle* prototype)
     std::memcpy(groupVertexCount, prototype->groupVertexCount, sizeof groupVertexCount);
     std::memcpy(groupFirstTriangle, prototype->groupFirstTriangle, sizeof groupFirstTriangle);
     std::memcpy(groupTriangleCount, prototype->groupTriangleCount, sizeof groupTriangleCount);
-    deformVertices = new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)];
-    if (deformVertexCount)
-        std::memcpy(deformVertices, prototype->deformVertices, deformVertexCount * sizeof(DeformVertex));
-    IDirect3DDevice9* device = g_Render.device;
-    const auto copy = [](auto* from, auto* to, UINT bytes) {
-        void* source = nullptr;
-        void* target = nullptr;
-        if (SUCCEEDED(from->Lock(0, 0, &source, D3DLOCK_READONLY))) {
-            if (SUCCEEDED(to->Lock(0, 0, &target, 0))) {
-                std::memcpy(target, source, bytes);
-                to->Unlock();
-            }
-            from->Unlock();
-        }
-    };
-    if (!device)
+    deformRecords = prototype->deformRecords;
+    deformVertices = deformRecords.get();
+    if (!g_Render.device)
         return 1;
     const UINT vertexBytes = deformVertexCount * kDeformVertexSize, indexBytes = deformTriangleCount * 6;
-    if (prototype->deformVertexBuffer && vertexBytes &&
-        SUCCEEDED(device->CreateVertexBuffer(vertexBytes, 0, 0, D3DPOOL_SYSTEMMEM, &deformVertexBuffer, nullptr)))
-        copy(prototype->deformVertexBuffer, deformVertexBuffer, vertexBytes);
-    if (prototype->deformIndexBuffer && indexBytes &&
-        SUCCEEDED(device->CreateIndexBuffer(indexBytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &deformIndexBuffer, nullptr)))
-        copy(prototype->deformIndexBuffer, deformIndexBuffer, indexBytes);
+    if (prototype->deformVertexBuffer && vertexBytes) {
+        deformVertexBuffer = prototype->deformVertexBuffer;
+        deformVertexBuffer->AddRef();
+    }
+    if (prototype->deformIndexBuffer && indexBytes) {
+        deformIndexBuffer = prototype->deformIndexBuffer;
+        deformIndexBuffer->AddRef();
+    }
     return 1;
+}
+
+// The records and the vertex buffer are shared together, so the records' owners tell who shares both.
+void CVehicle::OwnDeformMesh()
+{
+    if (!deformRecords || deformRecords.use_count() == 1)
+        return;
+    std::shared_ptr<DeformVertex[]> own(new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)]);
+    if (deformVertexCount)
+        std::memcpy(own.get(), deformVertices, deformVertexCount * sizeof(DeformVertex));
+    deformRecords = std::move(own);
+    deformVertices = deformRecords.get();
+    if (!deformVertexBuffer)
+        return;
+    IDirect3DVertexBuffer9* copy = nullptr;
+    const UINT bytes = deformVertexCount * kDeformVertexSize;
+    IDirect3DDevice9* device = g_Render.device;
+    if (device && SUCCEEDED(device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, &copy, nullptr)))
+        CopyBufferBytes(deformVertexBuffer, copy, bytes);
+    deformVertexBuffer->Release();
+    deformVertexBuffer = copy;
 }
 
 // Three draws per colour even for a range of 0, which gives black.
@@ -709,7 +736,7 @@ void CVehicle::Release()
         delete wheel;
         wheel = nullptr;
     }
-    delete[] deformVertices;
+    deformRecords.reset();
     deformVertices = nullptr;
     deformVertexCount = deformTriangleCount = 0;
     if (deformVertexBuffer) {

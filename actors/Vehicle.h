@@ -11,6 +11,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,13 @@ class CVehicle : public CStaticObject {
 public:
     VehicleInfo info{};
     std::int32_t role = ROLE_TRAFFIC;
+    // A spawned car shares its model prototype's deformable body (records and vertex buffer) until the first
+    // write to it, which makes it its own copy (OwnDeformMesh); the index buffer is never written and stays
+    // shared. Whoever writes records or vertices calls OwnDeformMesh first.
     IDirect3DVertexBuffer9* deformVertexBuffer = nullptr;
     IDirect3DIndexBuffer9* deformIndexBuffer = nullptr;
-    DeformVertex* deformVertices = nullptr; // owned (new[])
+    DeformVertex* deformVertices = nullptr; // deformRecords' array
+    std::shared_ptr<DeformVertex[]> deformRecords;
     std::uint32_t deformVertexCount = 0;
     std::uint32_t deformTriangleCount = 0;
     std::uint32_t groupVertexStart[kDamageGroupCount] = {};
@@ -265,6 +270,8 @@ public:
     int ReadState(FileHandle file);
 
     int HasDeformMesh() const { return deformVertices != nullptr; }
+    // Copies a deformable body shared with another car into this car's own, once; nothing when it is its own.
+    void OwnDeformMesh();
     // The car record behind a physics owner, or null: only a car points vehicleName at its own name.
     static CVehicle* FromObject(CStaticObject* object);
 

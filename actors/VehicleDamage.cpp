@@ -229,6 +229,7 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
     const float R = h + 0.5f;
     const std::uint32_t count = GetDamageRecordCount();
     if (count > 0) {
+        OwnDeformMesh();
         std::memset(g_Visited, 0, sizeof g_Visited);
         LockedVertices vertices(deformVertexBuffer);
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -305,6 +306,7 @@ void CVehicle::Repair(float fraction)
     const float x = std::clamp(fraction, 0.0f, 1.0f);
     const std::uint32_t count = GetDamageRecordCount();
     if (count > 0) {
+        OwnDeformMesh();
         std::memset(g_Visited, 0, sizeof g_Visited);
         LockedVertices vertices(deformVertexBuffer);
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -348,6 +350,7 @@ void CVehicle::RebuildDents()
     const std::uint32_t count = GetDamageRecordCount();
     if (count == 0)
         return;
+    OwnDeformMesh();
     std::memset(g_Visited, 0, sizeof g_Visited);
     LockedVertices vertices(deformVertexBuffer);
     for (std::uint32_t i = 0; i < count; ++i) {

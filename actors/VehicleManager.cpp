@@ -10,6 +10,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
+#include "world/EffectSections.h"
 #include "world/Landscape.h"
 #include "world/SceneObject.h"
 
@@ -110,6 +111,7 @@ void CVehicleManager::LoadDensityMap()
 void CVehicleManager::Release()
 {
     RemoveAll();
+    kept.Release();
     for (std::int32_t* id : {&elementsTexture, &scratchesTexture, &brokenGlassTexture}) {
         if (*id != -1)
             g_Render.ReleaseTexture(*id);
@@ -166,8 +168,20 @@ CVehicle* CVehicleManager::AddCar(const char* modelPath)
         delete car;
         return nullptr; // the message named the file
     }
+    KeepLooks(car);
     cars[carCount++] = car;
     return car;
+}
+
+void CVehicleManager::KeepLooks(const CVehicle* car)
+{
+    kept.HoldObject(car);
+    for (const CMeshObject* section :
+         std::initializer_list<const CMeshObject*>{car->chrome, car->glass, car->lightMaps, car->selfIllum})
+        kept.HoldObject(section);
+    for (const CStaticObject* wheel : car->wheelModels)
+        kept.HoldObject(wheel);
+    kept.HoldTexture(car->skinTexture);
 }
 
 void CVehicleManager::AppendCar(CVehicle* car)
@@ -361,6 +375,7 @@ void CVehicleManager::TrySpawn()
     D3DXVECTOR3 lookAt = route[1] + D3DXVECTOR3(0.0f, lift, 0.0f);
     D3DXVECTOR3 up = kUp;
     car->Spawn(&position, &lookAt, &up, CONTROL_NONE, police ? ROLE_POLICE : ROLE_TRAFFIC, 1);
+    kept.HoldTexture(car->skinTexture); // the skin Spawn picked
     car->routeCount = static_cast<std::uint32_t>(count);
     car->routeIndex = 0;
 

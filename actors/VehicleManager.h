@@ -5,6 +5,7 @@
 // passes of all cars. It also carries the street races' state.
 
 #include "actors/Vehicle.h"
+#include "engine/ResourceHold.h"
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@ constexpr int kMaxRaceParticipants = 8;
 class CVehicleManager {
 public:
     CVehicle* prototypes[kPrototypeCount] = {};
+    // The meshes and textures spawned cars have loaded, kept until Release so a spawn never reloads them.
+    CResourceHold kept;
     CVehicle* cars[kMaxCars] = {};
     std::int32_t carCount = 0;
     std::int32_t trafficTarget = 0;
@@ -108,6 +111,8 @@ private:
     int MakeRouteAround(const D3DXVECTOR3& centre, float radius, D3DXVECTOR3* out, int capacity, int* count) const;
 
     void LoadDensityMap();
+    // Holds what the car's looks loaded (meshes, textures, the skin it wears) in kept.
+    void KeepLooks(const CVehicle* car);
     void TrySpawn();
     void UpdateRaces();
     void EraseAt(int index);

@@ -121,6 +121,7 @@ int CVehicle::ReadState(FileHandle file)
     engineDamage = h.engineDamage;
     std::memcpy(wheelDamage, h.wheelDamage, sizeof wheelDamage);
     // The records past the lamp group (if any) stay the model's.
+    OwnDeformMesh();
     if (!records.empty())
         std::memcpy(deformVertices, records.data(), records.size() * sizeof(DeformVertex));
     RebuildDents();

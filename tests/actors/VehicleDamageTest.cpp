@@ -28,7 +28,7 @@ namespace {
 // Removes the car's deformable body, as if its Extra file were missing.
 void StripDeformableBody(CVehicle* c)
 {
-    delete[] c->deformVertices;
+    c->deformRecords.reset();
     c->deformVertices = nullptr;
     if (c->deformVertexBuffer)
         c->deformVertexBuffer->Release();

@@ -22,6 +22,18 @@
 
 namespace {
 
+// The vertex bytes of a car's deformable body as drawn.
+std::vector<std::uint8_t> BodyBytes(const CVehicle* car)
+{
+    void* bytes = nullptr;
+    if (!car->deformVertexBuffer || FAILED(car->deformVertexBuffer->Lock(0, 0, &bytes, D3DLOCK_READONLY)))
+        return {};
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    std::vector<std::uint8_t> out(p, p + std::size_t(car->deformVertexCount) * kDeformVertexSize);
+    car->deformVertexBuffer->Unlock();
+    return out;
+}
+
 // ---- the list -------------------------------------------------------------------------------------------
 
 // Bare cars named by letter: P the player's, T traffic, C police, D an auto trader's display car.
@@ -235,17 +247,29 @@ TEST_F(VehicleManagerSample, PrototypesLoadOnceEach)
     EXPECT_EQ(g_VehicleManager.GetPrototype("data/vehicles/01/main.obj"), nullptr) << "case matters";
     EXPECT_EQ(g_VehicleManager.carCount, 0) << "prototypes are never listed";
 
-    // A live car takes the prototype's deformable body as its own copy.
+    // A live car takes the prototype's deformable body; its dents are its own, not its model's or another
+    // car's of the model.
     CVehicle* car = g_VehicleManager.AddCar(GetVehicleModelPath(2));
+    CVehicle* other = g_VehicleManager.AddCar(GetVehicleModelPath(2));
     ASSERT_NE(car, nullptr);
+    ASSERT_NE(other, nullptr);
     const CVehicle* proto = g_VehicleManager.prototypes[2];
     ASSERT_TRUE(car->HasDeformMesh());
     EXPECT_EQ(car->deformVertexCount, proto->deformVertexCount);
-    EXPECT_NE(car->deformVertices, proto->deformVertices);
     EXPECT_EQ(std::memcmp(car->deformVertices, proto->deformVertices, car->deformVertexCount * sizeof(DeformVertex)), 0);
-    EXPECT_NE(car->deformVertexBuffer, nullptr);
-    car->deformVertices[0].damage = 1.0f;
-    EXPECT_EQ(proto->deformVertices[0].damage, 0.0f) << "a dent in one car is not in its model";
+    ASSERT_NE(car->deformVertexBuffer, nullptr);
+    const std::vector<std::uint8_t> body = BodyBytes(proto);
+    EXPECT_EQ(BodyBytes(car), body);
+    car->AddRandomDamage(3, 1.0f);
+    EXPECT_GT(car->GetDeformation(), 0.0f);
+    EXPECT_NE(BodyBytes(car), body);
+    EXPECT_EQ(proto->GetDeformation(), 0.0f) << "a dent in one car is not in its model";
+    EXPECT_EQ(other->GetDeformation(), 0.0f) << "nor in another car of the model";
+    EXPECT_EQ(BodyBytes(proto), body);
+    EXPECT_EQ(BodyBytes(other), body);
+    car->Repair(1.0f);
+    EXPECT_EQ(car->GetDeformation(), 0.0f);
+    EXPECT_EQ(BodyBytes(other), body);
 }
 
 TEST_F(VehicleManagerSample, TrafficTargetFollowsDensityAndSetting)

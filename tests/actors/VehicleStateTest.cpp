@@ -175,7 +175,7 @@ TEST_F(SavedCarTest, WrittenThenReadIsTheSameBlock)
 TEST_F(SavedCarTest, ACarWithoutDeformableBodySavesOnlyItsFixedFields)
 {
     CVehicle* bare = SpawnOther(ROLE_PLAYER);
-    delete[] bare->deformVertices;
+    bare->deformRecords.reset();
     bare->deformVertices = nullptr;
     bare->engineDamage = 0.25f;
     const std::vector<std::uint8_t> saved = Save(bare);
