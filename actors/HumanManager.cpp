@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,55 @@ const D3DXVECTOR3 kUp(0.0f, 1.0f, 0.0f);
 
 float Jitter() { return static_cast<float>(std::rand() % 151) * 0.01f - 0.75f; }
 
+// Every name a texture line can pick: its "%N" mark as 01..0N, or the name itself.
+void ForEachVariant(const char* name, CResourceHold* hold)
+{
+    char copy[kDescriptionLineSize];
+    std::snprintf(copy, sizeof copy, "%s", name);
+    char* mark = std::strchr(copy, '%');
+    if (!mark || mark[1] < '1' || mark[1] > '9') {
+        hold->LoadTexture(copy);
+        return;
+    }
+    const int variants = mark[1] - '0';
+    for (int d = 1; d <= variants; ++d) {
+        mark[0] = '0';
+        mark[1] = static_cast<char>('0' + d);
+        hold->LoadTexture(copy);
+    }
+}
+
+// The mesh and every texture a pedestrian of the model can load, read from its description without a draw of
+// the random sequence: the mesh on line 7, the detail texture after it, then past the section list the base
+// texture and the three layers (these only where the device takes per-stage constants, as CHuman::Load).
+void PreloadModel(const char* path, CResourceHold* hold)
+{
+    const FileHandle file = g_Files.Open(path, kFileKindObjects);
+    if (file == -1)
+        return;
+    char line[kDescriptionLineSize];
+    int number = 0;
+    bool listEnded = false;
+    int texturesAfter = 0;
+    while (ReadDescriptionLine(file, line)) {
+        ++number;
+        const char* value = GetLineValue(line);
+        if (number == 7)
+            hold->LoadMesh(value, 0);
+        else if (number == 8)
+            ForEachVariant(value, hold);
+        else if (number > 8 && !listEnded)
+            listEnded = std::strstr(line, kSectionListEnd) != nullptr;
+        else if (listEnded && texturesAfter < 4) {
+            if (texturesAfter == 0 || g_Render.perStageConstant)
+                ForEachVariant(value, hold);
+            if (++texturesAfter == 4)
+                break;
+        }
+    }
+    g_Files.Close(file);
+}
+
 } // namespace
 
 int CHumanManager::Init()
@@ -58,6 +108,8 @@ int CHumanManager::Init()
                     g_Render.ReleaseTexture(id);
                 }
     }
+    for (const char* path : g_HumanModelPaths)
+        PreloadModel(path, &kept);
     return 1;
 }
 

@@ -89,6 +89,9 @@ int CVehicleManager::Init()
             car = nullptr; // the slot stays empty; spawns of it are dropped
         }
         prototypes[slot] = car;
+        // Traffic and police pick any of the skins at each spawn; all of them are decoded here once.
+        for (int s = 0; car && s < car->skinCount; ++s)
+            kept.LoadTexture(car->skinNames[s]);
     }
     ClearRace();
     policeCount = 0;

@@ -1,7 +1,21 @@
 #include "engine/ResourceHold.h"
 
 #include "engine/D3DRender.h"
+#include "engine/FileManager.h"
 #include "engine/MeshContainer.h"
+
+namespace {
+
+bool FileThere(const char* name, int kind)
+{
+    const FileHandle file = g_Files.Open(name, kind);
+    if (file == -1)
+        return false;
+    g_Files.Close(file);
+    return true;
+}
+
+} // namespace
 
 void CResourceHold::HoldTexture(std::int32_t id)
 {
@@ -39,6 +53,28 @@ void CResourceHold::HoldObject(const CMeshObject* object)
     HoldMesh(object->mesh);
     for (std::int32_t id : object->textureIds)
         HoldTexture(id);
+}
+
+void CResourceHold::LoadTexture(const char* name)
+{
+    if (!name || !name[0] || !g_Render.device)
+        return;
+    if (g_Render.textures.FindTexture(name) == -1 && !FileThere(name, kFileKindTextures) &&
+        !FileThere(name, kFileKindBinary))
+        return;
+    const std::int32_t id = g_Render.LoadTexture(name, 0, D3DPOOL_MANAGED);
+    HoldTexture(id);
+    if (id != -1)
+        g_Render.ReleaseTexture(id); // the hold's reference stands in for the load's
+}
+
+void CResourceHold::LoadMesh(const char* name, int optimise)
+{
+    if (!name || !name[0] || !FileThere(name, kFileKindWorld))
+        return;
+    MeshRecord* record = g_MeshContainer.LoadMesh(name, 0, D3DXMESH_MANAGED, optimise);
+    HoldMesh(record);
+    g_MeshContainer.ReleaseMesh(record);
 }
 
 void CResourceHold::Release()

@@ -21,6 +21,10 @@ public:
     void HoldMesh(MeshRecord* record);
     // The object's mesh and its texture slots.
     void HoldObject(const CMeshObject* object);
+    // Loads ahead (at a manager's start) what its actors will load: the texture or mesh when its file is
+    // there, so a name that would fail is left for the actor's own load to report, as before.
+    void LoadTexture(const char* name);
+    void LoadMesh(const char* name, int optimise);
     // Gives back every reference; a texture or mesh freed behind the hold's back (the caches emptied first) is
     // left alone.
     void Release();

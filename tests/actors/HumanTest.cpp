@@ -1,6 +1,7 @@
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "engine/Config.h"
+#include "engine/D3DRender.h"
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
@@ -138,6 +139,55 @@ protected:
     ScopedSampleRouteGrid routes;
     TestCrowd crowd;
 };
+
+// The crowd keeps the pedestrians' meshes and textures from its start to its release: a pedestrian it spawns is
+// the one its file read alone gives, from the same draws, and one spawned after the street emptied finds the
+// same mesh record instead of reading the file again. Released, the crowd leaves no reference behind.
+TEST_F(HumanCity, PedestriansFindTheirLooksKeptAndEqualOnesReadAlone)
+{
+    const auto textureName = [](std::int32_t id) { return id >= 0 ? std::string(g_Render.textures.names[id]) : ""; };
+    const auto looks = [&](const CHuman& h) {
+        std::string s = textureName(h.textureIds[0]);
+        for (const std::int32_t id : {h.baseTexture, h.shirtTexture, h.pantsTexture, h.bootsTexture})
+            s += "|" + textureName(id);
+        for (const float* tint : {h.shirtTint, h.pantsTint, h.bootsTint})
+            for (int c = 0; c < 4; ++c)
+                s += " " + std::to_string(tint[c]);
+        for (int a = 0; a < kHumanActionCount; ++a)
+            s += " " + std::to_string(h.actionFrames[a].first) + "-" + std::to_string(h.actionFrames[a].last);
+        for (int i = 0; i < kRagDollBodies; ++i)
+            s += " " + std::to_string(h.partVertices[i].first) + "+" + std::to_string(h.partTriangles[i].count);
+        return s + " " + std::to_string(h.walkSpeed) + " " + std::to_string(h.mass);
+    };
+    std::string meshNames[2];
+    for (int sex = 0; sex < 2; ++sex) {
+        SCOPED_TRACE(sex);
+        std::srand(55);
+        CHuman alone;
+        ASSERT_EQ(alone.Load(g_HumanModelPaths[sex], sex), 1);
+        const int aloneNext = std::rand();
+        const std::string aloneLooks = looks(alone);
+        ASSERT_NE(alone.mesh, nullptr);
+        const std::int32_t meshId = alone.mesh->id;
+        meshNames[sex] = alone.mesh->name;
+        EXPECT_NE(textureName(alone.baseTexture), "");
+        alone.Release();
+        for (int round = 0; round < 2; ++round) {
+            std::srand(55);
+            CHuman* h = crowd.AddHuman(g_HumanModelPaths[sex], sex);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(std::rand(), aloneNext) << "the same draws in the same order";
+            EXPECT_EQ(looks(*h), aloneLooks);
+            ASSERT_NE(h->mesh, nullptr);
+            EXPECT_EQ(h->mesh->id, meshId) << "round " << round << ": the mesh was read again";
+            crowd.RemoveAll();
+        }
+    }
+    crowd.Release();
+    for (const MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+        for (const std::string& name : meshNames)
+            EXPECT_NE(r->name, name) << "a reference left after the release";
+}
 
 TEST_F(HumanCity, CrowdTargetFollowsDensityAndTrafficSetting)
 {

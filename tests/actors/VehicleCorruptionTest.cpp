@@ -2,6 +2,7 @@
 // deformation file (MainExtra.dat). The loader returns on every input; a car it accepts is whole.
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -78,6 +79,42 @@ TEST_F(VehicleCorruptionTest, DamagedDeformationFiles)
         LoadAndRelease(kExtra, bytes, "extra " + what);
     }, 40, 20);
     LoadAndRelease(kExtra, valid, "the fixture");
+}
+
+// The spawner keeps what a car loaded and shares a model's deformable body: neither may let a damaged file
+// through once a good one was read. Without a prototype every spawn reads the files and is refused each time.
+TEST_F(VehicleCorruptionTest, DamagedFilesFailEverySpawnAfterAGoodOne)
+{
+    const std::vector<std::uint8_t> description = datagen::BytesOf(datagen::BuildVehicleDescription(spec));
+    const std::vector<std::uint8_t> extra = datagen::WriteDeformFile(datagen::BuildVehicleDeformFile(spec));
+    std::vector<std::uint8_t> cutDescription(description.begin(), description.begin() + description.size() / 2);
+    std::vector<std::uint8_t> badExtra = extra;
+    badExtra[0] = 0xff; // a vertex count past the table
+    badExtra[1] = 0xff;
+    struct Case {
+        const char* what;
+        const char* file;
+        const std::vector<std::uint8_t>* damaged;
+        const std::vector<std::uint8_t>* valid;
+    };
+    const Case cases[] = {{"description cut short", kCar, &cutDescription, &description},
+                          {"deformation file damaged", kExtra, &badExtra, &extra}};
+    std::string error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVehicle* good = g_VehicleManager.AddCar(kCar);
+        ASSERT_NE(good, nullptr);
+        g_VehicleManager.DeleteCar(good);
+        ASSERT_TRUE(datagen::WriteFileBytes(c.file, *c.damaged, &error)) << error;
+        for (int spawn = 0; spawn < 2; ++spawn) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(g_VehicleManager.AddCar(kCar), nullptr) << "spawn " << spawn;
+            EXPECT_NE(testing::internal::GetCapturedStderr(), "") << "each refusal is reported";
+        }
+        EXPECT_EQ(g_VehicleManager.carCount, 0);
+        ASSERT_TRUE(datagen::WriteFileBytes(c.file, *c.valid, &error)) << error;
+    }
+    g_VehicleManager.Release();
 }
 
 TEST_F(VehicleCorruptionTest, DamagedCarLines)

@@ -4,13 +4,16 @@
 #include "actors/VehicleManager.h"
 
 #include "engine/Config.h"
+#include "engine/D3DRender.h"
 #include "engine/MeshContainer.h"
 #include "game/PlayerStats.h"
 #include "tests/SampleData.h"
 #include "tests/actors/VehicleFixture.h"
 #include "tests/world/RouteFixture.h"
+#include "world/EffectSections.h"
 #include "world/Landscape.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -270,6 +273,117 @@ TEST_F(VehicleManagerSample, PrototypesLoadOnceEach)
     car->Repair(1.0f);
     EXPECT_EQ(car->GetDeformation(), 0.0f);
     EXPECT_EQ(BodyBytes(other), body);
+}
+
+// The bytes of a car's deformable body's indices.
+std::vector<std::uint8_t> IndexBytes(const CVehicle* car)
+{
+    void* bytes = nullptr;
+    if (!car->deformIndexBuffer || FAILED(car->deformIndexBuffer->Lock(0, 0, &bytes, D3DLOCK_READONLY)))
+        return {};
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    std::vector<std::uint8_t> out(p, p + std::size_t(car->deformTriangleCount) * 6);
+    car->deformIndexBuffer->Unlock();
+    return out;
+}
+
+std::string TextureName(std::int32_t id) { return id >= 0 ? g_Render.textures.names[id] : ""; }
+
+// What a player could tell apart and what the driving model reads.
+void ExpectSameCar(const CVehicle& a, const CVehicle& b)
+{
+    EXPECT_STREQ(a.info.name, b.info.name);
+    for (const auto& [x, y] : {std::pair{a.chassisMass, b.chassisMass}, {a.maxEngineForce, b.maxEngineForce},
+                               {a.acceleration, b.acceleration}, {a.steeringSpeed, b.steeringSpeed},
+                               {a.frontGrip, b.frontGrip}, {a.rearGrip, b.rearGrip}, {a.rollFront, b.rollFront},
+                               {a.rollRear, b.rollRear}, {a.suspensionStiffness, b.suspensionStiffness},
+                               {a.suspensionDamping, b.suspensionDamping}, {a.power, b.power},
+                               {a.wheelRadius, b.wheelRadius}, {a.wheelWidth, b.wheelWidth}, {a.mass, b.mass}})
+        EXPECT_EQ(x, y);
+    EXPECT_EQ(a.frontDrive, b.frontDrive);
+    EXPECT_EQ(a.rearDrive, b.rearDrive);
+    EXPECT_EQ(a.engineSoundKind, b.engineSoundKind);
+    EXPECT_EQ(a.paintFinish, b.paintFinish);
+    EXPECT_EQ(std::memcmp(a.paintColour1, b.paintColour1, sizeof a.paintColour1), 0);
+    EXPECT_EQ(std::memcmp(a.paintColour2, b.paintColour2, sizeof a.paintColour2), 0);
+    ASSERT_EQ(a.skinCount, b.skinCount);
+    for (int s = 0; s < a.skinCount; ++s)
+        EXPECT_STREQ(a.skinNames[s], b.skinNames[s]);
+    EXPECT_EQ(TextureName(a.skinTexture), TextureName(b.skinTexture));
+    EXPECT_NE(TextureName(a.skinTexture), "");
+    EXPECT_EQ(a.mesh, b.mesh);
+    EXPECT_EQ(TextureName(a.textureIds[0]), TextureName(b.textureIds[0]));
+    for (int w = 0; w < 2; ++w) {
+        ASSERT_NE(a.wheelModels[w], nullptr);
+        ASSERT_NE(b.wheelModels[w], nullptr);
+        EXPECT_EQ(a.wheelModels[w]->mesh, b.wheelModels[w]->mesh);
+        EXPECT_EQ(TextureName(a.wheelModels[w]->textureIds[0]), TextureName(b.wheelModels[w]->textureIds[0]));
+    }
+    const auto sectionTexture = [](const CMeshObject* s) { return s ? TextureName(s->textureIds[0]) : "none"; };
+    EXPECT_EQ(sectionTexture(a.chrome), sectionTexture(b.chrome));
+    EXPECT_EQ(sectionTexture(a.glass), sectionTexture(b.glass));
+    EXPECT_EQ(sectionTexture(a.lightMaps), sectionTexture(b.lightMaps));
+    EXPECT_EQ(a.shadow != nullptr, b.shadow != nullptr);
+    ASSERT_EQ(a.directLights != nullptr, b.directLights != nullptr);
+    if (a.directLights) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(D3DCOLOR(a.directLights->colours[k]), D3DCOLOR(b.directLights->colours[k]));
+    }
+    ASSERT_EQ(a.deformVertexCount, b.deformVertexCount);
+    EXPECT_EQ(a.deformTriangleCount, b.deformTriangleCount);
+    EXPECT_EQ(std::memcmp(a.groupVertexStart, b.groupVertexStart, sizeof a.groupVertexStart), 0);
+    EXPECT_EQ(std::memcmp(a.groupTriangleCount, b.groupTriangleCount, sizeof a.groupTriangleCount), 0);
+    EXPECT_EQ(std::memcmp(a.deformVertices, b.deformVertices, a.deformVertexCount * sizeof(DeformVertex)), 0);
+    EXPECT_EQ(BodyBytes(&a), BodyBytes(&b));
+    EXPECT_EQ(IndexBytes(&a), IndexBytes(&b));
+    EXPECT_FALSE(BodyBytes(&a).empty());
+}
+
+// A spawned car takes its model's deformable body and finds its meshes and textures kept by the manager; a
+// car read from its files alone must be the same car, from the same random draws, before and after its spawn.
+TEST_F(VehicleManagerSample, ACarOfAModelEqualsOneReadFromItsFiles)
+{
+    for (const int slot : {0, 3, kPoliceSlot}) {
+        SCOPED_TRACE(GetVehicleModelPath(slot));
+        CVehicle* proto = g_VehicleManager.prototypes[slot];
+        ASSERT_NE(proto, nullptr);
+        g_VehicleManager.prototypes[slot] = nullptr; // no model to take the body from
+        std::srand(77);
+        CVehicle alone;
+        ASSERT_EQ(alone.Load(GetVehicleModelPath(slot)), 1);
+        const int aloneNext = std::rand();
+        g_VehicleManager.prototypes[slot] = proto;
+
+        // Twice: the second car finds everything the first one loaded, after it has gone.
+        for (int round = 0; round < 2; ++round) {
+            std::srand(77);
+            CVehicle* car = g_VehicleManager.AddCar(GetVehicleModelPath(slot));
+            ASSERT_NE(car, nullptr);
+            EXPECT_EQ(std::rand(), aloneNext) << "the same draws in the same order";
+            ExpectSameCar(*car, alone);
+
+            D3DXVECTOR3 p(0.0f, 2.0f, 40.0f * static_cast<float>(round + 1)), t = p + D3DXVECTOR3(0, 0, 10), up(0, 1, 0);
+            const std::int32_t role = slot == kPoliceSlot ? ROLE_POLICE : ROLE_TRAFFIC;
+            std::srand(78);
+            car->Spawn(&p, &t, &up, CONTROL_NONE, role, 1);
+            const int carNext = std::rand();
+            CVehicle copy; // the one read alone, spawned the same way
+            g_VehicleManager.prototypes[slot] = nullptr;
+            std::srand(77);
+            ASSERT_EQ(copy.Load(GetVehicleModelPath(slot)), 1);
+            g_VehicleManager.prototypes[slot] = proto;
+            std::srand(78);
+            copy.Spawn(&p, &t, &up, CONTROL_NONE, role, 1);
+            EXPECT_EQ(std::rand(), carNext);
+            ExpectSameCar(*car, copy);
+            ASSERT_NE(car->body, nullptr);
+            EXPECT_EQ(car->body->getInvMass(), copy.body->getInvMass());
+            EXPECT_EQ(car->raycastVehicle->getNumWheels(), copy.raycastVehicle->getNumWheels());
+            copy.Release();
+            g_VehicleManager.DeleteCar(car);
+        }
+        alone.Release();
+    }
 }
 
 TEST_F(VehicleManagerSample, TrafficTargetFollowsDensityAndSetting)
