@@ -285,6 +285,34 @@ ArchiveEntry* CFileManager::ObjectsEntry(FileHandle handle) const
     return index < counts[0] ? &directories[0][index] : nullptr;
 }
 
+std::int64_t CFileManager::FindEntry(int archive, const char* name)
+{
+    const ArchiveEntry* directory = directories[archive];
+    const std::uint32_t count = counts[archive];
+    if (!directory || !name)
+        return -1;
+    DirectoryIndex& index = indexes_[archive];
+    if (index.directory != directory || index.count != count) {
+        index.first.clear();
+        index.first.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            index.first.emplace(std::string_view(directory[i].name, strnlen(directory[i].name, kArchiveNameSize)), i);
+        index.directory = directory;
+        index.count = count;
+    }
+    const auto hit = index.first.find(std::string_view(name));
+    if (hit != index.first.end() && hit->second < count && StringsEqual(directory[hit->second].name, name))
+        return hit->second;
+    // A directory put in place of another at the same address leaves the index behind: a miss, or a hit
+    // that no longer names the file, is searched for as before.
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (StringsEqual(directory[i].name, name)) {
+            index.directory = nullptr; // rebuilt on the next search
+            return i;
+        }
+    return -1;
+}
+
 FileHandle CFileManager::Open(const char* name, int kind, std::uint32_t* size)
 {
     if (!name)
@@ -297,10 +325,10 @@ FileHandle CFileManager::Open(const char* name, int kind, std::uint32_t* size)
     if (archiveKind && !looseMode) {
         const int archive = ArchiveIndex(kind);
         const ArchiveEntry* directory = directories[archive];
-        for (std::uint32_t i = 0; directory && i < counts[archive]; ++i) {
+        const std::int64_t found = FindEntry(archive, name);
+        if (found >= 0) {
+            const std::uint32_t i = static_cast<std::uint32_t>(found);
             const ArchiveEntry& e = directory[i];
-            if (!StringsEqual(e.name, name))
-                continue;
             if (kind == kFileKindObjects) {
                 if (size)
                     *size = e.size;
@@ -467,6 +495,7 @@ void CFileManager::FreeDirectory(int archive)
     }
     directories[archive] = nullptr;
     counts[archive] = 0;
+    indexes_[archive] = DirectoryIndex{};
 }
 
 // Nothing mounted afterwards: no archive, and no loose files either until the next Init.

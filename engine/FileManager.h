@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 // -1 failure; 0..127 a loose file slot; 1000 + i Objects entry i; 4000 / 5000 / 6000 + s slot s holding
 // the World / Textures / SD data file positioned inside the entry.
@@ -79,6 +81,17 @@ private:
     int ArchiveSlot(FileHandle handle) const;
     ArchiveEntry* ObjectsEntry(FileHandle handle) const;
     void FreeDirectory(int archive);
+    // The first entry of the archive with this name, or -1.
+    std::int64_t FindEntry(int archive, const char* name);
+
+    // Each name's first entry, for the directory (and count) it was built from: a spawn opens three
+    // description files, and a search through thousands of names took longer than reading them.
+    struct DirectoryIndex {
+        const ArchiveEntry* directory = nullptr;
+        std::uint32_t count = 0;
+        std::unordered_map<std::string_view, std::uint32_t> first;
+    };
+    DirectoryIndex indexes_[4];
 };
 
 extern CFileManager g_Files;

@@ -306,6 +306,35 @@ TEST_F(FileManagerTest, OpenKinds)
         EXPECT_EQ(files.Open("Data/Vehicles/02/Main.obj", kind), -1) << kind;
 }
 
+// Opens look names up in an index of each directory: the first entry of a name still wins, and a directory
+// mounted again (here of the same size) is never answered from the one before.
+TEST_F(FileManagerTest, OpenFindsTheFirstEntryOfTheDirectoryInPlace)
+{
+    const auto firstLine = [&](const char* name) {
+        const FileHandle h = files.Open(name, kFileKindObjects);
+        if (h == -1)
+            return std::string("missing");
+        char line[64];
+        files.GetLine(line, sizeof line, h);
+        files.Close(h);
+        return std::string(line);
+    };
+    WriteArchive(Archive::Objects, {{"Data/A.obj", Bytes("first\n")}, {"Data/B.obj", Bytes("b\n")},
+                                    {"Data/A.obj", Bytes("second\n")}});
+    Mount(true);
+    EXPECT_EQ(firstLine("Data/A.obj"), "first");
+    EXPECT_EQ(firstLine("Data/B.obj"), "b");
+    EXPECT_EQ(firstLine("Data/b.obj"), "missing") << "case matters";
+    EXPECT_EQ(firstLine("Data/C.obj"), "missing");
+
+    WriteArchive(Archive::Objects, {{"Data/C.obj", Bytes("c\n")}, {"Data/A.obj", Bytes("again\n")},
+                                    {"Data/D.obj", Bytes("d\n")}});
+    Mount(true);
+    EXPECT_EQ(firstLine("Data/A.obj"), "again");
+    EXPECT_EQ(firstLine("Data/C.obj"), "c");
+    EXPECT_EQ(firstLine("Data/B.obj"), "missing");
+}
+
 TEST_F(FileManagerTest, GetSizeRewindsToTheStart)
 {
     datagen::WriteFileBytes("f.bin", Bytes("abcdef"), nullptr);
