@@ -29,6 +29,7 @@ struct CellState {
     std::int32_t mark;
     std::int32_t g;
     std::int32_t parentColumn, parentRow;
+    std::int32_t node; // while open: its node, the only one of the cell in the heap
 };
 struct Node {
     std::int32_t column, row, h, f;
@@ -37,6 +38,7 @@ struct Node {
 CellState g_CellState[kLandscapeGridCells];
 Node g_Nodes[kMaxNodes + 1];
 std::int32_t g_Heap[kMaxNodes + 1]; // node ids from position 1
+std::int32_t g_HeapPosition[kMaxNodes + 1]; // where each node id stands in the heap
 int g_HeapSize = 0;
 
 int ExtraCost(std::uint8_t kind)
@@ -60,6 +62,8 @@ void Swap(int a, int b)
     const std::int32_t t = g_Heap[a];
     g_Heap[a] = g_Heap[b];
     g_Heap[b] = t;
+    g_HeapPosition[g_Heap[a]] = a;
+    g_HeapPosition[g_Heap[b]] = b;
 }
 
 // Removes the top of the heap; the last entry sinks from the top, preferring the left child on ties.
@@ -67,6 +71,7 @@ std::int32_t PopTop()
 {
     const std::int32_t top = g_Heap[1];
     g_Heap[1] = g_Heap[g_HeapSize--];
+    g_HeapPosition[g_Heap[1]] = 1;
     int t = 1;
     for (;;) {
         const int left = 2 * t, right = left + 1;
@@ -165,6 +170,7 @@ int CRouteGrid::AStar(int startX, int startY, int goalX, int goalY, RouteCellPos
     start.g = 0;
     g_Nodes[1] = {startX, startY, 0, 0};
     g_Heap[1] = 1;
+    g_HeapPosition[1] = 1;
     g_HeapSize = 1;
     int nodeCount = 0; // the first new node takes over the start's record
     const CellState& goal = g_CellState[goalY * kLandscapeGridStride + goalX];
@@ -191,14 +197,10 @@ int CRouteGrid::AStar(int startX, int startY, int goalX, int goalY, RouteCellPos
                     next.parentColumn = x;
                     next.parentRow = y;
                     next.g = tentative;
-                    for (int p = 1; p <= g_HeapSize; ++p) {
-                        Node& node = g_Nodes[g_Heap[p]];
-                        if (node.column == nx && node.row == ny) {
-                            node.f = node.h + tentative;
-                            SiftUp(p, false);
-                            break;
-                        }
-                    }
+                    // Found by its position rather than by a walk through the heap: the same entry.
+                    Node& node = g_Nodes[next.node];
+                    node.f = node.h + tentative;
+                    SiftUp(g_HeapPosition[next.node], false);
                 } else {
                     const std::int32_t id = ++nodeCount;
                     Node& node = g_Nodes[id];
@@ -210,6 +212,8 @@ int CRouteGrid::AStar(int startX, int startY, int goalX, int goalY, RouteCellPos
                     next.parentColumn = x;
                     next.parentRow = y;
                     g_Heap[++g_HeapSize] = id;
+                    g_HeapPosition[id] = g_HeapSize;
+                    next.node = id;
                     SiftUp(g_HeapSize, true);
                     next.mark = open;
                 }
