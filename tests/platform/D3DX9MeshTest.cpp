@@ -219,6 +219,19 @@ TEST(D3DX9MeshTest, AdjacencyJoinsFacesAcrossWeldedCorners)
     ASSERT_EQ(m.mesh->GenerateAdjacency(0.001f, adjacency), D3D_OK);
     EXPECT_EQ(adjacency[2], D3DX_NO_NEIGHBOUR) << "corners further apart than epsilon stay apart";
     EXPECT_EQ(m.mesh->GenerateAdjacency(-1.0f, adjacency), D3DERR_INVALIDCALL);
+
+    // Three faces on one edge: the first pairs with the first running the edge the other way, the one
+    // left over has no neighbour there.
+    MeshHolder fan;
+    ASSERT_EQ(D3DXCreateMeshFVF(3, 5, D3DXMESH_SYSTEMMEM, kFvfType0, device.get(), &fan.mesh), D3D_OK);
+    const std::vector<Vertex0> corners = {{0, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, -1, 0, 0},
+                                          {0, 1, 0, 0, 0, -1, 0, 0}, {0, 0, 1, 0, 0, -1, 0, 0},
+                                          {0, -1, 0, 0, 0, -1, 0, 0}};
+    Fill(fan.mesh, corners, {0, 1, 2, 0, 1, 3, 1, 0, 4});
+    ASSERT_EQ(fan.mesh->GenerateAdjacency(0.01f, adjacency), D3D_OK);
+    EXPECT_EQ(adjacency[0], 2u);
+    EXPECT_EQ(adjacency[3], D3DX_NO_NEIGHBOUR);
+    EXPECT_EQ(adjacency[6], 0u);
 }
 
 TEST(D3DX9MeshTest, VertexCacheOrderKeepsEveryFaceAndItsWinding)
@@ -228,14 +241,17 @@ TEST(D3DX9MeshTest, VertexCacheOrderKeepsEveryFaceAndItsWinding)
     std::vector<std::uint16_t> indices;
     Grid(24, 24, &vertices, &indices);
     // Shuffle the faces so there is something to gain.
-    const int faces = static_cast<int>(indices.size() / 3);
-    std::vector<int> order(faces);
-    for (int i = 0; i < faces; ++i)
+    const int gridFaces = static_cast<int>(indices.size() / 3);
+    std::vector<int> order(gridFaces);
+    for (int i = 0; i < gridFaces; ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     std::vector<std::uint16_t> shuffled;
     for (int f : order)
         shuffled.insert(shuffled.end(), indices.begin() + f * 3, indices.begin() + f * 3 + 3);
+    // The same triangle twice (once turned), far apart in the list: each copy comes out once.
+    shuffled.insert(shuffled.end(), {shuffled[4], shuffled[5], shuffled[3]});
+    const int faces = static_cast<int>(shuffled.size() / 3);
 
     MeshHolder m;
     ASSERT_EQ(D3DXCreateMeshFVF(faces, static_cast<DWORD>(vertices.size()), D3DXMESH_SYSTEMMEM, kFvfType0,
