@@ -346,6 +346,23 @@ void CNatureManager::CreateFieldObject(int kind, const D3DXVECTOR3& point, const
     objects[(*count)++] = object;
 }
 
+void CNatureManager::AbandonField(int kind)
+{
+    if (kind == kFieldGrass) {
+        delete[] grassBuild;
+        grassBuild = nullptr;
+        grassBuildCount = 0;
+    } else if (kind == kFieldTrees && buildingTrees_) {
+        treeFields[0][treeFieldCount[0]] = nullptr;
+        DeleteField(buildingTrees_);
+        buildingTrees_ = nullptr;
+    } else if (kind == kFieldStones && buildingStones_) {
+        stoneFields[0][stoneFieldCount[0]] = nullptr;
+        DeleteField(buildingStones_);
+        buildingStones_ = nullptr;
+    }
+}
+
 void CNatureManager::FinishField(int kind, CLandscapeSector* sector)
 {
     if (kind == kFieldGrass) {

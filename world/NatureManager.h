@@ -84,6 +84,8 @@ public:
     void BeginField(int kind, CLandscapeSector* sector);
     void CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3DXVECTOR3& normal);
     void FinishField(int kind, CLandscapeSector* sector);
+    // The field begun and not finished goes, its objects with it.
+    void AbandonField(int kind);
     void EnableFields(int on, CLandscapeSector* sector);
     // sector null: every field of the kind in that list (0 enabled, 1 disabled).
     void RemoveFields(int kind, CLandscapeSector* sector, int list);
