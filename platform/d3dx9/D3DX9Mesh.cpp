@@ -117,27 +117,37 @@ std::vector<std::uint32_t> WeldPositions(const std::uint8_t* vertices, UINT stri
             v = parent[v] = parent[parent[v]];
         return v;
     };
-    const auto position = [&](std::uint32_t v) {
-        float p[3];
-        std::memcpy(p, vertices + static_cast<std::size_t>(v) * stride, sizeof p);
-        return std::array<float, 3>{p[0], p[1], p[2]};
-    };
-    std::vector<std::uint32_t> byX(count);
-    std::iota(byX.begin(), byX.end(), 0u);
     std::vector<std::array<float, 3>> p(count);
-    for (std::uint32_t v = 0; v < count; ++v)
-        p[v] = position(v);
-    std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a][0] < p[b][0]; });
-    for (std::size_t i = 0; i < byX.size(); ++i)
-        for (std::size_t j = i + 1; j < byX.size() && p[byX[j]][0] - p[byX[i]][0] <= epsilon; ++j) {
-            const auto& a = p[byX[i]];
-            const auto& b = p[byX[j]];
+    std::vector<std::uint32_t> order;
+    order.reserve(count);
+    for (std::uint32_t v = 0; v < count; ++v) {
+        std::memcpy(p[v].data(), vertices + static_cast<std::size_t>(v) * stride, sizeof(float) * 3);
+        if (!std::isnan(p[v][0]) && !std::isnan(p[v][1]) && !std::isnan(p[v][2]))
+            order.push_back(v); // a corner without a position welds to nothing
+    }
+    // By x, then y, then z. Road meshes lie on a grid, so many corners share an x: within one x the scan
+    // leaves as soon as y is too far, and goes on to the next x.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a] < p[b]; });
+    const std::size_t n = order.size();
+    std::vector<std::size_t> runEnd(n);
+    for (std::size_t i = n; i-- > 0;)
+        runEnd[i] = i + 1 < n && p[order[i + 1]][0] == p[order[i]][0] ? runEnd[i + 1] : i + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = p[order[i]];
+        for (std::size_t j = i + 1; j < n && p[order[j]][0] - a[0] <= epsilon;) {
+            const auto& b = p[order[j]];
+            if (b[1] - a[1] > epsilon) {
+                j = runEnd[j]; // the rest of this x lies higher still
+                continue;
+            }
             if (std::fabs(a[1] - b[1]) <= epsilon && std::fabs(a[2] - b[2]) <= epsilon) {
-                const std::uint32_t ra = find(byX[i]), rb = find(byX[j]);
+                const std::uint32_t ra = find(order[i]), rb = find(order[j]);
                 if (ra != rb)
                     parent[std::max(ra, rb)] = std::min(ra, rb);
             }
+            ++j;
         }
+    }
     for (std::uint32_t v = 0; v < count; ++v)
         parent[v] = find(v);
     return parent;
