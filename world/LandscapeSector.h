@@ -130,6 +130,8 @@ void CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3DXVECTOR3& no
 void FinishField(int kind, CLandscapeSector* sector);
 // Drops a field begun and not finished.
 void AbandonField(int kind);
+// The next trees' leaves of the field begun; true when none is left.
+bool BuildSomeLeaves(int kind, int trees);
 void EnableFields(int on, CLandscapeSector* sector);
 void RemoveFields(int kind, CLandscapeSector* sector, int disabledList);
 void EnableObject(CStaticObject* object, int on);

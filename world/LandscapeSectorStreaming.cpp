@@ -29,6 +29,7 @@ constexpr float kGrassSlope = 0.7f;      // least normal.y for grass
 constexpr float kTreeSlope = 0.3f;
 constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
 constexpr int kFieldRowsPerFrame = 5;           // of cells, for a field placed while driving
+constexpr int kLeafTreesPerFrame = 40;          // trees given their leaves a frame, after the rows
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
 float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -247,21 +248,24 @@ bool CLandscapeSector::PlaceNextField()
                 placingRandom.Seed(FieldSeed());
             }
             CFieldRandom::Use use(placingRandom);
-            if (starting) {
-                // Beginning a field hides the sector's others: they stay shown while this one is placed.
+            if (starting)
                 SectorLinks::BeginField(kind, this);
-                SectorLinks::EnableFields(1, this);
+            if (placingRow < rows) {
+                const int end = std::min(placingRow + kFieldRowsPerFrame, rows);
+                PlaceFieldRows(kind, placingRow, end);
+                placingRow = end;
+                return true;
             }
-            const int end = std::min(placingRow + kFieldRowsPerFrame, rows);
-            PlaceFieldRows(kind, placingRow, end);
-            placingRow = end;
-            if (placingRow < rows)
+            if (!SectorLinks::BuildSomeLeaves(kind, kLeafTreesPerFrame))
                 return true;
             SectorLinks::FinishField(kind, this);
         }
         placingKind = -1;
         fieldsPending &= ~(1u << kind);
-        SectorLinks::EnableFields(1, this);
+        // All kinds are shown together: beginning a field hides the sector's fields, and a hidden field has
+        // given its vertices to the device that it then released.
+        if (!fieldsPending)
+            SectorLinks::EnableFields(1, this);
         return true;
     }
     return false;

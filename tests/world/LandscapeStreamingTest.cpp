@@ -579,7 +579,7 @@ std::set<std::tuple<int, int, int, int>> BuiltFields(const CLandscape& land)
     return built;
 }
 // What each placed field came out as, by sector and kind: the grass quad count, each tree's and stone's
-// placement. All of them follow the placement's random draws.
+// placement, the leaves' texture corners. All of them follow the placement's random draws.
 std::map<int, std::vector<float>> FieldPrints()
 {
     std::map<int, std::vector<float>> prints;
@@ -595,8 +595,24 @@ std::map<int, std::vector<float>> FieldPrints()
         for (int i = 0; i < n.grassFieldCount[list]; ++i)
             prints[(n.grassFields[list][i]->sector ? n.grassFields[list][i]->sector->index : -1) * 3 + kFieldGrass]
                 .push_back(static_cast<float>(n.grassFields[list][i]->quadCount));
-        for (int i = 0; i < n.treeFieldCount[list]; ++i)
-            add(n.treeFields[list][i]->sector, kFieldTrees, n.treeFields[list][i]->trees, n.treeFields[list][i]->treeCount);
+        for (int i = 0; i < n.treeFieldCount[list]; ++i) {
+            const TreeField* f = n.treeFields[list][i];
+            add(f->sector, kFieldTrees, f->trees, f->treeCount);
+            // The leaves, from the field or from the device once shown.
+            std::vector<float>& print = prints[(f->sector ? f->sector->index : -1) * 3 + kFieldTrees];
+            const auto addLeaves = [&](const void* data) {
+                const auto* leaves = static_cast<const LeafVertex*>(data);
+                for (int v = 0; v < f->leafVertexCount; ++v)
+                    print.insert(print.end(), leaves[v].uv, leaves[v].uv + 2);
+            };
+            void* locked = nullptr;
+            if (f->leafData)
+                addLeaves(f->leafData);
+            else if (f->leafBuffer && SUCCEEDED(f->leafBuffer->Lock(0, 0, &locked, D3DLOCK_READONLY))) {
+                addLeaves(locked);
+                f->leafBuffer->Unlock();
+            }
+        }
         for (int i = 0; i < n.stoneFieldCount[list]; ++i)
             add(n.stoneFields[list][i]->sector, kFieldStones, n.stoneFields[list][i]->stones,
                 n.stoneFields[list][i]->stoneCount);
@@ -611,6 +627,18 @@ void ExpectSameFields(const std::map<int, std::vector<float>>& fresh, const std:
         const auto it = other.find(key);
         ASSERT_NE(it, other.end()) << "sector " << key / 3 << " kind " << key % 3;
         EXPECT_EQ(it->second, print) << "sector " << key / 3 << " kind " << key % 3;
+    }
+}
+// Every field shown has its grass quads or leaves on the device.
+void ExpectShownFieldsDrawable()
+{
+    const CNatureManager& n = g_NatureManager;
+    for (int i = 0; i < n.grassFieldCount[0]; ++i)
+        EXPECT_NE(n.grassFields[0][i]->vertexBuffer, nullptr) << "grass of sector " << n.grassFields[0][i]->sector->index;
+    for (int i = 0; i < n.treeFieldCount[0]; ++i) {
+        if (n.treeFields[0][i]->leafVertexCount > 0) {
+            EXPECT_NE(n.treeFields[0][i]->leafBuffer, nullptr) << "leaves of sector " << n.treeFields[0][i]->sector->index;
+        }
     }
 }
 int EnabledFields()
@@ -656,10 +684,11 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
         land.Update();
         EXPECT_GE(WaitingFields(land), before - 1) << "a kind at a time, frame " << frames;
         EXPECT_GE(EnabledFields(), shown) << "the fields placed stay shown, frame " << frames;
-        EXPECT_LE(EnabledFields(), shown + (before - WaitingFields(land)))
-            << "a field is shown once its last row is placed, frame " << frames;
+        if (frames % 50 == 0)
+            ExpectShownFieldsDrawable();
     }
     EXPECT_GT(frames, kinds) << "a field takes a few frames";
+    ExpectShownFieldsDrawable();
     const auto spreadFields = BuiltFields(land);
     const int spreadShown = EnabledFields();
     const auto spreadPrints = FieldPrints();
