@@ -29,7 +29,7 @@ constexpr float kGrassSlope = 0.7f;      // least normal.y for grass
 constexpr float kTreeSlope = 0.3f;
 constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
 constexpr int kFieldRowsPerFrame = 5;           // of cells, for a field placed while driving
-constexpr int kLeafTreesPerFrame = 40;          // trees given their leaves a frame, after the rows
+constexpr int kLeafTreesPerFrame = 10;          // trees given their leaves a frame, after the rows
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
 float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
