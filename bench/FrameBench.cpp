@@ -147,14 +147,29 @@ private:
     int visibleAtSearch_ = 0;
 };
 
+// The game at the densest view, or the benchmark skipped with why not.
+bool StartAtDensestView(GameAtDensestView& game, benchmark::State& state)
+{
+    if (game.Start())
+        return true;
+    state.SkipWithError(game.error().c_str());
+    game.Stop();
+    return false;
+}
+
+int VisibleSceneObjects()
+{
+    int visible = 0;
+    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
+        visible += g_SceneObjectManager.objects[i]->visible;
+    return visible;
+}
+
 void BM_GameFrame(benchmark::State& state)
 {
     GameAtDensestView game;
-    if (!game.Start()) {
-        state.SkipWithError(game.error().c_str());
-        game.Stop();
+    if (!StartAtDensestView(game, state))
         return;
-    }
     for (auto _ : state)
         game.Frame();
     // One more frame with the device's record on: what the frame drew.
@@ -165,13 +180,10 @@ void BM_GameFrame(benchmark::State& state)
     const int draws = CountNullCalls("DrawIndexedPrimitive") + CountNullCalls("DrawPrimitive") +
                       CountNullCalls("DrawPrimitiveUP") + CountNullCalls("DrawIndexedPrimitiveUP");
     NullD3D9().calls.clear();
-    int visible = 0;
-    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
-        visible += g_SceneObjectManager.objects[i]->visible;
     char label[64];
     std::snprintf(label, sizeof label, "car at %.0f,%.0f", g_PlayerCar->world._41, g_PlayerCar->world._43);
     state.SetLabel(label);
-    state.counters["objects_visible"] = visible;
+    state.counters["objects_visible"] = VisibleSceneObjects();
     state.counters["objects_listed"] = g_SceneObjectManager.count;
     state.counters["visible_at_search"] = game.visibleAtSearch();
     state.counters["draws"] = draws;
@@ -185,17 +197,11 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
 void BM_VisibilityStep(benchmark::State& state)
 {
     GameAtDensestView game;
-    if (!game.Start()) {
-        state.SkipWithError(game.error().c_str());
-        game.Stop();
+    if (!StartAtDensestView(game, state))
         return;
-    }
     for (auto _ : state)
         g_Game.UpdatePeriodic(1);
-    int visible = 0;
-    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
-        visible += g_SceneObjectManager.objects[i]->visible;
-    state.counters["objects_visible"] = visible;
+    state.counters["objects_visible"] = VisibleSceneObjects();
     state.counters["objects_listed"] = g_SceneObjectManager.count;
     game.Stop();
 }
