@@ -208,7 +208,8 @@ void BM_VisibilityStep(benchmark::State& state)
 BENCHMARK(BM_VisibilityStep)->Unit(benchmark::kMicrosecond);
 
 // Thirty seconds of game time from the new game's start with the throttle held, traffic about, at 60 game
-// frames a second: the median frame and the slowest ones, streaming included. No frame should stall the drive.
+// frames a second: the median frame and the slowest ones, streaming included, and the frames over twice the
+// drive's median or over twice the median of the second round them. No frame should stall the drive.
 void BM_DriveFrames(benchmark::State& state)
 {
     constexpr int kSettleFrames = 120, kDriveFrames = 1800;
@@ -245,6 +246,16 @@ void BM_DriveFrames(benchmark::State& state)
         }
         game.Key(WM_KEYUP, VK_UP);
     }
+    // A stall stands out from the frames round it; a dense block of the city costs more for all its frames.
+    constexpr int kAround = 30;
+    int overTwiceLocal = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::size_t from = i > kAround ? i - kAround : 0, to = std::min(frames.size(), i + kAround + 1);
+        std::vector<double> near(frames.begin() + static_cast<std::ptrdiff_t>(from),
+                                 frames.begin() + static_cast<std::ptrdiff_t>(to));
+        std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2), near.end());
+        overTwiceLocal += frames[i] > 2.0 * near[near.size() / 2];
+    }
     std::sort(frames.begin(), frames.end());
     std::sort(plain.begin(), plain.end());
     if (!frames.empty() && !plain.empty()) {
@@ -255,6 +266,7 @@ void BM_DriveFrames(benchmark::State& state)
         state.counters["max_without_visibility_us"] = plain.back();
         state.counters["over_twice_median"] =
             static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 2.0 * median));
+        state.counters["over_twice_local_median"] = overTwiceLocal;
         state.counters["over_twice_median_without_visibility"] =
             static_cast<double>(plain.end() - std::upper_bound(plain.begin(), plain.end(), 2.0 * median));
     }
