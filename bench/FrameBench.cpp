@@ -180,6 +180,27 @@ void BM_GameFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
 
+// The step the game runs every tenth of a second at the densest view: every list's visibility, then the
+// occlusion behind the visible buildings. It lands on a frame of its own, so it should cost less than a frame.
+void BM_VisibilityStep(benchmark::State& state)
+{
+    GameAtDensestView game;
+    if (!game.Start()) {
+        state.SkipWithError(game.error().c_str());
+        game.Stop();
+        return;
+    }
+    for (auto _ : state)
+        g_Game.UpdatePeriodic(1);
+    int visible = 0;
+    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
+        visible += g_SceneObjectManager.objects[i]->visible;
+    state.counters["objects_visible"] = visible;
+    state.counters["objects_listed"] = g_SceneObjectManager.count;
+    game.Stop();
+}
+BENCHMARK(BM_VisibilityStep)->Unit(benchmark::kMicrosecond);
+
 // Thirty seconds of game time from the new game's start with the throttle held, traffic about, at 60 game
 // frames a second: the median frame and the slowest ones, streaming included. No frame should stall the drive.
 void BM_DriveFrames(benchmark::State& state)

@@ -83,6 +83,7 @@ public:
     // Grid sectors a stream step found in range, nearest first, waiting to be enabled one a frame so the step
     // does not stall its frame; each step rebuilds the list.
     CLandscapeSector* pendingSectors[kMaxLandscapeSectors] = {};
+    CLandscapeSector* placingSector = nullptr; // the sector whose field is placed over frames
     std::int32_t pendingCount = 0;
     // Height of the terrain vertex at each (row, column), rows of kLandscapeGridStride.
     std::unique_ptr<float[]> altitude;
@@ -132,6 +133,8 @@ public:
     // Enables the nearest waiting sector and lists it in its place by distance; false when none waits.
     bool EnablePendingSector();
     bool PlacePendingField();
+    // Drops the field being placed over frames, to be placed again from its start.
+    void AbandonPlacing();
     void SortSectors();
     void UpdateVisibility();
     void CullOccluded();

@@ -13,6 +13,8 @@ void SectorLinks::CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3
     g_NatureManager.CreateFieldObject(kind, point, normal);
 }
 void SectorLinks::FinishField(int kind, CLandscapeSector* sector) { g_NatureManager.FinishField(kind, sector); }
+void SectorLinks::AbandonField(int kind) { g_NatureManager.AbandonField(kind); }
+bool SectorLinks::BuildSomeLeaves(int kind, int trees) { return g_NatureManager.BuildSomeLeaves(kind, trees); }
 void SectorLinks::EnableFields(int on, CLandscapeSector* sector) { g_NatureManager.EnableFields(on, sector); }
 void SectorLinks::RemoveFields(int kind, CLandscapeSector* sector, int disabledList)
 {

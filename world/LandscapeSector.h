@@ -6,6 +6,7 @@
 #include "engine/LightManager.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3dx9/D3DX9Math.h"
+#include "world/FieldRandom.h"
 #include "world/LandscapeData.h"
 #include "world/SectorCollisionMesh.h"
 
@@ -55,6 +56,11 @@ public:
     std::int32_t grassBuilt = 0, treesBuilt = 0, stonesBuilt = 0;
     // Field kinds (1 << kind) an enable left for later frames.
     std::uint32_t fieldsPending = 0;
+    // The waiting field being placed a few rows of cells a frame (-1: none), its next row, and its random
+    // sequence between the frames.
+    std::int32_t placingKind = -1;
+    std::int32_t placingRow = 0;
+    CFieldRandom placingRandom;
     std::vector<CStaticObject*> objects;
     std::int32_t nearObjectsOn = 0;
     CSectorCollisionMesh meshShape;
@@ -78,7 +84,8 @@ public:
     void Load(int sectorColumn, int sectorRow);
     // laterFields: the grass, trees and stones wait for PlaceNextField on later frames.
     void Enable(int on, int laterFields = 0);
-    // One waiting field kind placed and shown; false when none waits.
+    // The next rows of the first waiting field kind, shown once its last row is placed; false when none
+    // waits.
     bool PlaceNextField();
     void EnableObjects(std::uint32_t kindMask, int on);
     void Update();
@@ -86,7 +93,12 @@ public:
     void Release();
     void ReleaseOwned();
     void BuildBuffers(int laterFields = 0);
+    // A whole field at once.
     void PlaceFieldObjects(int kind);
+    void PlaceFieldRows(int kind, int firstRow, int endRow);
+    // Drops the field being placed over frames; its kind still waits and starts again from its first row.
+    void AbandonPlacing();
+    unsigned FieldSeed() const { return static_cast<unsigned>(index * kSectorSeedFactor); }
     void BuildWaterPatch(int verticesPerSide, int alpha);
     void BuildWaterIndexList();
     void ReleaseWater();
@@ -116,6 +128,10 @@ namespace SectorLinks {
 void BeginField(int kind, CLandscapeSector* sector);
 void CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3DXVECTOR3& normal);
 void FinishField(int kind, CLandscapeSector* sector);
+// Drops a field begun and not finished.
+void AbandonField(int kind);
+// The next trees' leaves of the field begun; true when none is left.
+bool BuildSomeLeaves(int kind, int trees);
 void EnableFields(int on, CLandscapeSector* sector);
 void RemoveFields(int kind, CLandscapeSector* sector, int disabledList);
 void EnableObject(CStaticObject* object, int on);

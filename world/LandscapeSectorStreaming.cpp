@@ -28,6 +28,8 @@ constexpr float kFieldShoreDepth = 2.0f; // grass and trees grow down to this be
 constexpr float kGrassSlope = 0.7f;      // least normal.y for grass
 constexpr float kTreeSlope = 0.3f;
 constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
+constexpr int kFieldRowsPerFrame = 5;           // of cells, for a field placed while driving
+constexpr int kLeafTreesPerFrame = 10;          // trees given their leaves a frame, after the rows
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
 float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -91,6 +93,8 @@ void CLandscapeSector::Enable(int on, int laterFields)
     on = on ? 1 : 0;
     if (active == on)
         return;
+    if (placingKind >= 0)
+        g_Landscape.AbandonPlacing();
     active = on;
     fieldsPending = 0;
     if (on) {
@@ -231,14 +235,48 @@ bool CLandscapeSector::PlaceNextField()
     for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
         if (!(fieldsPending & (1u << kind)))
             continue;
-        fieldsPending &= ~(1u << kind);
-        if (!active)
+        if (!active) {
+            fieldsPending = 0;
             return false;
-        PlaceFieldObjects(kind);
-        SectorLinks::EnableFields(1, this);
+        }
+        const int rows = g_Landscape.cellsPerSector;
+        if (InGrid()) {
+            const bool starting = placingKind != kind;
+            if (starting) {
+                placingKind = kind;
+                placingRow = 0;
+                placingRandom.Seed(FieldSeed());
+            }
+            CFieldRandom::Use use(placingRandom);
+            if (starting)
+                SectorLinks::BeginField(kind, this);
+            if (placingRow < rows) {
+                const int end = std::min(placingRow + kFieldRowsPerFrame, rows);
+                PlaceFieldRows(kind, placingRow, end);
+                placingRow = end;
+                return true;
+            }
+            if (!SectorLinks::BuildSomeLeaves(kind, kLeafTreesPerFrame))
+                return true;
+            SectorLinks::FinishField(kind, this);
+        }
+        placingKind = -1;
+        fieldsPending &= ~(1u << kind);
+        // All kinds are shown together: beginning a field hides the sector's fields, and a hidden field has
+        // given its vertices to the device that it then released.
+        if (!fieldsPending)
+            SectorLinks::EnableFields(1, this);
         return true;
     }
     return false;
+}
+
+void CLandscapeSector::AbandonPlacing()
+{
+    if (placingKind >= 0)
+        SectorLinks::AbandonField(placingKind);
+    placingKind = -1;
+    placingRow = 0;
 }
 
 void CLandscapeSector::BuildWaterIndexList()
@@ -319,12 +357,20 @@ void CLandscapeSector::PlaceFieldObjects(int kind)
 {
     if (!InGrid())
         return;
-    const CLandscape& land = g_Landscape;
-    std::srand(static_cast<unsigned>(index * kSectorSeedFactor));
+    // The manager builds one field of a kind at a time: one begun on earlier frames starts again later.
+    g_Landscape.AbandonPlacing();
+    std::srand(FieldSeed()); // the sequence a field placed over frames draws from its own state
     SectorLinks::BeginField(kind, this);
+    PlaceFieldRows(kind, 0, g_Landscape.cellsPerSector);
+    SectorLinks::FinishField(kind, this);
+}
+
+void CLandscapeSector::PlaceFieldRows(int kind, int firstRow, int endRow)
+{
+    const CLandscape& land = g_Landscape;
     const int c = land.cellsPerSector;
     const float cs = land.cellSize, half = land.worldSize * 0.5f, shore = land.WaterLevel() - kFieldShoreDepth;
-    for (int i = 0; i < c; ++i)
+    for (int i = firstRow; i < endRow; ++i)
         for (int j = 0; j < c; ++j) {
             const int r = row * c + i, k = column * c + j;
             const std::uint8_t b = land.placeMap[static_cast<std::size_t>(r) * kLandscapeGridStride + k];
@@ -356,7 +402,6 @@ void CLandscapeSector::PlaceFieldObjects(int kind)
                 SectorLinks::CreateFieldObject(kind, p, normal);
             }
         }
-    SectorLinks::FinishField(kind, this);
 }
 
 void CLandscapeSector::CreateMeshBody()
@@ -395,6 +440,8 @@ void CLandscapeSector::Release()
 
 void CLandscapeSector::ReleaseOwned()
 {
+    if (placingKind >= 0)
+        g_Landscape.AbandonPlacing();
     roads.Release();
     roadsSectoring.Release();
     sideWalks.Release();

@@ -279,10 +279,31 @@ bool CLandscape::EnablePendingSector()
 
 bool CLandscape::PlacePendingField()
 {
-    for (int i = 0; i < activeCount; ++i)
-        if (activeSectors[i]->fieldsPending && activeSectors[i]->PlaceNextField())
+    // A field begun on an earlier frame is finished first, wherever the sort has moved its sector.
+    if (placingSector && placingSector->placingKind >= 0) {
+        CLandscapeSector* s = placingSector;
+        s->PlaceNextField();
+        if (s->placingKind < 0)
+            placingSector = nullptr;
+        return true;
+    }
+    placingSector = nullptr;
+    for (int i = 0; i < activeCount; ++i) {
+        CLandscapeSector* s = activeSectors[i];
+        if (s->fieldsPending && s->PlaceNextField()) {
+            if (s->placingKind >= 0)
+                placingSector = s;
             return true;
+        }
+    }
     return false;
+}
+
+void CLandscape::AbandonPlacing()
+{
+    if (placingSector)
+        placingSector->AbandonPlacing();
+    placingSector = nullptr;
 }
 
 void CLandscape::SortSectors()

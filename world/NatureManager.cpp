@@ -240,6 +240,7 @@ void CNatureManager::BeginField(int kind, CLandscapeSector* sector)
         if (buildingTrees_)
             DeleteField(buildingTrees_);
         buildingTrees_ = new TreeField();
+        leavesBuilt_ = 0;
         buildingTrees_->trees = new CNatureObject*[kFieldObjectCapacity]();
         buildingTrees_->sector = sector;
         treeFields[0][treeFieldCount[0]] = buildingTrees_;
@@ -346,6 +347,34 @@ void CNatureManager::CreateFieldObject(int kind, const D3DXVECTOR3& point, const
     objects[(*count)++] = object;
 }
 
+void CNatureManager::AbandonField(int kind)
+{
+    if (kind == kFieldGrass) {
+        delete[] grassBuild;
+        grassBuild = nullptr;
+        grassBuildCount = 0;
+    } else if (kind == kFieldTrees && buildingTrees_) {
+        treeFields[0][treeFieldCount[0]] = nullptr;
+        DeleteField(buildingTrees_);
+        buildingTrees_ = nullptr;
+        leavesBuilt_ = 0;
+    } else if (kind == kFieldStones && buildingStones_) {
+        stoneFields[0][stoneFieldCount[0]] = nullptr;
+        DeleteField(buildingStones_);
+        buildingStones_ = nullptr;
+    }
+}
+
+bool CNatureManager::BuildSomeLeaves(int kind, int trees)
+{
+    if (kind != kFieldTrees || !buildingTrees_)
+        return true;
+    const std::int32_t end = std::min(buildingTrees_->treeCount, leavesBuilt_ + trees);
+    for (; leavesBuilt_ < end; ++leavesBuilt_)
+        buildingTrees_->trees[leavesBuilt_]->BuildLeaves(leafAtlas);
+    return leavesBuilt_ >= buildingTrees_->treeCount;
+}
+
 void CNatureManager::FinishField(int kind, CLandscapeSector* sector)
 {
     if (kind == kFieldGrass) {
@@ -375,11 +404,12 @@ void CNatureManager::FinishField(int kind, CLandscapeSector* sector)
             DeleteField(field);
             return;
         }
-        std::int32_t total = 0;
-        for (std::int32_t i = 0; i < field->treeCount; ++i) {
+        for (std::int32_t i = leavesBuilt_; i < field->treeCount; ++i)
             field->trees[i]->BuildLeaves(leafAtlas);
+        leavesBuilt_ = 0;
+        std::int32_t total = 0;
+        for (std::int32_t i = 0; i < field->treeCount; ++i)
             total += field->trees[i]->leafVertexCount;
-        }
         // The field's leaves share the index lists of 4096 quads: whole leaves past that are left out.
         if (total > kLeafVertexCapacity) {
             WriteDebugLogText("A tree field has %d leaf vertices; it keeps what the index lists hold", nullptr, total);

@@ -84,6 +84,11 @@ public:
     void BeginField(int kind, CLandscapeSector* sector);
     void CreateFieldObject(int kind, const D3DXVECTOR3& point, const D3DXVECTOR3& normal);
     void FinishField(int kind, CLandscapeSector* sector);
+    // The field begun and not finished goes, its objects with it.
+    void AbandonField(int kind);
+    // The leaves of the next few trees of the tree field begun, ahead of FinishField, which builds the rest;
+    // true when every tree has its leaves (and for the other kinds).
+    bool BuildSomeLeaves(int kind, int trees);
     void EnableFields(int on, CLandscapeSector* sector);
     // sector null: every field of the kind in that list (0 enabled, 1 disabled).
     void RemoveFields(int kind, CLandscapeSector* sector, int list);
@@ -108,6 +113,7 @@ public:
 
 private:
     TreeField* buildingTrees_ = nullptr;
+    std::int32_t leavesBuilt_ = 0; // trees of buildingTrees_ with their leaves
     StoneField* buildingStones_ = nullptr;
 
     void AddGrassQuad(const D3DXVECTOR3& point);

@@ -1,13 +1,15 @@
 // The scene objects' calls into other components: the audio, the car list with the player's car and the auto
 // traders' display cars, the event director's shop sequence, and the occlusion of the landscape, cars and
-// pedestrians. Each is called from here only.
+// pedestrians, and the camera's eye. Each is called from here only.
 
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/MeshContainer.h"
+#include "engine/WorldCamera.h"
 #include "game/EventDirector.h"
+#include "game/Game.h"
 #include "interface/HUD.h"
 #include "world/SceneObject.h"
 #include "world/Landscape.h"
@@ -112,6 +114,10 @@ bool CSceneObjectManager::ReadPlayerCar(ShopCar* out)
     return true;
 }
 void CSceneObjectManager::StartShopEvent(CSceneObject* shop) { g_Director.StartEvent(EVENT_SHOP, g_PlayerCar, shop); }
+const D3DXVECTOR3* CSceneObjectManager::EyePoint() const
+{
+    return g_Game.currentCamera ? &g_Game.currentCamera->eye : nullptr;
+}
 void CSceneObjectManager::CullOthersOccluded()
 {
     g_Landscape.CullOccluded();

@@ -273,17 +273,26 @@ void CSceneObjectManager::CullOccluded()
 {
     // Only what is visible now can occlude or be occluded: walk those in list order, not the whole list
     // once per occluder.
+    // Their distances from the eye are taken once, not twice per occluder and object.
+    const D3DXVECTOR3* eye = EyePoint();
+    if (!eye)
+        return; // no eye: no occluder has planes
     static CSceneObject* seen[kMaxSceneObjects];
+    static float distance[kMaxSceneObjects];
     std::uint32_t n = 0;
     for (std::uint32_t i = 0; i < count; ++i)
-        if (objects[i]->visible)
+        if (objects[i]->visible) {
+            const D3DXVECTOR3 c(objects[i]->centre);
+            distance[n] = GetDistance(eye, &c);
             seen[n++] = objects[i];
+        }
     for (std::uint32_t i = 0; i < n; ++i) {
         CSceneObject* occluder = seen[i];
         if (!occluder->visible || occluder->typeCode != GTYPE_BUILDING || !occluder->BuildOccluderPlanes())
             continue;
+        // What is nearer than the occluder stays, as IsOccluded decides.
         for (std::uint32_t j = i + 1; j < n; ++j)
-            if (seen[j]->visible && seen[j]->IsOccluded())
+            if (seen[j]->visible && !(distance[i] > distance[j]) && seen[j]->IsInsideOccluderPlanes())
                 seen[j]->visible = 0;
         CullOthersOccluded();
     }

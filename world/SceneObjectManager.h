@@ -64,6 +64,8 @@ protected:
     void StartShopEvent(CSceneObject* building);
     // Occluders hide the landscape sectors, cars and pedestrians too.
     void CullOthersOccluded();
+    // The current camera's eye; null without a camera.
+    const D3DXVECTOR3* EyePoint() const;
 
 private:
     void SortByDistance();

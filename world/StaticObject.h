@@ -85,7 +85,10 @@ public:
     int IsVisible() const;
     // Makes this object the current occluder; 1 when it has planes.
     int BuildOccluderPlanes();
+    // Farther from the eye than the current occluder and inside all of its planes.
     int IsOccluded() const;
+    // The plane half alone, for callers that have compared the distances themselves.
+    int IsInsideOccluderPlanes() const;
     // Exact ray against the collision mesh through the physics library; the camera stops in front of it.
     int RayTest(const float* from, const float* to, float* outHit, int unused);
     // Ray against the collision-model triangles; fills PickResult on a hit.

@@ -19,6 +19,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -123,12 +124,15 @@ int CStaticObject::BuildOccluderPlanes()
     const auto* indices = static_cast<const std::uint16_t*>(ib);
     const DWORD stride = m->GetNumBytesPerVertex();
     const DWORD vertexCount = m->GetNumVertices(), faceCount = m->GetNumFaces();
-    const auto worldPoint = [&](std::uint16_t index) {
-        D3DXVECTOR3 local, out;
-        std::memcpy(&local.x, bytes + static_cast<std::size_t>(index) * stride, 12);
-        D3DXVec3TransformCoord(&out, &local, &world);
-        return out;
-    };
+    // Each vertex into the world once: the faces share them, and this runs for every visible building.
+    static std::vector<D3DXVECTOR3> points;
+    points.resize(vertexCount);
+    for (DWORD v = 0; v < vertexCount; ++v) {
+        D3DXVECTOR3 local;
+        std::memcpy(&local.x, bytes + static_cast<std::size_t>(v) * stride, 12);
+        D3DXVec3TransformCoord(&points[v], &local, &world);
+    }
+    const auto worldPoint = [&](std::uint16_t index) { return points[index]; };
 
     for (DWORD f = 0; f < faceCount; ++f) {
         const std::uint16_t i0 = indices[f * 3], i1 = indices[f * 3 + 1], i2 = indices[f * 3 + 2];
@@ -179,6 +183,12 @@ int CStaticObject::IsOccluded() const
     const D3DXVECTOR3 occluder(g_Occluder.centre), own(centre);
     if (GetDistance(eyePoint, &occluder) > GetDistance(eyePoint, &own))
         return 0;
+    return IsInsideOccluderPlanes();
+}
+
+int CStaticObject::IsInsideOccluderPlanes() const
+{
+    const D3DXVECTOR3 own(centre);
     for (int p = 0; p < g_Occluder.planeCount; ++p) {
         const D3DXPLANE& plane = g_Occluder.planes[p];
         if (boxCorners) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -118,27 +117,37 @@ std::vector<std::uint32_t> WeldPositions(const std::uint8_t* vertices, UINT stri
             v = parent[v] = parent[parent[v]];
         return v;
     };
-    const auto position = [&](std::uint32_t v) {
-        float p[3];
-        std::memcpy(p, vertices + static_cast<std::size_t>(v) * stride, sizeof p);
-        return std::array<float, 3>{p[0], p[1], p[2]};
-    };
-    std::vector<std::uint32_t> byX(count);
-    std::iota(byX.begin(), byX.end(), 0u);
     std::vector<std::array<float, 3>> p(count);
-    for (std::uint32_t v = 0; v < count; ++v)
-        p[v] = position(v);
-    std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a][0] < p[b][0]; });
-    for (std::size_t i = 0; i < byX.size(); ++i)
-        for (std::size_t j = i + 1; j < byX.size() && p[byX[j]][0] - p[byX[i]][0] <= epsilon; ++j) {
-            const auto& a = p[byX[i]];
-            const auto& b = p[byX[j]];
+    std::vector<std::uint32_t> order;
+    order.reserve(count);
+    for (std::uint32_t v = 0; v < count; ++v) {
+        std::memcpy(p[v].data(), vertices + static_cast<std::size_t>(v) * stride, sizeof(float) * 3);
+        if (!std::isnan(p[v][0]) && !std::isnan(p[v][1]) && !std::isnan(p[v][2]))
+            order.push_back(v); // a corner without a position welds to nothing
+    }
+    // By x, then y, then z. Road meshes lie on a grid, so many corners share an x: within one x the scan
+    // leaves as soon as y is too far, and goes on to the next x.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a] < p[b]; });
+    const std::size_t n = order.size();
+    std::vector<std::size_t> runEnd(n);
+    for (std::size_t i = n; i-- > 0;)
+        runEnd[i] = i + 1 < n && p[order[i + 1]][0] == p[order[i]][0] ? runEnd[i + 1] : i + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = p[order[i]];
+        for (std::size_t j = i + 1; j < n && p[order[j]][0] - a[0] <= epsilon;) {
+            const auto& b = p[order[j]];
+            if (b[1] - a[1] > epsilon) {
+                j = runEnd[j]; // the rest of this x lies higher still
+                continue;
+            }
             if (std::fabs(a[1] - b[1]) <= epsilon && std::fabs(a[2] - b[2]) <= epsilon) {
-                const std::uint32_t ra = find(byX[i]), rb = find(byX[j]);
+                const std::uint32_t ra = find(order[i]), rb = find(order[j]);
                 if (ra != rb)
                     parent[std::max(ra, rb)] = std::min(ra, rb);
             }
+            ++j;
         }
+    }
     for (std::uint32_t v = 0; v < count; ++v)
         parent[v] = find(v);
     return parent;
@@ -289,12 +298,14 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, DWORD* adjacency)
     std::fill(adjacency, adjacency + static_cast<std::size_t>(faces_) * 3, D3DX_NO_NEIGHBOUR);
     // Edges by their unordered corner pair; the edges of one pair are matched two by two, opposite
     // directions first, so the table stays symmetric even where more than two faces meet.
+    // One sorted array rather than a list per pair: a sector's road mesh has thousands of edges.
     struct EdgeRef {
+        std::uint64_t key;
         DWORD face;
         int edge;
         bool forward; // first corner < second
     };
-    std::unordered_map<std::uint64_t, std::vector<EdgeRef>> edges;
+    std::vector<EdgeRef> edges;
     edges.reserve(static_cast<std::size_t>(faces_) * 3);
     for (DWORD f = 0; f < faces_; ++f)
         for (int e = 0; e < 3; ++e) {
@@ -302,15 +313,23 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, DWORD* adjacency)
             if (a == b)
                 continue;
             const std::uint64_t key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-            edges[key].push_back({f, e, a < b});
+            edges.push_back({key, f, e, a < b});
         }
-    for (auto& [key, list] : edges) {
-        std::vector<bool> used(list.size(), false);
+    // Stable: each pair's edges keep the faces' order, which decides who matches whom.
+    std::stable_sort(edges.begin(), edges.end(), [](const EdgeRef& x, const EdgeRef& y) { return x.key < y.key; });
+    std::vector<bool> used;
+    for (std::size_t first = 0; first < edges.size();) {
+        std::size_t end = first + 1;
+        while (end < edges.size() && edges[end].key == edges[first].key)
+            ++end;
+        const EdgeRef* list = edges.data() + first;
+        const std::size_t n = end - first;
+        used.assign(n, false);
         for (int pass = 0; pass < 2; ++pass)
-            for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t i = 0; i < n; ++i) {
                 if (used[i])
                     continue;
-                for (std::size_t j = i + 1; j < list.size(); ++j) {
+                for (std::size_t j = i + 1; j < n; ++j) {
                     if (used[j] || list[j].face == list[i].face)
                         continue;
                     if (pass == 0 && list[j].forward == list[i].forward)
@@ -321,6 +340,7 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, DWORD* adjacency)
                     break;
                 }
             }
+        first = end;
     }
     return D3D_OK;
 }
@@ -345,7 +365,6 @@ HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adja
         meshopt_optimizeVertexCache(optimised.data(), source.data(), source.size(), vertices_);
         // Find each emitted triangle among the old faces by its corners in any rotation; the old face is
         // then written as it was, so corners and winding never change.
-        std::unordered_map<std::uint64_t, std::vector<DWORD>> facesByCorners;
         const auto key = [](unsigned a, unsigned b, unsigned c) {
             while (a > b || a > c) { // rotate the smallest corner first, keeping the winding
                 const unsigned t = a;
@@ -355,16 +374,25 @@ HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adja
             }
             return (static_cast<std::uint64_t>(a) << 32) | (static_cast<std::uint64_t>(b) << 16) | c;
         };
-        for (DWORD f = faces_; f-- > 0;)
-            facesByCorners[key(source[f * 3], source[f * 3 + 1], source[f * 3 + 2])].push_back(f);
+        // Faces sorted by corners, and by number among equal corners: equal triangles go in their order.
+        std::vector<std::pair<std::uint64_t, DWORD>> facesByCorners(faces_);
+        for (DWORD f = 0; f < faces_; ++f)
+            facesByCorners[f] = {key(source[f * 3], source[f * 3 + 1], source[f * 3 + 2]), f};
+        std::sort(facesByCorners.begin(), facesByCorners.end());
+        std::vector<std::size_t> nextOf(faces_); // at each run's first entry: the run's next untaken entry
+        std::iota(nextOf.begin(), nextOf.end(), std::size_t{0});
         std::vector<bool> taken(faces_, false);
         DWORD next = 0;
         for (std::size_t t = 0; t < optimised.size() / 3; ++t) {
-            auto it = facesByCorners.find(key(optimised[t * 3], optimised[t * 3 + 1], optimised[t * 3 + 2]));
-            if (it == facesByCorners.end() || it->second.empty())
+            const std::uint64_t k = key(optimised[t * 3], optimised[t * 3 + 1], optimised[t * 3 + 2]);
+            const auto run = std::lower_bound(facesByCorners.begin(), facesByCorners.end(),
+                                              std::pair<std::uint64_t, DWORD>{k, 0});
+            if (run == facesByCorners.end() || run->first != k)
                 continue;
-            const DWORD f = it->second.back();
-            it->second.pop_back();
+            std::size_t& at = nextOf[static_cast<std::size_t>(run - facesByCorners.begin())];
+            if (at >= facesByCorners.size() || facesByCorners[at].first != k)
+                continue;
+            const DWORD f = facesByCorners[at++].second;
             taken[f] = true;
             order[next++] = f;
         }

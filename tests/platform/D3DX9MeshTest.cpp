@@ -9,6 +9,7 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -219,6 +220,63 @@ TEST(D3DX9MeshTest, AdjacencyJoinsFacesAcrossWeldedCorners)
     ASSERT_EQ(m.mesh->GenerateAdjacency(0.001f, adjacency), D3D_OK);
     EXPECT_EQ(adjacency[2], D3DX_NO_NEIGHBOUR) << "corners further apart than epsilon stay apart";
     EXPECT_EQ(m.mesh->GenerateAdjacency(-1.0f, adjacency), D3DERR_INVALIDCALL);
+
+    // Three faces on one edge: the first pairs with the first running the edge the other way, the one
+    // left over has no neighbour there.
+    MeshHolder fan;
+    ASSERT_EQ(D3DXCreateMeshFVF(3, 5, D3DXMESH_SYSTEMMEM, kFvfType0, device.get(), &fan.mesh), D3D_OK);
+    const std::vector<Vertex0> corners = {{0, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, -1, 0, 0},
+                                          {0, 1, 0, 0, 0, -1, 0, 0}, {0, 0, 1, 0, 0, -1, 0, 0},
+                                          {0, -1, 0, 0, 0, -1, 0, 0}};
+    Fill(fan.mesh, corners, {0, 1, 2, 0, 1, 3, 1, 0, 4});
+    ASSERT_EQ(fan.mesh->GenerateAdjacency(0.01f, adjacency), D3D_OK);
+    EXPECT_EQ(adjacency[0], 2u);
+    EXPECT_EQ(adjacency[3], D3DX_NO_NEIGHBOUR);
+    EXPECT_EQ(adjacency[6], 0u);
+}
+
+// A road mesh lies on a grid, many corners on one x. Given every face its own corners, nudged by less than
+// epsilon (and some by more in one axis), the welded adjacency is the shared grid's.
+TEST(D3DX9MeshTest, AdjacencyWeldsSplitCornersOfAGrid)
+{
+    ScopedNullDevice device;
+    std::vector<Vertex0> shared;
+    std::vector<std::uint16_t> indices;
+    Grid(30, 30, &shared, &indices);
+    const DWORD faces = static_cast<DWORD>(indices.size() / 3);
+    std::vector<Vertex0> split;
+    std::vector<std::uint16_t> splitIndices;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        Vertex0 v = shared[indices[k]];
+        v.y += static_cast<float>(k % 5) * 0.002f; // within the 0.01 of each other
+        v.z += static_cast<float>(k % 3) * 0.003f;
+        splitIndices.push_back(static_cast<std::uint16_t>(split.size()));
+        split.push_back(v);
+    }
+    const auto adjacencyOf = [&](const std::vector<Vertex0>& vertices, const std::vector<std::uint16_t>& list) {
+        MeshHolder m;
+        std::vector<DWORD> adjacency(faces * 3);
+        EXPECT_EQ(D3DXCreateMeshFVF(faces, static_cast<DWORD>(vertices.size()), D3DXMESH_SYSTEMMEM, kFvfType0,
+                                    device.get(), &m.mesh),
+                  D3D_OK);
+        if (!m.mesh)
+            return adjacency;
+        Fill(m.mesh, vertices, list);
+        EXPECT_EQ(m.mesh->GenerateAdjacency(0.01f, adjacency.data()), D3D_OK);
+        return adjacency;
+    };
+    const std::vector<DWORD> expected = adjacencyOf(shared, indices);
+    EXPECT_EQ(adjacencyOf(split, splitIndices), expected);
+
+    // One face lifted by more than epsilon stands apart; so does one whose corner has no position.
+    split[splitIndices[300 * 3]].y += 0.05f;
+    split[splitIndices[301 * 3]].x = std::nanf("");
+    const std::vector<DWORD> apart = adjacencyOf(split, splitIndices);
+    int differences = 0;
+    for (std::size_t i = 0; i < apart.size(); ++i)
+        differences += apart[i] != expected[i];
+    EXPECT_GT(differences, 0);
+    EXPECT_LE(differences, 8) << "two corners: at most the edges round them";
 }
 
 TEST(D3DX9MeshTest, VertexCacheOrderKeepsEveryFaceAndItsWinding)
@@ -228,14 +286,17 @@ TEST(D3DX9MeshTest, VertexCacheOrderKeepsEveryFaceAndItsWinding)
     std::vector<std::uint16_t> indices;
     Grid(24, 24, &vertices, &indices);
     // Shuffle the faces so there is something to gain.
-    const int faces = static_cast<int>(indices.size() / 3);
-    std::vector<int> order(faces);
-    for (int i = 0; i < faces; ++i)
+    const int gridFaces = static_cast<int>(indices.size() / 3);
+    std::vector<int> order(gridFaces);
+    for (int i = 0; i < gridFaces; ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     std::vector<std::uint16_t> shuffled;
     for (int f : order)
         shuffled.insert(shuffled.end(), indices.begin() + f * 3, indices.begin() + f * 3 + 3);
+    // The same triangle twice (once turned), far apart in the list: each copy comes out once.
+    shuffled.insert(shuffled.end(), {shuffled[4], shuffled[5], shuffled[3]});
+    const int faces = static_cast<int>(shuffled.size() / 3);
 
     MeshHolder m;
     ASSERT_EQ(D3DXCreateMeshFVF(faces, static_cast<DWORD>(vertices.size()), D3DXMESH_SYSTEMMEM, kFvfType0,

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -106,6 +108,16 @@ protected:
         g_Render.device = nullptr;
         g_Files.Shutdown();
         std::filesystem::current_path(previous_);
+    }
+    // The city and its fields made again from nothing.
+    void Restart()
+    {
+        g_Landscape.Release();
+        g_NatureManager.Release();
+        ASSERT_EQ(g_NatureManager.Init(), 1);
+        g_Landscape.Reset();
+        ASSERT_EQ(g_Landscape.Init(), 1);
+        g_Landscape.CreateSectors();
     }
     void MoveTo(float x, float z)
     {
@@ -566,14 +578,77 @@ std::set<std::tuple<int, int, int, int>> BuiltFields(const CLandscape& land)
     }
     return built;
 }
+// What each placed field came out as, by sector and kind: the grass quad count, each tree's and stone's
+// placement, the leaves' texture corners. All of them follow the placement's random draws.
+std::map<int, std::vector<float>> FieldPrints()
+{
+    std::map<int, std::vector<float>> prints;
+    const CNatureManager& n = g_NatureManager;
+    const auto add = [&](const CLandscapeSector* sector, int kind, CNatureObject* const* objects, int count) {
+        std::vector<float>& print = prints[(sector ? sector->index : -1) * 3 + kind];
+        for (int i = 0; i < count; ++i) {
+            print.insert(print.end(), &objects[i]->world._11, &objects[i]->world._11 + 16);
+            print.push_back(static_cast<float>(objects[i]->variant));
+        }
+    };
+    for (int list : {0, 1}) {
+        for (int i = 0; i < n.grassFieldCount[list]; ++i)
+            prints[(n.grassFields[list][i]->sector ? n.grassFields[list][i]->sector->index : -1) * 3 + kFieldGrass]
+                .push_back(static_cast<float>(n.grassFields[list][i]->quadCount));
+        for (int i = 0; i < n.treeFieldCount[list]; ++i) {
+            const TreeField* f = n.treeFields[list][i];
+            add(f->sector, kFieldTrees, f->trees, f->treeCount);
+            // The leaves, from the field or from the device once shown.
+            std::vector<float>& print = prints[(f->sector ? f->sector->index : -1) * 3 + kFieldTrees];
+            const auto addLeaves = [&](const void* data) {
+                const auto* leaves = static_cast<const LeafVertex*>(data);
+                for (int v = 0; v < f->leafVertexCount; ++v)
+                    print.insert(print.end(), leaves[v].uv, leaves[v].uv + 2);
+            };
+            void* locked = nullptr;
+            if (f->leafData)
+                addLeaves(f->leafData);
+            else if (f->leafBuffer && SUCCEEDED(f->leafBuffer->Lock(0, 0, &locked, D3DLOCK_READONLY))) {
+                addLeaves(locked);
+                f->leafBuffer->Unlock();
+            }
+        }
+        for (int i = 0; i < n.stoneFieldCount[list]; ++i)
+            add(n.stoneFields[list][i]->sector, kFieldStones, n.stoneFields[list][i]->stones,
+                n.stoneFields[list][i]->stoneCount);
+    }
+    return prints;
+}
+// Every field of the fresh placement came out the same in the other one.
+void ExpectSameFields(const std::map<int, std::vector<float>>& fresh, const std::map<int, std::vector<float>>& other)
+{
+    ASSERT_GT(fresh.size(), 30u);
+    for (const auto& [key, print] : fresh) {
+        const auto it = other.find(key);
+        ASSERT_NE(it, other.end()) << "sector " << key / 3 << " kind " << key % 3;
+        EXPECT_EQ(it->second, print) << "sector " << key / 3 << " kind " << key % 3;
+    }
+}
+// Every field shown has its grass quads or leaves on the device.
+void ExpectShownFieldsDrawable()
+{
+    const CNatureManager& n = g_NatureManager;
+    for (int i = 0; i < n.grassFieldCount[0]; ++i)
+        EXPECT_NE(n.grassFields[0][i]->vertexBuffer, nullptr) << "grass of sector " << n.grassFields[0][i]->sector->index;
+    for (int i = 0; i < n.treeFieldCount[0]; ++i) {
+        if (n.treeFields[0][i]->leafVertexCount > 0) {
+            EXPECT_NE(n.treeFields[0][i]->leafBuffer, nullptr) << "leaves of sector " << n.treeFields[0][i]->sector->index;
+        }
+    }
+}
 int EnabledFields()
 {
     return g_NatureManager.grassFieldCount[0] + g_NatureManager.treeFieldCount[0] + g_NatureManager.stoneFieldCount[0];
 }
 
 // Driving on, the sectors coming into range are enabled one a frame, nearest first, and their grass, trees and
-// stones follow one kind a frame; after those frames the active set and its fields are the ones a single step
-// gives.
+// stones follow a few rows of one kind a frame; after those frames the active set and its fields are the ones a
+// single step gives, placed alike whatever else draws random numbers in between.
 TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
 {
     Step(land);
@@ -600,15 +675,23 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     EXPECT_EQ(land.pendingCount, 0);
     const std::set<CLandscapeSector*> spread = ActiveSet(land);
     EXPECT_GT(land.activeCount, startCount / 2);
-    ASSERT_GT(WaitingFields(land), 1) << "the sample city's new sectors have fields to place";
-    for (int frame = 0; WaitingFields(land) > 0; ++frame) {
+    const int kinds = WaitingFields(land);
+    ASSERT_GT(kinds, 1) << "the sample city's new sectors have fields to place";
+    int frames = 0;
+    for (; WaitingFields(land) > 0 && frames < 10000; ++frames) {
         const int before = WaitingFields(land), shown = EnabledFields();
+        std::rand(); // the traffic draws between the frames
         land.Update();
-        EXPECT_EQ(WaitingFields(land), before - 1) << "one kind a frame, frame " << frame;
-        EXPECT_LE(EnabledFields(), shown + 1) << "a placed field is shown at once, frame " << frame;
+        EXPECT_GE(WaitingFields(land), before - 1) << "a kind at a time, frame " << frames;
+        EXPECT_GE(EnabledFields(), shown) << "the fields placed stay shown, frame " << frames;
+        if (frames % 50 == 0)
+            ExpectShownFieldsDrawable();
     }
+    EXPECT_GT(frames, kinds) << "a field takes a few frames";
+    ExpectShownFieldsDrawable();
     const auto spreadFields = BuiltFields(land);
     const int spreadShown = EnabledFields();
+    const auto spreadPrints = FieldPrints();
 
     // The same place reached in one jump from far away: everything at once, the same sectors.
     MoveTo(-1000.0f, 1000.0f);
@@ -620,6 +703,36 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     EXPECT_EQ(WaitingFields(land), 0) << "a jump places every field at once";
     EXPECT_EQ(BuiltFields(land), spreadFields);
     EXPECT_EQ(EnabledFields(), spreadShown);
+
+    // A fresh city stepped straight to the same place: every field there as the spread placement made it.
+    Restart();
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    EXPECT_EQ(WaitingFields(land), 0);
+    ExpectSameFields(FieldPrints(), spreadPrints);
+}
+
+// A field begun over frames and cut short, by a jump that places fields at once or by its sector leaving,
+// starts again later and comes out whole.
+TEST_F(CityStreaming, AFieldCutShortIsPlacedAgainWhole)
+{
+    Step(land);
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    Step(land);
+    g_GameTimer.realFrameTime = 0.001f;
+    for (int frame = 0; land.pendingCount > 0 && frame < 1000; ++frame)
+        land.Update();
+    for (int frame = 0; !land.placingSector && frame < 1000; ++frame)
+        land.Update(); // the first rows of the first field
+    ASSERT_NE(land.placingSector, nullptr);
+    MoveTo(-1000.0f, 1000.0f);
+    EXPECT_EQ(land.placingSector, nullptr) << "the sector left";
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    EXPECT_EQ(WaitingFields(land), 0);
+    const auto cut = FieldPrints();
+
+    Restart();
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    ExpectSameFields(FieldPrints(), cut);
 }
 
 } // namespace

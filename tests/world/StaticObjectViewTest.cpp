@@ -9,8 +9,12 @@
 #include "world/Occluder.h"
 #include "world/PickResult.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,52 @@ TEST_F(StaticObjectViewTest, ObjectsBehindAnOccluderAreCulled)
     TransformBoxCorners(corners, &aside, &size, &identity);
     EXPECT_EQ(IsBoxOccluded(corners), 0);
     EXPECT_EQ(IsBoxOccluded(nullptr), 0);
+}
+
+// The pass takes each distance once and the plane half alone; what it hides must be what asking every later
+// object's IsOccluded after each occluder hides, over a street of turned towers, houses and crates.
+TEST_F(StaticObjectViewTest, CullingAStreetHidesWhatEachObjectsOwnTestHides)
+{
+    AddBuilding("Tower", 6, 40, true);
+    AddBuilding("House", 3, 6, false);
+    AddProp("Crate", 0.5f, 0.0f);
+    Mount();
+    std::srand(7);
+    const char* names[] = {"Tower", "House", "Crate"};
+    for (int k = 0; k < 90; ++k) {
+        const float x = static_cast<float>(std::rand() % 161 - 80), z = static_cast<float>(std::rand() % 300 + 15);
+        const float turn = static_cast<float>(std::rand() % 628) * 0.01f;
+        const float p[3] = {x, 0, z}, t[3] = {x + std::sin(turn) * 100, 0, z + std::cos(turn) * 100}, up[3] = {0, 1, 0};
+        ASSERT_NE(g_SceneObjectManager.CreateObject((std::string(names[k % 3]) + ".obj").c_str(), p, t, up, -1),
+                  nullptr);
+    }
+    CSceneObjectManager& m = g_SceneObjectManager;
+    for (const D3DXVECTOR3& eye : {D3DXVECTOR3(0, 5, 0), D3DXVECTOR3(30, 12, -20), D3DXVECTOR3(-50, 2, 120)}) {
+        SCOPED_TRACE(eye.x);
+        LookFrom(eye, eye + D3DXVECTOR3(0, -eye.y * 0.5f, 100));
+        m.UpdateVisibility();
+        std::vector<CSceneObject*> seen;
+        for (std::uint32_t i = 0; i < m.count; ++i)
+            if (m.objects[i]->visible)
+                seen.push_back(m.objects[i]);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (!seen[i]->visible || seen[i]->typeCode != GTYPE_BUILDING || !seen[i]->BuildOccluderPlanes())
+                continue;
+            for (std::size_t j = i + 1; j < seen.size(); ++j)
+                if (seen[j]->visible && seen[j]->IsOccluded())
+                    seen[j]->visible = 0;
+        }
+        std::vector<int> expected;
+        for (std::uint32_t i = 0; i < m.count; ++i)
+            expected.push_back(m.objects[i]->visible);
+        const auto hidden = static_cast<std::size_t>(
+            std::count_if(seen.begin(), seen.end(), [](const CSceneObject* o) { return !o->visible; }));
+        m.UpdateVisibility();
+        m.CullOccluded();
+        for (std::uint32_t i = 0; i < m.count; ++i)
+            EXPECT_EQ(m.objects[i]->visible, expected[i]) << i;
+        EXPECT_GT(hidden, 0u) << "the street hides something";
+    }
 }
 
 TEST_F(StaticObjectViewTest, OccluderEdgeCases)
