@@ -469,8 +469,10 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         copy.source = sr;
         copy.dest = dr;
         copy.linear = !point;
-        const bool drawn = !plain && copy.texture && copy.texture != GlSampleableTexture(d) &&
-                           drawPath_->Copy(copy);
+        // A draw may not read the texture it writes, whatever the levels.
+        const bool sameTexture = s->Kind() == SurfaceKind::TextureLevel && d->Kind() == SurfaceKind::TextureLevel &&
+                                 s->Texture() == d->Texture();
+        const bool drawn = !plain && !sameTexture && copy.texture && drawPath_->Copy(copy);
         if (!drawn)
             glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                               GL_COLOR_BUFFER_BIT, point ? GL_NEAREST : GL_LINEAR);
