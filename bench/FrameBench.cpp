@@ -147,14 +147,29 @@ private:
     int visibleAtSearch_ = 0;
 };
 
+// The game at the densest view, or the benchmark skipped with why not.
+bool StartAtDensestView(GameAtDensestView& game, benchmark::State& state)
+{
+    if (game.Start())
+        return true;
+    state.SkipWithError(game.error().c_str());
+    game.Stop();
+    return false;
+}
+
+int VisibleSceneObjects()
+{
+    int visible = 0;
+    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
+        visible += g_SceneObjectManager.objects[i]->visible;
+    return visible;
+}
+
 void BM_GameFrame(benchmark::State& state)
 {
     GameAtDensestView game;
-    if (!game.Start()) {
-        state.SkipWithError(game.error().c_str());
-        game.Stop();
+    if (!StartAtDensestView(game, state))
         return;
-    }
     for (auto _ : state)
         game.Frame();
     // One more frame with the device's record on: what the frame drew.
@@ -165,13 +180,10 @@ void BM_GameFrame(benchmark::State& state)
     const int draws = CountNullCalls("DrawIndexedPrimitive") + CountNullCalls("DrawPrimitive") +
                       CountNullCalls("DrawPrimitiveUP") + CountNullCalls("DrawIndexedPrimitiveUP");
     NullD3D9().calls.clear();
-    int visible = 0;
-    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
-        visible += g_SceneObjectManager.objects[i]->visible;
     char label[64];
     std::snprintf(label, sizeof label, "car at %.0f,%.0f", g_PlayerCar->world._41, g_PlayerCar->world._43);
     state.SetLabel(label);
-    state.counters["objects_visible"] = visible;
+    state.counters["objects_visible"] = VisibleSceneObjects();
     state.counters["objects_listed"] = g_SceneObjectManager.count;
     state.counters["visible_at_search"] = game.visibleAtSearch();
     state.counters["draws"] = draws;
@@ -185,24 +197,19 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
 void BM_VisibilityStep(benchmark::State& state)
 {
     GameAtDensestView game;
-    if (!game.Start()) {
-        state.SkipWithError(game.error().c_str());
-        game.Stop();
+    if (!StartAtDensestView(game, state))
         return;
-    }
     for (auto _ : state)
         g_Game.UpdatePeriodic(1);
-    int visible = 0;
-    for (std::uint32_t i = 0; i < g_SceneObjectManager.count; ++i)
-        visible += g_SceneObjectManager.objects[i]->visible;
-    state.counters["objects_visible"] = visible;
+    state.counters["objects_visible"] = VisibleSceneObjects();
     state.counters["objects_listed"] = g_SceneObjectManager.count;
     game.Stop();
 }
 BENCHMARK(BM_VisibilityStep)->Unit(benchmark::kMicrosecond);
 
 // Thirty seconds of game time from the new game's start with the throttle held, traffic about, at 60 game
-// frames a second: the median frame and the slowest ones, streaming included. No frame should stall the drive.
+// frames a second: the median frame and the slowest ones, streaming included, and the frames over twice the
+// drive's median or over twice the median of the second round them. No frame should stall the drive.
 void BM_DriveFrames(benchmark::State& state)
 {
     constexpr int kSettleFrames = 120, kDriveFrames = 1800;
@@ -239,6 +246,16 @@ void BM_DriveFrames(benchmark::State& state)
         }
         game.Key(WM_KEYUP, VK_UP);
     }
+    // A stall stands out from the frames round it; a dense block of the city costs more for all its frames.
+    constexpr int kAround = 30;
+    int overTwiceLocal = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::size_t from = i > kAround ? i - kAround : 0, to = std::min(frames.size(), i + kAround + 1);
+        std::vector<double> near(frames.begin() + static_cast<std::ptrdiff_t>(from),
+                                 frames.begin() + static_cast<std::ptrdiff_t>(to));
+        std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2), near.end());
+        overTwiceLocal += frames[i] > 2.0 * near[near.size() / 2];
+    }
     std::sort(frames.begin(), frames.end());
     std::sort(plain.begin(), plain.end());
     if (!frames.empty() && !plain.empty()) {
@@ -249,6 +266,7 @@ void BM_DriveFrames(benchmark::State& state)
         state.counters["max_without_visibility_us"] = plain.back();
         state.counters["over_twice_median"] =
             static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 2.0 * median));
+        state.counters["over_twice_local_median"] = overTwiceLocal;
         state.counters["over_twice_median_without_visibility"] =
             static_cast<double>(plain.end() - std::upper_bound(plain.begin(), plain.end(), 2.0 * median));
     }
