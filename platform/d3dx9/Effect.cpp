@@ -135,8 +135,8 @@ public:
             device_->SetTexture(static_cast<DWORD>(s.unit), textures_[static_cast<std::size_t>(s.parameter)]);
         }
         if (gl_) {
-            SetGlEffectProgram(device_, gl_->Program(technique_, pass_));
-            gl_->Upload(technique_, pass_, file_, values_);
+            SetGlEffectPass(device_, gl_->Pass(technique_, pass_));
+            gl_->Upload(technique_, pass_, values_);
         }
         return D3D_OK;
     }
@@ -146,7 +146,7 @@ public:
         if (pass_ < 0)
             return D3DERR_INVALIDCALL;
         if (gl_)
-            gl_->Upload(technique_, pass_, file_, values_);
+            gl_->Upload(technique_, pass_, values_);
         return D3D_OK;
     }
 
@@ -156,7 +156,7 @@ public:
             return D3DERR_INVALIDCALL;
         pass_ = -1;
         if (gl_)
-            SetGlEffectProgram(device_, 0);
+            SetGlEffectPass(device_, nullptr);
         return D3D_OK;
     }
 
@@ -237,7 +237,7 @@ private:
     ~CEffect() override
     {
         if (pass_ >= 0 && gl_)
-            SetGlEffectProgram(device_, 0);
+            SetGlEffectPass(device_, nullptr);
         RestoreTextures();
         for (IDirect3DBaseTexture9* t : textures_)
             if (t)
@@ -291,7 +291,7 @@ private:
         const std::size_t n = std::min(count, dest.size() - start);
         std::memcpy(dest.data() + start, data, n * sizeof(float));
         if (pass_ >= 0 && gl_)
-            gl_->Upload(technique_, pass_, file_, values_);
+            gl_->Upload(technique_, pass_, values_);
         return D3D_OK;
     }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -200,6 +202,93 @@ TEST_F(GlDeviceTest, TextureTargetAndStretchRectKeepTheImageUpright)
     back->Release();
     a->Release();
     b->Release();
+}
+
+// Every pixel of the back buffer its own colour, by clears of one pixel each.
+void FillWithNoise(IDirect3DDevice9* device, UINT width, UINT height, std::uint32_t seed)
+{
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const D3DRECT r{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1), static_cast<LONG>(y + 1)};
+            device->Clear(1, &r, D3DCLEAR_TARGET, 0xFF000000u | (seed >> 8), 1.0f, 0);
+        }
+}
+
+int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFFu); }
+
+TEST_F(GlDeviceTest, PresentShowsTheBackBufferTexelForTexelUpright)
+{
+    FillWithNoise(device, kWidth, kHeight, 7u);
+    const D3DRECT topLeft{0, 0, 4, 2};
+    device->Clear(1, &topLeft, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    const auto frame = ReadBackBuffer();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<std::uint32_t> window;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadGlWindowPixels(device, &window, &w, &h));
+    ASSERT_EQ(w, static_cast<int>(kWidth));
+    ASSERT_EQ(h, static_cast<int>(kHeight));
+    EXPECT_EQ(Rgb(window[0]), 0xFF0000u) << "the top left stays on the top left";
+    int differing = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        differing += Rgb(frame[i]) != Rgb(window[i]);
+    EXPECT_EQ(differing, 0);
+}
+
+// A copy from the back buffer: 1:1 it keeps every texel; shrunk with linear filtering each pixel is the
+// bilinear blend of the source at its centre, as a CPU reference has it, within one step of 8 bits.
+TEST_F(GlDeviceTest, StretchRectOfTheFrameMatchesPointAndBilinearReferences)
+{
+    FillWithNoise(device, kWidth, kHeight, 11u);
+    const auto frame = ReadBackBuffer();
+    IDirect3DSurface9* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    struct Case {
+        UINT width, height;
+        D3DTEXTUREFILTERTYPE filter;
+    };
+    const Case cases[] = {{kWidth, kHeight, D3DTEXF_POINT}, {16, 16, D3DTEXF_LINEAR}, {40, 32, D3DTEXF_LINEAR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                        &t, nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        t->GetSurfaceLevel(0, &level);
+        ASSERT_EQ(device->StretchRect(back, nullptr, level, nullptr, c.filter), D3D_OK);
+        const auto copy = ReadBack(level);
+        ASSERT_EQ(copy.size(), size_t{c.width} * c.height);
+        int worst = 0;
+        for (UINT y = 0; y < c.height; ++y)
+            for (UINT x = 0; x < c.width; ++x) {
+                const std::uint32_t got = copy[y * c.width + x];
+                if (c.filter == D3DTEXF_POINT) {
+                    worst = std::max(worst, Rgb(got) == Rgb(frame[y * kWidth + x]) ? 0 : 255);
+                    continue;
+                }
+                // The destination pixel's centre in source texels, clamped at the edges.
+                const float sx = (x + 0.5f) * kWidth / c.width - 0.5f, sy = (y + 0.5f) * kHeight / c.height - 0.5f;
+                const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+                const float fx = sx - x0, fy = sy - y0;
+                const auto at = [&](int tx, int ty) {
+                    tx = std::clamp(tx, 0, static_cast<int>(kWidth) - 1);
+                    ty = std::clamp(ty, 0, static_cast<int>(kHeight) - 1);
+                    return frame[static_cast<std::size_t>(ty) * kWidth + tx];
+                };
+                for (int shift : {0, 8, 16}) {
+                    const float top = Channel(at(x0, y0), shift) * (1 - fx) + Channel(at(x0 + 1, y0), shift) * fx;
+                    const float bottom = Channel(at(x0, y0 + 1), shift) * (1 - fx) + Channel(at(x0 + 1, y0 + 1), shift) * fx;
+                    const float expected = top * (1 - fy) + bottom * fy;
+                    worst = std::max(worst, static_cast<int>(std::ceil(std::fabs(Channel(got, shift) - expected) - 0.5f)));
+                }
+            }
+        EXPECT_LE(worst, 1);
+        level->Release();
+        t->Release();
+    }
+    back->Release();
 }
 
 TEST_F(GlDeviceTest, CubeFaceAsTargetWithALargerDepthSurface)

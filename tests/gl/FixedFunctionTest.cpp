@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -646,6 +647,87 @@ TEST_F(FixedFunctionGl, SmoothingAveragesFourTapsByTheWeightRegister)
     for (int st = 0; st < 4; ++st)
         device_->SetTexture(static_cast<DWORD>(st), nullptr);
     t->Release();
+    effect->Release();
+}
+
+} // namespace
+
+namespace {
+
+// An effect pass's output takes the device's fog and alpha test, whichever of them is on at each draw of
+// the pass, with the parameters set before the pass began.
+TEST_F(FixedFunctionGl, EffectOutputTakesTheFogAndAlphaTestOfEachDraw)
+{
+    const char file[] = "corvanta-techniques 1\n"
+                        "parameter Tint vector\n"
+                        "technique techTinted\n"
+                        "  pass\n"
+                        "    vertex\n"
+                        "out vec4 vColor;\n"
+                        "void main() { gl_Position = corvanta_Position(vec4(aPosition.xyz, 1.0)); vColor = aDiffuse; }\n"
+                        "    endvertex\n"
+                        "    fragment\n"
+                        "in vec4 vColor;\n"
+                        "void main() { corvanta_Output(vColor * Tint, 0.25); }\n"
+                        "    endfragment\n"
+                        "  endpass\n"
+                        "endtechnique\n";
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(device_, file, sizeof file - 1, nullptr, nullptr, 0, nullptr, &effect, nullptr), D3D_OK);
+    const D3DXVECTOR4 tint(1.0f, 0.5f, 1.0f, 1.0f);
+    effect->SetVector("Tint", &tint);
+    device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FFu);
+
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    // Left half alpha 0x7F, right half 0x80; white, tinted to magenta-ish.
+    const auto half = [](float x0, float x1, D3DCOLOR c) {
+        return std::vector<Vertex>{{x0, 1, 0.5f, c}, {x1, 1, 0.5f, c}, {x0, -1, 0.5f, c}, {x1, -1, 0.5f, c}};
+    };
+    const auto left = half(-1.0f, 0.0f, 0x7FFFFFFFu), right = half(0.0f, 1.0f, 0x80FFFFFFu);
+    const Rgb black{0, 0, 0}, tinted{255, 128, 255}, fogged{64, 32, 255};
+    struct Case {
+        const char* name;
+        bool fog;
+        DWORD alphaFunc; // 0: no test
+        DWORD ref;
+        Rgb left, right;
+    };
+    const Case cases[] = {
+        {"neither", false, 0, 0, tinted, tinted},
+        {"fog", true, 0, 0, fogged, fogged},
+        {"greater or equal", false, D3DCMP_GREATEREQUAL, 0x80, black, tinted},
+        {"less", false, D3DCMP_LESS, 0x80, tinted, black},
+        {"equal", false, D3DCMP_EQUAL, 0x7F, tinted, black},
+        {"not equal", false, D3DCMP_NOTEQUAL, 0x7F, black, tinted},
+        {"never", false, D3DCMP_NEVER, 0x00, black, black},
+        {"always", false, D3DCMP_ALWAYS, 0xFF, tinted, tinted},
+        {"fog and greater", true, D3DCMP_GREATER, 0x7F, black, fogged},
+        {"neither again", false, 0, 0, tinted, tinted},
+    };
+    effect->SetTechnique("techTinted");
+    UINT passes = 0;
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        device_->SetRenderState(D3DRS_FOGENABLE, c.fog);
+        device_->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaFunc != 0);
+        device_->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunc ? c.alphaFunc : static_cast<DWORD>(D3DCMP_ALWAYS));
+        device_->SetRenderState(D3DRS_ALPHAREF, c.ref);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left.data(), sizeof(Vertex)), D3D_OK);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, right.data(), sizeof(Vertex)), D3D_OK);
+        ExpectColor(16, 32, c.left.r / 255.0f, c.left.g / 255.0f, c.left.b / 255.0f, 2);
+        ExpectColor(48, 32, c.right.r / 255.0f, c.right.g / 255.0f, c.right.b / 255.0f, 2);
+    }
+    effect->EndPass();
+    effect->End();
+    device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     effect->Release();
 }
 

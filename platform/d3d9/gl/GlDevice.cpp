@@ -109,7 +109,7 @@ bool GlDevice::MakeSwapChain()
     const UINT w = BufferWidth(params_), h = BufferHeight(params_);
     DrainGlErrors(); // only this swap chain's errors count below
     auto* back = new Surface(link_, SurfaceKind::BackBuffer, w, h, params_.BackBufferFormat, D3DPOOL_DEFAULT, false,
-                             std::make_unique<GlRenderbuffer>(context_, kBackBufferFormat, w, h), false);
+                             std::make_unique<GlColorBuffer>(context_, kBackBufferFormat, w, h), false);
     Surface* depth = params_.EnableAutoDepthStencil
                          ? new Surface(link_, SurfaceKind::DepthStencil, w, h, params_.AutoDepthStencilFormat,
                                        D3DPOOL_DEFAULT, false,
@@ -197,7 +197,7 @@ void GlDevice::TrackBounds(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, 
     if (!bounds_.On())
         return;
     // A vertex program places its own vertices, and a point may be wider than a pixel.
-    if (effectProgram_ || type == D3DPT_POINTLIST) {
+    if (effectPass_ || type == D3DPT_POINTLIST) {
         bounds_.Unknown();
         return;
     }
@@ -220,20 +220,58 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params)
     return MakeSwapChain() ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
-// The back buffer holds its top row first; the window's framebuffer has it last, so the copy flips.
-HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*)
+// The back buffer into the window's own back buffer, stretched to its size.
+void GlDevice::DrawToWindow()
 {
-    context_->MakeCurrent();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(context_->window, &dw, &dh);
     const GLint w = static_cast<GLint>(backBuffer_->Width()), h = static_cast<GLint>(backBuffer_->Height());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, RenderbufferOf(backBuffer_));
+    AttachGlColor(GL_READ_FRAMEBUFFER, backBuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    spanTimer_.Next(GpuSpanKind::Present, static_cast<UINT>(w), static_cast<UINT>(h), true, nullptr);
+    const bool scaled = w != dw || h != dh;
+    GlCopy copy;
+    copy.texture = GlSampleableTexture(backBuffer_);
+    copy.sourceWidth = static_cast<UINT>(w), copy.sourceHeight = static_cast<UINT>(h);
+    copy.source = {0, 0, w, h};
+    copy.dest = {0, 0, dw, dh};
+    copy.flipY = true;
+    copy.linear = scaled;
+    if (!drawPath_->Copy(copy))
+        glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+}
+
+bool GlDevice::ReadWindowPixels(std::vector<std::uint32_t>* pixels, int* width, int* height)
+{
+    context_->MakeCurrent();
     DrainGlErrors();
-    glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
+    DrawToWindow();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(context_->window, &w, &h);
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    // The window's rows run from the bottom.
+    pixels->resize(rows.size());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(h - 1 - y) * w, w,
+                    pixels->begin() + static_cast<std::ptrdiff_t>(y) * w);
+    *width = w, *height = h;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return glGetError() == GL_NO_ERROR;
+}
+
+// The back buffer holds its top row first; the window's framebuffer has it last, so the copy flips.
+HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*)
+{
+    context_->MakeCurrent();
+    spanTimer_.Next(GpuSpanKind::Present, backBuffer_->Width(), backBuffer_->Height(), true, nullptr);
+    DrainGlErrors();
+    DrawToWindow();
     SDL_GL_SwapWindow(context_->window);
     spanTimer_.EndFrame();
     TimeCurrentTarget();
@@ -419,10 +457,25 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         glDisable(GL_SCISSOR_TEST);
         spanTimer_.Next(GpuSpanKind::Copy, d->Width(), d->Height(), false, nullptr);
         DrainGlErrors();
-        // Both hold their top row first, so rectangles carry over as they are.
-        glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
-                          GL_COLOR_BUFFER_BIT, filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST
-                                                                                                  : GL_LINEAR);
+        // Both hold their top row first, so rectangles carry over as they are. Texels copied 1:1 between
+        // levels of one format are a plain memory copy for the blit; any other copy is a draw.
+        const bool point = filter == D3DTEXF_POINT || filter == D3DTEXF_NONE;
+        const bool plain = sr.right - sr.left == dr.right - dr.left && sr.bottom - sr.top == dr.bottom - dr.top &&
+                           s->Kind() == SurfaceKind::TextureLevel && d->Kind() == SurfaceKind::TextureLevel &&
+                           s->Format() == d->Format();
+        GlCopy copy;
+        copy.texture = GlSampleableTexture(s);
+        copy.sourceWidth = s->Width(), copy.sourceHeight = s->Height();
+        copy.source = sr;
+        copy.dest = dr;
+        copy.linear = !point;
+        // A draw may not read the texture it writes, whatever the levels.
+        const bool sameTexture = s->Kind() == SurfaceKind::TextureLevel && d->Kind() == SurfaceKind::TextureLevel &&
+                                 s->Texture() == d->Texture();
+        const bool drawn = !plain && !sameTexture && copy.texture && drawPath_->Copy(copy);
+        if (!drawn)
+            glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                              GL_COLOR_BUFFER_BIT, point ? GL_NEAREST : GL_LINEAR);
         hr = glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
         TimeCurrentTarget();
     }
@@ -469,7 +522,7 @@ GlDrawCall GlDevice::BeginDraw(D3DPRIMITIVETYPE type, UINT primitiveCount)
     call.targetWidth = target->Width();
     call.targetHeight = target->Height();
     call.textureTarget = target->Kind() == SurfaceKind::TextureLevel;
-    call.effectProgram = effectProgram_;
+    call.effectPass = effectPass_;
     const D3DVIEWPORT9& v = state_.viewport;
     glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
                static_cast<GLsizei>(v.Height));

@@ -1,12 +1,15 @@
 #pragma once
-// The GL device: an OpenGL 3.3 core context in the game window. The back buffer is an off-screen
-// renderbuffer with its own depth-stencil; Present copies it to the window. Draws go to the draw path.
+// The GL device: an OpenGL 3.3 core context in the game window. The back buffer is an off-screen colour
+// texture with its own depth-stencil; Present draws it into the window. Draws go to the draw path.
 
 #include "platform/d3d9/DeviceBase.h"
 #include "platform/d3d9/DrawBounds.h"
 #include "platform/d3d9/gl/GlContext.h"
 #include "platform/d3d9/gl/GlDrawPath.h"
 #include "platform/d3d9/gl/GlSpanTimer.h"
+
+#include <cstdint>
+#include <vector>
 
 class Surface;
 
@@ -48,12 +51,14 @@ public:
                                    const void* indices, D3DFORMAT indexFormat, const void* vertices,
                                    UINT stride) override;
 
-    void SetEffectProgram(unsigned program) { effectProgram_ = program; }
-    unsigned EffectProgram() const { return effectProgram_; }
+    void SetEffectPass(GlEffectPass* pass) { effectPass_ = pass; }
     GlDrawPath* DrawPath() const { return drawPath_.get(); }
     void MakeCurrent() const { context_->MakeCurrent(); }
+    SDL_Window* Window() const { return context_->window; }
     GlSpanTimer& SpanTimer() { return spanTimer_; }
     DrawBoundsTracker& Bounds() { return bounds_; }
+    // What Present puts in the window, drawn again into the window's back buffer and read, top row first.
+    bool ReadWindowPixels(std::vector<std::uint32_t>* pixels, int* width, int* height);
     // Starts the timer's span of the current target.
     void TimeCurrentTarget();
 
@@ -64,6 +69,7 @@ private:
     bool MakeSwapChain();
     // Binds the draw framebuffer with the current target and depth surface; false when incomplete.
     bool BindTarget();
+    void DrawToWindow();
     GlDrawCall BeginDraw(D3DPRIMITIVETYPE type, UINT primitiveCount);
     // Adds a draw's vertices to the bounds being gathered (only while a run is on).
     void TrackBounds(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, std::size_t vertexBytes, UINT stride,
@@ -75,7 +81,7 @@ private:
     std::unique_ptr<GlDrawPath> drawPath_;
     unsigned framebuffer_ = 0, readFramebuffer_ = 0, drawFramebuffer_ = 0;
     bool targetDirty_ = true;
-    unsigned effectProgram_ = 0;
+    GlEffectPass* effectPass_ = nullptr;
     GlSpanTimer spanTimer_;
     DrawBoundsTracker bounds_;
 };

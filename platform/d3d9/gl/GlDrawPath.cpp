@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -171,6 +172,24 @@ StageTextureKind KindOf(const GlStageTexture& t)
     return t.target == GL_TEXTURE_CUBE_MAP ? StageTextureKind::Cube : StageTextureKind::Texture2D;
 }
 
+// The copy's quad from the vertex number alone; the texture read as it is, so a level copied 1:1 with
+// nearest sampling keeps every texel.
+const char* const kCopyVertex = "#version 330 core\n"
+                                "uniform vec4 uDest;   // clip-space x0, y0, x1, y1\n"
+                                "uniform vec4 uSource; // texture coordinates at those corners\n"
+                                "out vec2 vUV;\n"
+                                "void main()\n"
+                                "{\n"
+                                "    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                                "    gl_Position = vec4(mix(uDest.xy, uDest.zw, corner), 0.0, 1.0);\n"
+                                "    vUV = mix(uSource.xy, uSource.zw, corner);\n"
+                                "}\n";
+const char* const kCopyFragment = "#version 330 core\n"
+                                  "uniform sampler2D uFrom;\n"
+                                  "in vec2 vUV;\n"
+                                  "out vec4 fragColor;\n"
+                                  "void main() { fragColor = texture(uFrom, vUV); }\n";
+
 // The uniform block every program sees; std140 layout, see GlProgram.h.
 struct ConstantsBlock {
     float vsC[kVertexShaderConstantsF][4];
@@ -200,10 +219,21 @@ public:
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
         std::memset(&uploaded_, 0, sizeof uploaded_);
         std::memset(samplerShadow_, 0xFF, sizeof samplerShadow_);
+        glGenVertexArrays(1, &copyVao_);
+        glGenSamplers(1, &copySampler_);
+        glSamplerParameteri(copySampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(copySampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        std::string log;
+        copyProgram_ = LinkGlProgram(kCopyVertex, kCopyFragment, &log);
+        copyDest_ = glGetUniformLocation(copyProgram_, "uDest");
+        copySource_ = glGetUniformLocation(copyProgram_, "uSource");
     }
 
     ~GlStandardDrawPath() override
     {
+        glDeleteProgram(copyProgram_);
+        glDeleteSamplers(1, &copySampler_);
+        glDeleteVertexArrays(1, &copyVao_);
         glDeleteSamplers(kMaxTextureStages, samplers_);
         glDeleteBuffers(1, &constants_);
         glDeleteBuffers(1, &streamIndices_);
@@ -212,6 +242,7 @@ public:
     }
 
     void Draw(const GlDrawCall& call) override;
+    bool Copy(const GlCopy& copy) override;
 
     const GlFixedFunctionCache& Cache() const { return cache_; }
 
@@ -234,7 +265,47 @@ private:
     DWORD blendSrc_ = kUnknown, blendDest_ = kUnknown, blendSrcA_ = kUnknown, blendDestA_ = kUnknown;
     DWORD blendOp_ = kUnknown, blendOpA_ = kUnknown;
     bool scissor_ = false;
+    GLuint copyVao_ = 0, copySampler_ = 0, copyProgram_ = 0;
+    GLint copyDest_ = -1, copySource_ = -1;
 };
+
+bool GlStandardDrawPath::Copy(const GlCopy& c)
+{
+    if (!copyProgram_ || !c.texture || !c.sourceWidth || !c.sourceHeight)
+        return false;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CLIP_DISTANCE0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    zEnable_ = 0, blend_ = 0, clip_ = 0, fill_ = D3DFILL_SOLID;
+    cull_ = colorWrite_ = kUnknown;
+    scissor_ = false;
+
+    glViewport(c.dest.left, c.dest.top, c.dest.right - c.dest.left, c.dest.bottom - c.dest.top);
+    glUseProgram(copyProgram_);
+    const float w = static_cast<float>(c.sourceWidth), h = static_cast<float>(c.sourceHeight);
+    const float u0 = static_cast<float>(c.source.left) / w, u1 = static_cast<float>(c.source.right) / w;
+    const float v0 = static_cast<float>(c.source.top) / h, v1 = static_cast<float>(c.source.bottom) / h;
+    glUniform4f(copyDest_, -1.0f, -1.0f, 1.0f, 1.0f);
+    // GL row 0 of the destination is the source's top row, or its bottom row where the destination flips.
+    if (c.flipY)
+        glUniform4f(copySource_, u0, v1, u1, v0);
+    else
+        glUniform4f(copySource_, u0, v0, u1, v1);
+    const GLint filter = c.linear ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(copySampler_, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_MAG_FILTER, filter);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, copySampler_);
+    glBindTexture(GL_TEXTURE_2D, c.texture);
+    glBindVertexArray(copyVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindSampler(0, samplers_[0]);
+    return true;
+}
 
 void GlStandardDrawPath::ApplyRenderStates(const DeviceState& s, bool flipY, bool clipPlane)
 {
@@ -533,9 +604,14 @@ void GlStandardDrawPath::Draw(const GlDrawCall& call)
         return;
 
     bool clipPlane = false;
-    GLuint program = call.effectProgram;
+    GLuint program = 0;
     const GlFixedFunctionProgram* ff = nullptr;
-    if (!program) {
+    if (call.effectPass) {
+        const DWORD* rs = s.renderStates;
+        const DWORD func = rs[D3DRS_ALPHAFUNC];
+        const bool alphaTest = rs[D3DRS_ALPHATESTENABLE] && func >= D3DCMP_NEVER && func < D3DCMP_ALWAYS;
+        program = call.effectPass->Use(rs[D3DRS_FOGENABLE] != 0, alphaTest ? func : 0);
+    } else {
         StageTextureKind kinds[kMaxTextureStages];
         for (int st = 0; st < kMaxTextureStages; ++st)
             kinds[st] = KindOf(call.textures[st]);
@@ -548,8 +624,9 @@ void GlStandardDrawPath::Draw(const GlDrawCall& call)
         return;
 
     glBindVertexArray(vao_);
-    // Effects set their uniforms between draws, so the program is bound anew every time.
-    glUseProgram(program);
+    // An effect's pass has bound its program; the fixed-function one is bound here.
+    if (ff)
+        glUseProgram(program);
     ApplyRenderStates(s, call.flipY, clipPlane);
     for (int unit = 0; unit < kMaxTextureStages; ++unit) {
         const GlStageTexture& t = call.textures[unit];

@@ -38,6 +38,15 @@ struct GlStageTexture {
     unsigned target = 0;
 };
 
+// The program of an effect pass, in the variant the draw's fog and alpha-test states ask for.
+class GlEffectPass {
+public:
+    virtual ~GlEffectPass() = default;
+    // Binds the variant (alphaFunc a D3DCMP_ function, 0 for no test) with the pass's current parameter
+    // values and returns it; 0 when it cannot be built.
+    virtual unsigned Use(bool fog, DWORD alphaFunc) = 0;
+};
+
 struct GlDrawCall {
     const DeviceState* state = nullptr;
     D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
@@ -59,13 +68,27 @@ struct GlDrawCall {
     UINT targetHeight = 0;
     bool textureTarget = false; // the target is a texture level, not the back buffer
     bool flipY = true;
-    unsigned effectProgram = 0; // 0: fixed function; else the program the current effect pass bound
+    GlEffectPass* effectPass = nullptr; // null: fixed function; else the current effect pass
+};
+
+// A rectangle of level 0 of a 2D texture (top row at t = 0) drawn into a rectangle of the bound draw
+// framebuffer as a textured quad: a scaled, flipped or converting glBlitFramebuffer costs a software
+// rasteriser several times the same pixels drawn.
+struct GlCopy {
+    unsigned texture = 0;
+    UINT sourceWidth = 0, sourceHeight = 0; // of the whole level
+    RECT source{};                          // texels, top row first
+    RECT dest{};                            // pixels in GL rows of the draw framebuffer
+    bool flipY = false;                     // the destination holds its top row last (the window)
+    bool linear = false;
 };
 
 class GlDrawPath {
 public:
     virtual ~GlDrawPath() = default;
     virtual void Draw(const GlDrawCall& call) = 0;
+    // Leaves depth test, blending, culling and the scissor test off; false when it cannot copy.
+    virtual bool Copy(const GlCopy& copy) = 0;
 };
 
 // Made once per device, with its context current.

@@ -29,16 +29,10 @@ unsigned GetGlBuffer(IDirect3DIndexBuffer9* buffer)
 
 bool IsGlDevice(IDirect3DDevice9* device) { return device && dynamic_cast<GlDevice*>(device); }
 
-void SetGlEffectProgram(IDirect3DDevice9* device, unsigned program)
+void SetGlEffectPass(IDirect3DDevice9* device, GlEffectPass* pass)
 {
     if (auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr)
-        d->SetEffectProgram(program);
-}
-
-unsigned GetGlEffectProgram(IDirect3DDevice9* device)
-{
-    auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr;
-    return d ? d->EffectProgram() : 0;
+        d->SetEffectPass(pass);
 }
 
 GlDrawPath* GetGlDrawPath(IDirect3DDevice9* device)
@@ -51,4 +45,10 @@ void MakeGlDeviceCurrent(IDirect3DDevice9* device)
 {
     if (auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr)
         d->MakeCurrent();
+}
+
+bool ReadGlWindowPixels(IDirect3DDevice9* device, std::vector<std::uint32_t>* pixels, int* width, int* height)
+{
+    auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr;
+    return d && pixels && width && height && d->ReadWindowPixels(pixels, width, height);
 }

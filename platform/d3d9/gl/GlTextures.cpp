@@ -144,6 +144,37 @@ GlRenderbuffer::~GlRenderbuffer()
     glDeleteRenderbuffers(1, &name_);
 }
 
+GlColorBuffer::GlColorBuffer(std::shared_ptr<GlContext> context, unsigned internalFormat, UINT width, UINT height)
+    : context_(std::move(context))
+{
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+GlColorBuffer::~GlColorBuffer()
+{
+    context_->MakeCurrent();
+    glDeleteTextures(1, &name_);
+}
+
+unsigned GlSampleableTexture(Surface* surface)
+{
+    if (!surface)
+        return 0;
+    if (surface->Kind() == SurfaceKind::TextureLevel) {
+        auto* gpu = dynamic_cast<GlTextureGpu*>(surface->Texture()->Gpu());
+        return gpu && gpu->Valid() && gpu->Target() == GL_TEXTURE_2D && surface->Level() == 0 ? gpu->Name() : 0;
+    }
+    auto* buffer = dynamic_cast<GlColorBuffer*>(surface->Gpu());
+    return buffer ? buffer->Name() : 0;
+}
+
 bool AttachGlColor(unsigned framebufferTarget, Surface* surface)
 {
     if (!surface)
@@ -154,6 +185,10 @@ bool AttachGlColor(unsigned framebufferTarget, Surface* surface)
             return false;
         glFramebufferTexture2D(framebufferTarget, GL_COLOR_ATTACHMENT0, gpu->FaceTarget(surface->Face()), gpu->Name(),
                                static_cast<GLint>(surface->Level()));
+        return true;
+    }
+    if (auto* buffer = dynamic_cast<GlColorBuffer*>(surface->Gpu())) {
+        glFramebufferTexture2D(framebufferTarget, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffer->Name(), 0);
         return true;
     }
     auto* rb = dynamic_cast<GlRenderbuffer*>(surface->Gpu());

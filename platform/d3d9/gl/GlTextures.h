@@ -1,5 +1,5 @@
 #pragma once
-// The GL side of textures and of surfaces of their own (renderbuffers).
+// The GL side of textures and of surfaces of their own (renderbuffers, colour buffers).
 
 #include "platform/d3d9/Surface.h"
 #include "platform/d3d9/gl/GlContext.h"
@@ -50,6 +50,23 @@ private:
     std::shared_ptr<GlContext> context_;
     unsigned name_ = 0;
 };
+
+// A colour surface of its own (the back buffer) held as a one-level 2D texture, so copies out of it can
+// sample it.
+class GlColorBuffer final : public SurfaceGpu {
+public:
+    GlColorBuffer(std::shared_ptr<GlContext> context, unsigned internalFormat, UINT width, UINT height);
+    ~GlColorBuffer() override;
+    unsigned Name() const { return name_; }
+
+private:
+    std::shared_ptr<GlContext> context_;
+    unsigned name_ = 0;
+};
+
+// The GL 2D texture a colour surface can be sampled from at level 0 (a texture's top level or a colour
+// buffer); 0 for other surfaces.
+unsigned GlSampleableTexture(Surface* surface);
 
 // Attaches a colour surface (texture level or renderbuffer) to GL_COLOR_ATTACHMENT0 of the bound framebuffer
 // target; false for a surface that cannot be a target.
