@@ -291,6 +291,7 @@ std::int64_t CFileManager::FindEntry(int archive, const char* name)
     const std::uint32_t count = counts[archive];
     if (!directory || !name)
         return -1;
+    // Built on the first search; FreeDirectory drops it with its directory.
     DirectoryIndex& index = indexes_[archive];
     if (index.directory != directory || index.count != count) {
         index.first.clear();
@@ -301,16 +302,7 @@ std::int64_t CFileManager::FindEntry(int archive, const char* name)
         index.count = count;
     }
     const auto hit = index.first.find(std::string_view(name));
-    if (hit != index.first.end() && hit->second < count && StringsEqual(directory[hit->second].name, name))
-        return hit->second;
-    // A directory put in place of another at the same address leaves the index behind: a miss, or a hit
-    // that no longer names the file, is searched for as before.
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (StringsEqual(directory[i].name, name)) {
-            index.directory = nullptr; // rebuilt on the next search
-            return i;
-        }
-    return -1;
+    return hit != index.first.end() ? static_cast<std::int64_t>(hit->second) : -1;
 }
 
 FileHandle CFileManager::Open(const char* name, int kind, std::uint32_t* size)
