@@ -327,9 +327,8 @@ int CVehicle::LoadDeformMesh()
     std::memcpy(groupFirstTriangle, data.groupFirstTriangle, sizeof groupFirstTriangle);
     std::memcpy(groupTriangleCount, data.groupTriangleCount, sizeof groupTriangleCount);
     deformRecords.reset(new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)]);
-    deformVertices = deformRecords.get();
     if (deformVertexCount)
-        std::memcpy(deformVertices, data.records.data(), deformVertexCount * sizeof(DeformVertex));
+        std::memcpy(deformRecords.get(), data.records.data(), deformVertexCount * sizeof(DeformVertex));
 
     // Without a device (headless tools) the car keeps its records and draws nothing deformable.
     IDirect3DDevice9* device = g_Render.device;
@@ -349,7 +348,7 @@ int CVehicle::LoadDeformMesh()
 // the spawn, and most traffic leaves without a scratch.
 int CVehicle::CopyDeformMeshFrom(const CVehicle* prototype)
 {
-    if (!prototype || prototype == this || !prototype->deformVertices)
+    if (!prototype || prototype == this || !prototype->deformRecords)
         return 0;
     deformVertexCount = prototype->deformVertexCount;
     deformTriangleCount = prototype->deformTriangleCount;
@@ -358,7 +357,6 @@ int CVehicle::CopyDeformMeshFrom(const CVehicle* prototype)
     std::memcpy(groupFirstTriangle, prototype->groupFirstTriangle, sizeof groupFirstTriangle);
     std::memcpy(groupTriangleCount, prototype->groupTriangleCount, sizeof groupTriangleCount);
     deformRecords = prototype->deformRecords;
-    deformVertices = deformRecords.get();
     if (!g_Render.device)
         return 1;
     const UINT vertexBytes = deformVertexCount * kDeformVertexSize, indexBytes = deformTriangleCount * 6;
@@ -380,9 +378,8 @@ void CVehicle::OwnDeformMesh()
         return;
     std::shared_ptr<DeformVertex[]> own(new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)]);
     if (deformVertexCount)
-        std::memcpy(own.get(), deformVertices, deformVertexCount * sizeof(DeformVertex));
+        std::memcpy(own.get(), deformRecords.get(), deformVertexCount * sizeof(DeformVertex));
     deformRecords = std::move(own);
-    deformVertices = deformRecords.get();
     if (!deformVertexBuffer)
         return;
     IDirect3DVertexBuffer9* copy = nullptr;
@@ -737,7 +734,6 @@ void CVehicle::Release()
         wheel = nullptr;
     }
     deformRecords.reset();
-    deformVertices = nullptr;
     deformVertexCount = deformTriangleCount = 0;
     if (deformVertexBuffer) {
         deformVertexBuffer->Release();

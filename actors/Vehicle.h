@@ -105,7 +105,6 @@ public:
     // shared. Whoever writes records or vertices calls OwnDeformMesh first.
     IDirect3DVertexBuffer9* deformVertexBuffer = nullptr;
     IDirect3DIndexBuffer9* deformIndexBuffer = nullptr;
-    DeformVertex* deformVertices = nullptr; // deformRecords' array
     std::shared_ptr<DeformVertex[]> deformRecords;
     std::uint32_t deformVertexCount = 0;
     std::uint32_t deformTriangleCount = 0;
@@ -269,7 +268,7 @@ public:
     void WriteState(FileHandle file);
     int ReadState(FileHandle file);
 
-    int HasDeformMesh() const { return deformVertices != nullptr; }
+    int HasDeformMesh() const { return deformRecords != nullptr; }
     // Copies a deformable body shared with another car into this car's own, once; nothing when it is its own.
     void OwnDeformMesh();
     // The car record behind a physics owner, or null: only a car points vehicleName at its own name.

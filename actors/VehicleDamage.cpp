@@ -148,7 +148,7 @@ CVehicle* CVehicle::FromObject(CStaticObject* object)
 
 std::uint32_t CVehicle::GetDamageRecordCount() const
 {
-    if (!deformVertices)
+    if (!deformRecords)
         return 0;
     const std::uint64_t n = std::uint64_t(groupVertexStart[4]) + groupVertexCount[4];
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, deformVertexCount));
@@ -233,7 +233,7 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
         std::memset(g_Visited, 0, sizeof g_Visited);
         LockedVertices vertices(deformVertexBuffer);
         for (std::uint32_t i = 0; i < count; ++i) {
-            DeformVertex& r = deformVertices[i];
+            DeformVertex& r = deformRecords[i];
             if (g_Visited[i] || r.damage >= 1.0f)
                 continue;
             const D3DXVECTOR3 rest = Rest(r);
@@ -254,7 +254,7 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
                 const std::uint32_t l = r.links[k];
                 if (l >= deformVertexCount)
                     continue;
-                deformVertices[l].damage = r.damage;
+                deformRecords[l].damage = r.damage;
                 vertices.SetPosition(l, q);
                 g_Visited[l] = 1;
                 const int linkGroup = GetDamageGroup(l);
@@ -295,7 +295,7 @@ void CVehicle::AddRandomDamage(std::int32_t count, float strength)
     if (records == 0)
         return; // no vertex to aim at
     for (std::int32_t i = 0; i < count; ++i) {
-        const DeformVertex& r = deformVertices[static_cast<std::uint32_t>(std::rand()) % records];
+        const DeformVertex& r = deformRecords[static_cast<std::uint32_t>(std::rand()) % records];
         const D3DXVECTOR3 point = Rest(r), normal = -Rest(r);
         ApplyImpact(&point, &normal, nullptr, strength);
     }
@@ -310,7 +310,7 @@ void CVehicle::Repair(float fraction)
         std::memset(g_Visited, 0, sizeof g_Visited);
         LockedVertices vertices(deformVertexBuffer);
         for (std::uint32_t i = 0; i < count; ++i) {
-            DeformVertex& r = deformVertices[i];
+            DeformVertex& r = deformRecords[i];
             if (g_Visited[i] || !(r.damage > 0.0f))
                 continue;
             r.damage -= r.damage * x;
@@ -329,7 +329,7 @@ void CVehicle::Repair(float fraction)
                 const std::uint32_t l = r.links[k];
                 if (l >= deformVertexCount)
                     continue;
-                deformVertices[l].damage = r.damage;
+                deformRecords[l].damage = r.damage;
                 vertices.SetPosition(l, q);
                 g_Visited[l] = 1;
                 const int linkGroup = GetDamageGroup(l);
@@ -354,7 +354,7 @@ void CVehicle::RebuildDents()
     std::memset(g_Visited, 0, sizeof g_Visited);
     LockedVertices vertices(deformVertexBuffer);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const DeformVertex& r = deformVertices[i];
+        const DeformVertex& r = deformRecords[i];
         if (g_Visited[i] || !(r.damage > 0.0f))
             continue;
         const D3DXVECTOR3 rest = Rest(r);
@@ -383,7 +383,7 @@ float CVehicle::GetDeformation() const
         return 0.0f;
     double sum = 0.0;
     for (std::uint32_t i = 0; i < count; ++i)
-        sum += deformVertices[i].damage;
+        sum += deformRecords[i].damage;
     return static_cast<float>(sum / count);
 }
 

@@ -86,7 +86,7 @@ void CVehicle::WriteState(FileHandle file)
     h.recordCount = GetDamageRecordCount();
     g_Files.Write(&h, sizeof h, 1, file);
     if (h.recordCount)
-        g_Files.Write(deformVertices, sizeof(DeformVertex), h.recordCount, file);
+        g_Files.Write(deformRecords.get(), sizeof(DeformVertex), h.recordCount, file);
 }
 
 int CVehicle::ReadState(FileHandle file)
@@ -123,7 +123,7 @@ int CVehicle::ReadState(FileHandle file)
     // The records past the lamp group (if any) stay the model's.
     OwnDeformMesh();
     if (!records.empty())
-        std::memcpy(deformVertices, records.data(), records.size() * sizeof(DeformVertex));
+        std::memcpy(deformRecords.get(), records.data(), records.size() * sizeof(DeformVertex));
     RebuildDents();
     UpdatePerformance(1);
     RebuildChassis();

@@ -51,13 +51,13 @@ void BM_DentPass(benchmark::State& state)
         state.SkipWithError("no sample car with a deformable body");
         return;
     }
-    const std::vector<DeformVertex> undamaged(car->deformVertices, car->deformVertices + car->deformVertexCount);
+    const std::vector<DeformVertex> undamaged(car->deformRecords.get(), car->deformRecords.get() + car->deformVertexCount);
     // A hard hit on the front corner: severity 0.8 after the halving for no object, radius 1.3.
     const D3DXVECTOR3 point(car->mesh->boundMin[0], 0.0f, car->mesh->boundMax[2]), normal(1.0f, 0.0f, -1.0f);
     for (auto _ : state) {
         car->ApplyImpact(&point, &normal, nullptr, 1.0f);
         state.PauseTiming(); // every pass dents a fresh body
-        std::memcpy(car->deformVertices, undamaged.data(), undamaged.size() * sizeof(DeformVertex));
+        std::memcpy(car->deformRecords.get(), undamaged.data(), undamaged.size() * sizeof(DeformVertex));
         car->engineDamage = 0.0f;
         state.ResumeTiming();
     }

@@ -29,7 +29,6 @@ namespace {
 void StripDeformableBody(CVehicle* c)
 {
     c->deformRecords.reset();
-    c->deformVertices = nullptr;
     if (c->deformVertexBuffer)
         c->deformVertexBuffer->Release();
     if (c->deformIndexBuffer)
@@ -139,10 +138,10 @@ TEST_F(SampleCarTest, LinkedSeamVerticesKeepOneDamageAndOnePlace)
     ASSERT_EQ(body.size(), car->deformVertexCount);
     int links = 0;
     for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i) {
-        const DeformVertex& r = car->deformVertices[i];
+        const DeformVertex& r = car->deformRecords[i];
         for (int k = 0; k < r.linkCount; ++k, ++links) {
             const std::uint32_t l = r.links[k];
-            EXPECT_EQ(car->deformVertices[l].damage, r.damage) << i << " and " << l;
+            EXPECT_EQ(car->deformRecords[l].damage, r.damage) << i << " and " << l;
             EXPECT_EQ(body[l].position, body[i].position) << i << " and " << l;
         }
     }
@@ -158,7 +157,7 @@ TEST_F(SampleCarTest, DentsMoveTheBodyInwardNearTheHitOnly)
     const std::vector<BodyVertex> after = Body();
     int dented = 0;
     for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i) {
-        const DeformVertex& r = car->deformVertices[i];
+        const DeformVertex& r = car->deformRecords[i];
         const D3DXVECTOR3 rest(r.rest);
         const D3DXVECTOR3 d = rest - front;
         if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) >= 1.0f) {
@@ -184,7 +183,7 @@ TEST_F(SampleCarTest, DamageTintsFollowEachGroup)
     const std::vector<BodyVertex> body = Body();
     int brokenWindows = 0, lamps = 0;
     for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i) {
-        const float d = car->deformVertices[i].damage;
+        const float d = car->deformRecords[i].damage;
         const int group = car->GetDamageGroup(i);
         if (group == 3 && d >= 0.05f) {
             ++brokenWindows;
@@ -229,7 +228,7 @@ TEST_F(SampleCarTest, BrokenLampsHideTheirSpritesAndRepairShowsThemAgain)
     EXPECT_EQ(car->GetDamage(), 0.0f);
     const std::vector<BodyVertex> repaired = Body();
     for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i) {
-        const DeformVertex& r = car->deformVertices[i];
+        const DeformVertex& r = car->deformRecords[i];
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR((&repaired[i].position.x)[k], r.rest[k], 1e-5f) << i;
         EXPECT_EQ(repaired[i].alpha, rest[i].alpha) << i;
@@ -327,8 +326,8 @@ TEST_F(SampleCarTest, TheContactPassHandsAWallHitToTheCar)
     EXPECT_EQ(car->lastCrashObject, &building);
     float frontmost = -1e9f;
     for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i)
-        if (car->deformVertices[i].damage > 0.0f)
-            frontmost = std::max(frontmost, car->deformVertices[i].rest[2]);
+        if (car->deformRecords[i].damage > 0.0f)
+            frontmost = std::max(frontmost, car->deformRecords[i].rest[2]);
     EXPECT_GT(frontmost, 1.5f) << "the front took it";
     g_Game.dynamicsWorld->removeRigidBody(wall); // before its shape goes
     delete wall->getMotionState();

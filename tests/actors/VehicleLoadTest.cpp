@@ -129,8 +129,8 @@ TEST_F(VehicleLoadTest, ReadsTheCarLinesWheelsAndDeformableBody)
     EXPECT_EQ(car.deformTriangleCount, expected.indices.size() / 3);
     EXPECT_EQ(car.groupVertexStart[4], expected.groupVertexStart[4]);
     EXPECT_EQ(car.groupTriangleCount[3], expected.groupTriangleCount[3]);
-    EXPECT_EQ(car.deformVertices[5].linkCount, expected.records[5].linkCount);
-    EXPECT_FLOAT_EQ(car.deformVertices[5].dented[1], expected.records[5].dented[1]);
+    EXPECT_EQ(car.deformRecords[5].linkCount, expected.records[5].linkCount);
+    EXPECT_FLOAT_EQ(car.deformRecords[5].dented[1], expected.records[5].dented[1]);
     ASSERT_NE(car.deformVertexBuffer, nullptr);
     ASSERT_NE(car.deformIndexBuffer, nullptr);
     void* bytes = nullptr;
@@ -361,9 +361,9 @@ TEST(SampleVehicles, LoadSpawnAndStandOnFlatGround)
         EXPECT_EQ(car->GetDamageRecordCount(), car->deformVertexCount);
         // A dent moves a vertex's links with it, not their links: every link must be mutual, or a seam opens.
         for (std::uint32_t i = 0; i < car->deformVertexCount; ++i) {
-            const DeformVertex& r = car->deformVertices[i];
+            const DeformVertex& r = car->deformRecords[i];
             for (int k = 0; k < r.linkCount; ++k) {
-                const DeformVertex& other = car->deformVertices[r.links[k]];
+                const DeformVertex& other = car->deformRecords[r.links[k]];
                 EXPECT_NE(std::find(other.links, other.links + other.linkCount, i), other.links + other.linkCount)
                     << i << " links " << r.links[k] << " alone";
             }

@@ -259,7 +259,7 @@ TEST_F(VehicleManagerSample, PrototypesLoadOnceEach)
     const CVehicle* proto = g_VehicleManager.prototypes[2];
     ASSERT_TRUE(car->HasDeformMesh());
     EXPECT_EQ(car->deformVertexCount, proto->deformVertexCount);
-    EXPECT_EQ(std::memcmp(car->deformVertices, proto->deformVertices, car->deformVertexCount * sizeof(DeformVertex)), 0);
+    EXPECT_EQ(std::memcmp(car->deformRecords.get(), proto->deformRecords.get(), car->deformVertexCount * sizeof(DeformVertex)), 0);
     ASSERT_NE(car->deformVertexBuffer, nullptr);
     const std::vector<std::uint8_t> body = BodyBytes(proto);
     EXPECT_EQ(BodyBytes(car), body);
@@ -333,7 +333,7 @@ void ExpectSameCar(const CVehicle& a, const CVehicle& b)
     EXPECT_EQ(a.deformTriangleCount, b.deformTriangleCount);
     EXPECT_EQ(std::memcmp(a.groupVertexStart, b.groupVertexStart, sizeof a.groupVertexStart), 0);
     EXPECT_EQ(std::memcmp(a.groupTriangleCount, b.groupTriangleCount, sizeof a.groupTriangleCount), 0);
-    EXPECT_EQ(std::memcmp(a.deformVertices, b.deformVertices, a.deformVertexCount * sizeof(DeformVertex)), 0);
+    EXPECT_EQ(std::memcmp(a.deformRecords.get(), b.deformRecords.get(), a.deformVertexCount * sizeof(DeformVertex)), 0);
     EXPECT_EQ(BodyBytes(&a), BodyBytes(&b));
     EXPECT_EQ(IndexBytes(&a), IndexBytes(&b));
     EXPECT_FALSE(BodyBytes(&a).empty());

@@ -160,7 +160,7 @@ TEST_F(SavedCarTest, WrittenThenReadIsTheSameBlock)
     for (std::uint32_t i = 0; i < loaded->GetDamageRecordCount(); ++i) {
         float p[3];
         std::memcpy(p, static_cast<const std::uint8_t*>(bytes) + i * kDeformVertexSize, 12);
-        if (loaded->deformVertices[i].damage > 0.0f && p[0] != loaded->deformVertices[i].rest[0])
+        if (loaded->deformRecords[i].damage > 0.0f && p[0] != loaded->deformRecords[i].rest[0])
             ++moved;
     }
     loaded->deformVertexBuffer->Unlock();
@@ -176,7 +176,6 @@ TEST_F(SavedCarTest, ACarWithoutDeformableBodySavesOnlyItsFixedFields)
 {
     CVehicle* bare = SpawnOther(ROLE_PLAYER);
     bare->deformRecords.reset();
-    bare->deformVertices = nullptr;
     bare->engineDamage = 0.25f;
     const std::vector<std::uint8_t> saved = Save(bare);
     ASSERT_EQ(saved.size(), 156u);
@@ -212,8 +211,8 @@ TEST_P(SavedCarCorruptionTest, IsRefusedAndTheCarStaysUndamaged)
     EXPECT_EQ(loaded->paintFinish == 96 && loaded->paintColour1[0] == 0.75f, false) << "no field was taken";
     EXPECT_EQ(std::string(loaded->info.name), name);
     for (std::uint32_t i = 0; i < loaded->deformVertexCount; ++i) {
-        ASSERT_EQ(loaded->deformVertices[i].damage, 0.0f) << i;
-        ASSERT_LE(loaded->deformVertices[i].linkCount, 4) << i;
+        ASSERT_EQ(loaded->deformRecords[i].damage, 0.0f) << i;
+        ASSERT_LE(loaded->deformRecords[i].linkCount, 4) << i;
     }
 }
 

@@ -154,8 +154,8 @@ TEST_F(VehicleBodyGl, ADentedScratchedCornerLooksDifferentAndTheRestStaysTheSame
     const float* hi = car_->mesh->boundMax;
     float bonnet = lo[1];
     for (std::uint32_t i = car_->groupVertexStart[0]; i < car_->groupVertexStart[0] + car_->groupVertexCount[0]; ++i)
-        if (car_->deformVertices[i].rest[2] > hi[2] - 0.5f)
-            bonnet = std::max(bonnet, car_->deformVertices[i].rest[1]);
+        if (car_->deformRecords[i].rest[2] > hi[2] - 0.5f)
+            bonnet = std::max(bonnet, car_->deformRecords[i].rest[1]);
     const D3DXVECTOR3 corner(lo[0] * 0.4f, bonnet, hi[2] - 0.45f), rear(hi[0] * 0.4f, bonnet, lo[2] + 0.3f);
     int cx, cy, rx, ry;
     Screen(corner, &cx, &cy);
