@@ -1,8 +1,7 @@
 #include "platform/d3dx9/ImageFile.h"
 
 #include "platform/d3dx9/DdsReader.h"
-
-#include <stb/stb_image.h>
+#include "platform/d3dx9/StbImage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +69,32 @@ bool CheckBmpHeader(const std::uint8_t* data, std::size_t size, std::string* err
     return true;
 }
 
+// The decoder writes a Huffman table's code lengths and symbols into fixed arrays of 256 without checking the
+// table's symbol count. Every place the decoder could take for a table definition (bytes FF C4, wherever they
+// stand) is checked here; the decoder reads zeros past the end of the file, and zeros are a valid table.
+bool CheckJpegHuffmanTables(const std::uint8_t* data, std::size_t size, std::string* error)
+{
+    constexpr std::size_t kMaxSymbols = 256;
+    auto byte = [&](std::size_t at) -> unsigned { return at < size ? data[at] : 0u; };
+    for (std::size_t at = 0; at + 1 < size; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xC4)
+            continue;
+        std::size_t p = at + 2;
+        long left = static_cast<long>((byte(p) << 8) | byte(p + 1)) - 2;
+        p += 2;
+        while (left > 0 && p < size) {
+            std::size_t symbols = 0;
+            for (std::size_t i = 0; i < 16; ++i)
+                symbols += byte(p + 1 + i);
+            if (symbols > kMaxSymbols)
+                return Fail(error, "JPEG Huffman table has too many symbols");
+            p += 17 + symbols;
+            left -= static_cast<long>(17 + symbols);
+        }
+    }
+    return true;
+}
+
 bool ReadWithStb(const std::uint8_t* data, std::size_t size, D3DXIMAGE_FILEFORMAT kind, ImageFile* out,
                  std::string* error)
 {
@@ -78,14 +103,14 @@ bool ReadWithStb(const std::uint8_t* data, std::size_t size, D3DXIMAGE_FILEFORMA
     int w = 0, h = 0, channels = 0;
     // A JPEG spends at least a bit on every 8 x 8 block: a file too small for the size its header declares is
     // cut short, and decoding it would make up the missing gigabytes of pixels.
-    if (kind == D3DXIFF_JPG && stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
+    if (kind == D3DXIFF_JPG && StbInfo(data, static_cast<int>(size), &w, &h, &channels) &&
         static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > static_cast<std::uint64_t>(size) * kJpegPixelsPerByte)
         return Fail(error, "JPEG file truncated");
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    unsigned char* pixels = StbDecodeRgba(data, static_cast<int>(size), &w, &h, &channels);
     if (!pixels)
-        return Fail(error, stbi_failure_reason() ? stbi_failure_reason() : "image not decodable");
+        return Fail(error, StbFailureReason() ? StbFailureReason() : "image not decodable");
     if (w <= 0 || h <= 0 || static_cast<UINT>(w) > kMaxImageEdge || static_cast<UINT>(h) > kMaxImageEdge) {
-        stbi_image_free(pixels);
+        StbFree(pixels);
         return Fail(error, "image size out of range");
     }
     ImageFile img;
@@ -104,7 +129,7 @@ bool ReadWithStb(const std::uint8_t* data, std::size_t size, D3DXIMAGE_FILEFORMA
         bgra[i * 4 + 2] = pixels[i * 4 + 0];
         bgra[i * 4 + 3] = channels == 4 ? pixels[i * 4 + 3] : 255;
     }
-    stbi_image_free(pixels);
+    StbFree(pixels);
     img.images.push_back(std::move(bgra));
     *out = std::move(img);
     return true;
@@ -121,6 +146,6 @@ bool ReadImageFile(const std::uint8_t* data, std::size_t size, ImageFile* out, s
     if (size >= 2 && data[0] == 'B' && data[1] == 'M')
         return CheckBmpHeader(data, size, error) && ReadWithStb(data, size, D3DXIFF_BMP, out, error);
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return ReadWithStb(data, size, D3DXIFF_JPG, out, error);
+        return CheckJpegHuffmanTables(data, size, error) && ReadWithStb(data, size, D3DXIFF_JPG, out, error);
     return Fail(error, "unknown image file type");
 }

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -184,6 +186,28 @@ TEST(D3DX9Texture, CubeFacesInOrder)
     EXPECT_EQ(cube, nullptr);
 }
 
+// Where the Huffman table of a class (0 DC, 1 AC) and id is defined in a JPEG: the offset of its class and id
+// byte, followed by its 16 counts and its symbols. SIZE_MAX when the file has none.
+std::size_t JpegHuffmanTable(const Bytes& jpg, unsigned tableClass, unsigned id)
+{
+    for (std::size_t i = 2; i + 4 <= jpg.size();) {
+        const std::size_t length = static_cast<std::size_t>(jpg[i + 2] << 8 | jpg[i + 3]);
+        if (jpg[i + 1] == 0xC4)
+            for (std::size_t p = i + 4; p + 17 <= i + 2 + length;) {
+                if (jpg[p] == (tableClass << 4 | id))
+                    return p;
+                std::size_t symbols = 0;
+                for (std::size_t k = 1; k <= 16; ++k)
+                    symbols += jpg[p + k];
+                p += 17 + symbols;
+            }
+        if (jpg[i + 1] == 0xDA)
+            break;
+        i += 2 + length;
+    }
+    return SIZE_MAX;
+}
+
 void Put32(Bytes* b, size_t at, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -257,6 +281,14 @@ TEST(D3DX9Texture, DamagedFilesRefused)
             break;
         }
     cases.push_back({"jpg size beyond the file", b});
+    // Counts adding up to more than the 256 symbols a table holds.
+    b = jpg;
+    const std::size_t table = JpegHuffmanTable(b, 0, 0);
+    EXPECT_NE(table, SIZE_MAX);
+    if (table != SIZE_MAX) {
+        b[table + 16] = 0xFF;
+        cases.push_back({"jpg huffman table over 256 symbols", b});
+    }
     cases.push_back({"garbage", Bytes(64, 0x33)});
 
     for (const BadCase& c : cases) {
@@ -270,6 +302,46 @@ TEST(D3DX9Texture, DamagedFilesRefused)
             D3DPOOL_MANAGED, 0, 0, 0, nullptr, nullptr, &ct)));
         EXPECT_EQ(ct, nullptr);
     }
+    EXPECT_EQ(CountNullLiveResources(), 0);
+}
+
+// The picture of a decoded texture, or nothing when the file is refused.
+std::vector<std::uint32_t> DecodedTexels(IDirect3DDevice9* device, const Bytes& file)
+{
+    IDirect3DTexture9* t = nullptr;
+    std::vector<std::uint32_t> texels;
+    if (FAILED(Load(device, file, &t, D3DFMT_A8R8G8B8)) || !t)
+        return texels;
+    D3DSURFACE_DESC desc;
+    t->GetLevelDesc(0, &desc);
+    for (UINT y = 0; y < desc.Height; ++y)
+        for (UINT x = 0; x < desc.Width; ++x)
+            texels.push_back(Texel(t, 0, x, y));
+    t->Release();
+    return texels;
+}
+
+// A scan may name a table its file never defines. What it decodes must come from the file alone, not from the
+// tables of whichever picture was decoded before it.
+TEST(D3DX9Texture, JpegWithAnUndefinedTableDecodesTheSameWhateverCameBefore)
+{
+    ScopedNullDevice device;
+    const Bytes jpg = datagen::WriteJpg(Quadrants(16, 16));
+    const std::size_t chromaAc = JpegHuffmanTable(jpg, 1, 1);
+    ASSERT_NE(chromaAc, SIZE_MAX);
+    // Defined as table 3, so the colour components' AC table 1 is missing.
+    Bytes missing = jpg;
+    missing[chromaAc] = 0x13;
+    // The same tables but two of table 1's symbols swapped: a different picture from a valid file.
+    Bytes swapped = jpg;
+    std::swap(swapped[chromaAc + 17], swapped[chromaAc + 18]);
+    ASSERT_NE(DecodedTexels(device.get(), swapped), DecodedTexels(device.get(), jpg));
+
+    DecodedTexels(device.get(), jpg);
+    const std::vector<std::uint32_t> afterOriginal = DecodedTexels(device.get(), missing);
+    DecodedTexels(device.get(), swapped);
+    const std::vector<std::uint32_t> afterSwapped = DecodedTexels(device.get(), missing);
+    EXPECT_EQ(afterOriginal, afterSwapped);
     EXPECT_EQ(CountNullLiveResources(), 0);
 }
 
