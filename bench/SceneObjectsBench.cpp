@@ -129,4 +129,29 @@ void BM_SceneDrawSubmission(benchmark::State& state)
 }
 BENCHMARK(BM_SceneDrawSubmission)->Unit(benchmark::kMicrosecond);
 
+// The distance sort at the densest view: 0, the list as streaming registers it, sector by sector (the first
+// sort after a new game or a jump); 1, the list the last sort left (every tenth of a second while driving).
+void BM_DistanceSort(benchmark::State& state)
+{
+    City city;
+    if (!city.ready) {
+        state.SkipWithError("no generated data next to the benchmark program");
+        return;
+    }
+    city.views.ListAround(city.eye);
+    std::vector<CSceneObject*> start(g_SceneObjectManager.objects,
+                                     g_SceneObjectManager.objects + g_SceneObjectManager.count);
+    if (state.range(0) == 1) {
+        ExchangeNearLargeFirst(start.data(), static_cast<std::uint32_t>(start.size()));
+    }
+    std::vector<CSceneObject*> list;
+    for (auto _ : state) {
+        list = start;
+        ExchangeNearLargeFirst(list.data(), static_cast<std::uint32_t>(list.size()));
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["listed"] = static_cast<double>(start.size());
+}
+BENCHMARK(BM_DistanceSort)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 } // namespace

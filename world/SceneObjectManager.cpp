@@ -164,74 +164,54 @@ void CSceneObjectManager::SortByDistance()
     ExchangeNearLargeFirst(objects, count);
 }
 
-namespace {
-
-// Minimum distance over ranges of list positions; a NaN is never nearer than anything, as in the scan.
-class NearestTree {
-public:
-    NearestTree(CSceneObject* const* objects, std::uint32_t count)
-    {
-        while (size_ < count)
-            size_ *= 2;
-        min_.assign(2 * static_cast<std::size_t>(size_), kNone);
-        for (std::uint32_t i = 0; i < count; ++i)
-            min_[size_ + i] = Key(objects[i]->cameraDistance);
-        for (std::uint32_t n = size_ - 1; n > 0; --n)
-            min_[n] = std::min(min_[2 * n], min_[2 * n + 1]);
-    }
-    void Set(std::uint32_t i, float distance)
-    {
-        std::uint32_t n = size_ + i;
-        min_[n] = Key(distance);
-        for (n /= 2; n > 0; n /= 2)
-            min_[n] = std::min(min_[2 * n], min_[2 * n + 1]);
-    }
-    // The first position from `from` on with a distance below `than`; -1 when none.
-    std::int64_t FirstBelow(std::uint32_t from, float than) const
-    {
-        if (!(than > -kNone) || from >= size_)
-            return -1;
-        return Descend(1, 0, size_, from, than);
-    }
-
-private:
-    static constexpr float kNone = std::numeric_limits<float>::infinity();
-    static float Key(float d) { return std::isnan(d) ? kNone : d; }
-    std::int64_t Descend(std::uint32_t node, std::uint32_t lo, std::uint32_t hi, std::uint32_t from,
-                         float than) const
-    {
-        if (hi <= from || !(min_[node] < than))
-            return -1;
-        if (hi - lo == 1)
-            return lo;
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        const std::int64_t left = Descend(2 * node, lo, mid, from, than);
-        return left >= 0 ? left : Descend(2 * node + 1, mid, hi, from, than);
-    }
-
-    std::uint32_t size_ = 1;
-    std::vector<float> min_;
-};
-
-} // namespace
-
+// The plain exchange scan: at each position that holds a bridge or a building, every later object nearer
+// than the one then at that position is exchanged into it. The distances are scanned from one array, with
+// lower bounds beside it: the least distance from each position to the end, and the least of each block, so a
+// position with nothing nearer after it costs one test and a block with nothing nearer one more. An exchange
+// only ever raises a later distance, so the bounds stay bounds; a block scanned whole gets its exact bound
+// back. Many exchanges (a list registered far side first) cost one step each.
 void ExchangeNearLargeFirst(CSceneObject** objects, std::uint32_t count)
 {
-    if (count < 2)
-        return;
-    NearestTree tree(objects, count);
+    constexpr std::uint32_t kBlock = 32;
+    constexpr float kNone = std::numeric_limits<float>::infinity(); // a NaN is never nearer than anything
+    static std::vector<float> distance, after, bound;
+    distance.resize(count);
+    after.resize(count + 1);
+    bound.assign((count + kBlock - 1) / kBlock, kNone);
+    after[count] = kNone;
+    for (std::uint32_t i = count; i-- > 0;) {
+        distance[i] = objects[i]->cameraDistance;
+        after[i] = distance[i] < after[i + 1] ? distance[i] : after[i + 1];
+        if (distance[i] < bound[i / kBlock])
+            bound[i / kBlock] = distance[i];
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (!IsLarge(objects[i]))
+        float nearest = distance[i];
+        if (!(after[i + 1] < nearest) || !IsLarge(objects[i]))
             continue;
-        // The scan from i + 1 exchanges at each object nearer than the one then at i; the tree finds them
-        // in the scan's order.
-        for (std::int64_t j = tree.FirstBelow(i + 1, objects[i]->cameraDistance); j >= 0;
-             j = tree.FirstBelow(static_cast<std::uint32_t>(j) + 1, objects[i]->cameraDistance)) {
-            const auto at = static_cast<std::uint32_t>(j);
-            std::swap(objects[i], objects[at]);
-            tree.Set(at, objects[at]->cameraDistance);
+        const auto exchangeIfNearer = [&](std::uint32_t k) {
+            if (distance[k] < nearest) {
+                std::swap(objects[i], objects[k]);
+                std::swap(distance[i], distance[k]);
+                nearest = distance[i];
+            }
+        };
+        std::uint32_t j = i + 1;
+        // The rest of i's own block, then block by block.
+        for (const std::uint32_t end = std::min(count, (i / kBlock + 1) * kBlock); j < end; ++j)
+            exchangeIfNearer(j);
+        for (; j < count; j += kBlock) {
+            float& least = bound[j / kBlock];
+            if (!(least < nearest))
+                continue;
+            const std::uint32_t end = std::min(count, j + kBlock);
+            float exact = kNone;
+            for (std::uint32_t k = j; k < end; ++k) {
+                exchangeIfNearer(k);
+                exact = std::min(exact, distance[k]);
+            }
+            least = exact;
         }
-        tree.Set(i, objects[i]->cameraDistance);
     }
 }
 
