@@ -71,19 +71,15 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
 {
     std::map<std::string, double> ms;
     int n256 = 0, n1024 = 0;
-    std::string last, lastTarget;
-    bool afterCopy = false;
+    std::string last;
     for (const GpuSpan& s : spans) {
         std::string name = "other";
-        if (s.kind == GpuSpanKind::Target && afterCopy && s.width == 1024 && lastTarget.rfind("shadow_", 0) == 0) {
-            // A copy between draws to the same shadow target splits its span: the rest keeps the name.
-            name = lastTarget;
-        } else if (s.kind == GpuSpanKind::Present) {
+        if (s.kind == GpuSpanKind::Present) {
             name = "present";
         } else if (s.kind == GpuSpanKind::Copy) {
-            name = s.width == 1024 ? "shadow_copy" : s.width == 256 ? "glow_copy" : "blur_copy";
+            name = s.width == 256 ? "glow_copy" : "blur_copy";
         } else if (s.backBuffer) {
-            if (last == "smooth_all" || last == "shadow_copy")
+            if (last == "shadow_smooth")
                 name = "main";
             else if (last == "glow_smooth")
                 name = "glow_add";
@@ -96,14 +92,11 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
             name = n256 < 3 ? names[n256] : "other";
             ++n256;
         } else if (s.width == 1024) {
-            const char* const names[] = {"shadow_static", "smooth_static", "shadow_moving", "smooth_all"};
-            name = n1024 < 4 ? names[n1024] : "other";
+            const char* const names[] = {"shadow_casters", "shadow_smooth"};
+            name = n1024 < 2 ? names[n1024] : "other";
             ++n1024;
         }
         ms[name] += s.ms;
-        afterCopy = s.kind == GpuSpanKind::Copy;
-        if (s.kind == GpuSpanKind::Target)
-            lastTarget = name;
         last = name;
     }
     return ms;

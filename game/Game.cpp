@@ -9,6 +9,7 @@
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
 #include "engine/LightManager.h"
+#include "engine/Primitives2D.h"
 #include "game/EventDirector.h"
 #include "game/GameTimer.h"
 #include "interface/GameMenu.h"
@@ -122,6 +123,15 @@ void CGame::NewGame()
     }
 }
 
+bool CGame::ShowsStaticShadowMap() { return g_DebugOut && g_KeyTab && g_KeyCtrl && !g_KeyShift; }
+
+void CGame::DrawShadowMapView()
+{
+    IDirect3DTexture9* shown = g_Render.shadowTargets[g_KeyShift ? 2 : 1];
+    if (g_DebugOut && g_KeyTab && g_KeyCtrl && shown)
+        DrawTextureRect(580.0f, 0.0f, 800.0f, 170.0f, 0xFFFFFFFF, shown);
+}
+
 void CGame::RunFrame()
 {
     if (!g_AppActive)
@@ -140,6 +150,7 @@ void CGame::RunFrame()
             currentCamera->UpdateFade();
             currentCamera->DrawDebugInfo();
         }
+        DrawShadowMapView();
         g_Render.EndScene();
     }
 

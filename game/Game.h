@@ -53,8 +53,10 @@ public:
     void RenderWaterReflection();
     void RenderCubeMap();
     void RenderShadowMap();
-    // The moving casters' smoothing: a copy of the static one, smoothed again over the area they drew.
-    void SmoothMovedCasters(const std::vector<RECT>& drawn, float weight);
+    // The debug view of the shadow map: the static casters' smoothed image (Ctrl+Tab) or the whole one
+    // (with Shift), only with "Debug out" on.
+    static bool ShowsStaticShadowMap();
+    void DrawShadowMapView();
     // Camera space of the current camera (for an object drawn with `world`) to shadow-map texture space.
     D3DXMATRIX* GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);
     void UpdatePeriodic(int force);

@@ -6,7 +6,6 @@
 #include "engine/NameTables.h"
 #include "engine/PassFlags.h"
 #include "game/Game.h"
-#include "platform/d3d9/DrawBounds.h"
 #include "world/LandscapeData.h"
 #include "world/Sky.h"
 
@@ -56,26 +55,6 @@ IDirect3DSurface9* TopLevel(IDirect3DTexture9* texture)
     if (texture && FAILED(texture->GetSurfaceLevel(0, &surface)))
         surface = nullptr;
     return surface;
-}
-
-// Level 0 of one texture into level 0 of another of the same size, texel for texel.
-bool CopyTopLevel(IDirect3DDevice9* device, IDirect3DTexture9* source, IDirect3DTexture9* dest)
-{
-    IDirect3DSurface9* from = TopLevel(source);
-    IDirect3DSurface9* to = TopLevel(dest);
-    const bool ok = from && to && SUCCEEDED(device->StretchRect(from, nullptr, to, nullptr, D3DTEXF_POINT));
-    if (from)
-        from->Release();
-    if (to)
-        to->Release();
-    return ok;
-}
-
-// Texels around a changed texel whose smoothing reads it: the farthest tap (1.5 offsets) plus its bilinear
-// neighbour, and one for rounding.
-LONG SmoothingReach(float texelOffset, UINT size)
-{
-    return static_cast<LONG>(std::ceil(1.5f * texelOffset * static_cast<float>(size))) + 2;
 }
 
 } // namespace
@@ -330,83 +309,28 @@ void CGame::RenderShadowMap()
     device->SetRenderState(D3DRS_TEXTUREFACTOR, kFoliageCaster);
     DrawFoliageShadowMap();
     g_ShadowPass = 0;
-    g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[1], kShadowTexel, k);
+    // The smoothed image of the static casters alone is only ever looked at in the debug view; the frame
+    // reads the one with the moving casters too, which the same casters give drawn in one go.
+    if (ShowsStaticShadowMap()) {
+        g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[1], kShadowTexel, k);
+        device->SetRenderTarget(0, target);
+    }
+    target->Release();
 
     // Moving casters go over the same image, which is not cleared.
-    device->SetRenderTarget(0, target);
-    target->Release();
     g_ShadowPass = 1;
-    const std::int32_t staticTriangles = g_Render.triangleCount[kShadowCounter];
-    BeginDrawBounds(device);
     device->SetRenderState(D3DRS_TEXTUREFACTOR, kVehicleCaster);
     DrawVehicleShadowCasters();
     if (g_Shadows > 2) {
         device->SetRenderState(D3DRS_TEXTUREFACTOR, kHumanCaster);
         DrawHumanShadowCasters();
     }
-    const DrawnArea moved = EndDrawBounds(device);
     g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
     g_ShadowPass = 0;
-    // The smoothing of the whole image differs from the static one's only where the moving casters drew: a
-    // copy of the static smoothing, smoothed again just there, costs a fraction of a million shaded pixels.
-    const bool movedDrawn = g_Render.triangleCount[kShadowCounter] != staticTriangles;
-    if (movedDrawn && moved.known)
-        SmoothMovedCasters(moved.rects, k);
-    else if (movedDrawn || !CopyTopLevel(device, g_Render.shadowTargets[1], g_Render.shadowTargets[2]))
-        g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[2], kShadowTexel, k);
+    g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[2], kShadowTexel, k);
 
     LeaveTarget();
     g_Render.SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT);
-}
-
-void CGame::SmoothMovedCasters(const std::vector<RECT>& drawn, float weight)
-{
-    IDirect3DDevice9* device = g_Render.device;
-    D3DSURFACE_DESC desc{};
-    IDirect3DSurface9* target = TopLevel(g_Render.shadowTargets[2]);
-    const bool ready = target && SUCCEEDED(g_Render.shadowTargets[2]->GetLevelDesc(0, &desc)) &&
-                       CopyTopLevel(device, g_Render.shadowTargets[1], g_Render.shadowTargets[2]) &&
-                       SUCCEEDED(device->SetRenderTarget(0, target));
-    if (target)
-        target->Release();
-    if (!ready) {
-        g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[2], kShadowTexel, weight);
-        return;
-    }
-    const LONG reach = SmoothingReach(kShadowTexel, desc.Width);
-    const LONG w = static_cast<LONG>(desc.Width), h = static_cast<LONG>(desc.Height);
-    // The taps wrap round the image's edges: a span past one edge goes on at the other.
-    const auto spans = [](LONG lo, LONG hi, LONG size, LONG out[2][2]) {
-        if (hi - lo >= size) {
-            out[0][0] = 0, out[0][1] = size;
-            return 1;
-        }
-        int n = 0;
-        const LONG from = ((lo % size) + size) % size, to = from + (hi - lo);
-        out[n][0] = from, out[n][1] = std::min(to, size), ++n;
-        if (to > size)
-            out[n][0] = 0, out[n][1] = to - size, ++n;
-        return n;
-    };
-    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    for (RECT r : drawn) {
-        // Only texels inside the image changed; the smoothing of each reaches round the edges.
-        r = {std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
-        if (r.left >= r.right || r.top >= r.bottom)
-            continue;
-        LONG xs[2][2], ys[2][2];
-        const int nx = spans(r.left - reach, r.right + reach, w, xs);
-        const int ny = spans(r.top - reach, r.bottom + reach, h, ys);
-        for (int i = 0; i < nx; ++i)
-            for (int j = 0; j < ny; ++j) {
-                const RECT area = {xs[i][0], ys[j][0], xs[i][1], ys[j][1]};
-                if (area.left >= area.right || area.top >= area.bottom)
-                    continue;
-                device->SetScissorRect(&area);
-                g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], nullptr, kShadowTexel, weight);
-            }
-    }
-    device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
 }
 
 D3DXMATRIX* CGame::GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world)

@@ -2,6 +2,7 @@
 // a building's shadow darkens the ground beside it, and the cube map's faces are the right way round. The
 // pictures are left in <build>/screenshots.
 
+#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
@@ -352,9 +353,10 @@ TEST_F(ScenePassesGl, ABuildingsShadowDarkensTheGroundBesideIt)
     }
 }
 
-TEST_F(ScenePassesGl, OnlyTheMovingCastersImageHoldsACarsShadow)
+TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeOne)
 {
-    // Shadow texture 1 holds the static casters smoothed, texture 2 the same with the moving ones.
+    // Shadow texture 1 (the static casters smoothed) is drawn only for the debug view; texture 2 holds the
+    // same with the moving casters.
     MakeLandscape(20.0f);
     game.ground = true;
     game.building = true;
@@ -364,6 +366,8 @@ TEST_F(ScenePassesGl, OnlyTheMovingCastersImageHoldsACarsShadow)
     game.carHi = D3DXVECTOR3(1, 21.5f, -8);
     LookFrom({0, 50, -60}, {0, 20, -20});
     g_Shadows = 3;
+    g_DebugOut = g_KeyTab = g_KeyCtrl = 1;
+    g_KeyShift = 0;
     const auto read = [&](int i) {
         IDirect3DSurface9* level = nullptr;
         EXPECT_EQ(g_Render.shadowTargets[i]->GetSurfaceLevel(0, &level), D3D_OK);
@@ -372,6 +376,19 @@ TEST_F(ScenePassesGl, OnlyTheMovingCastersImageHoldsACarsShadow)
             level->Release();
         return out;
     };
+    // The view alone on a black screen, with Shift or without.
+    const auto view = [&](int shift) {
+        g_KeyShift = shift;
+        EXPECT_TRUE(g_Render.BeginScene());
+        g_Render.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        g_Render.SetAlphaBlend(0);
+        g_Render.SetZEnable(0);
+        game.DrawShadowMapView();
+        g_Render.EndScene();
+        g_KeyShift = 0;
+        return ReadBack();
+    };
+    const int left = width_ * 580 / 800, bottom = height_ * 170 / 600;
     for (bool withCar : {true, false}) {
         game.car = withCar;
         Frame();
@@ -392,55 +409,33 @@ TEST_F(ScenePassesGl, OnlyTheMovingCastersImageHoldsACarsShadow)
         } else {
             EXPECT_EQ(differing, 0) << "nothing moving: both images are the same";
         }
-    }
-}
 
-TEST_F(ScenePassesGl, TheMovingCastersImageIsTheWholeImageSmoothed)
-{
-    // The second smoothing is redone only around the moving casters; texel for texel it must be what
-    // smoothing the whole image gives, wherever the car stands (in the middle, half off the map's edge).
-    MakeLandscape(20.0f);
-    game.ground = true;
-    game.building = true;
-    game.buildingLo = D3DXVECTOR3(-5, 20, -33);
-    game.buildingHi = D3DXVECTOR3(5, 40, -23);
-    game.car = true;
-    LookFrom({0, 50, -60}, {0, 20, -20});
-    g_Shadows = 3;
-    const auto read = [&] {
-        IDirect3DSurface9* level = nullptr;
-        EXPECT_EQ(g_Render.shadowTargets[2]->GetSurfaceLevel(0, &level), D3D_OK);
-        BackBufferPixels out = level ? ReadTargetSurface(g_Render.device, level) : BackBufferPixels{};
-        if (level)
-            level->Release();
-        return out;
-    };
-    const struct {
-        D3DXVECTOR3 lo, hi;
-    } cars[] = {{{-1, 20, -12}, {1, 21.5f, -8}}, {{36, 20, -30}, {44, 23, -26}}, {{-6, 20, 6}, {-2, 22, 16}}};
-    for (const auto& c : cars) {
-        game.carLo = c.lo;
-        game.carHi = c.hi;
-        Frame();
-        const BackBufferPixels framed = read();
-        // The whole image smoothed again, from the same caster image and in the same states.
-        ASSERT_TRUE(g_Render.BeginScene());
-        g_Render.SaveRenderTarget();
-        g_Render.SetAlphaBlend(0);
-        g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[2], 0.001f,
-                                   g_Sky.lightIntensity * 0.7f * 0.3f);
-        g_Render.RestoreRenderTarget();
-        g_Render.EndScene();
-        const BackBufferPixels whole = read();
-        ASSERT_EQ(framed.pixels.size(), 1024u * 1024u);
-        ASSERT_EQ(whole.pixels.size(), framed.pixels.size());
-        int differing = 0;
-        for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
-            const Rgb &a = framed.pixels[i], &b = whole.pixels[i];
-            differing += a.r != b.r || a.g != b.g || a.b != b.b;
-        }
-        EXPECT_EQ(differing, 0) << "car at " << c.lo.x << ", " << c.lo.z;
+        const std::vector<Rgb> plain = view(0), shifted = view(1);
+        ASSERT_EQ(plain.size(), static_cast<std::size_t>(width_) * height_);
+        ASSERT_EQ(shifted.size(), plain.size());
+        int shown = 0, outside = 0, apart = 0;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
+                const bool inView = x >= left + 2 && y < bottom - 2;
+                if (inView)
+                    shown += plain[i].Sum() > 3 * 60;
+                else if (x < left - 2 || y > bottom + 2)
+                    outside += plain[i].Sum() > 0 || shifted[i].Sum() > 0;
+                apart += plain[i].r != shifted[i].r || plain[i].g != shifted[i].g || plain[i].b != shifted[i].b;
+            }
+        EXPECT_GT(shown, 20) << "the building's grey shows in the top right corner";
+        EXPECT_EQ(outside, 0) << "and nothing else is drawn";
+        if (withCar)
+            EXPECT_GT(apart, 0) << "with Shift the car shows too";
+        else
+            EXPECT_EQ(apart, 0);
     }
+    g_DebugOut = 0;
+    const std::vector<Rgb> off = view(0);
+    EXPECT_TRUE(std::all_of(off.begin(), off.end(), [](const Rgb& p) { return p.Sum() == 0; }))
+        << "without \"Debug out\" the view is not drawn";
+    g_KeyTab = g_KeyCtrl = 0;
 }
 
 TEST_F(ScenePassesGl, CubeFacesAreTheRightWayRound)

@@ -177,33 +177,6 @@ std::vector<GpuSpan> TakeGpuSpans(IDirect3DDevice9* device)
     return d->SpanTimer().TakeFrame();
 }
 
-void BeginDrawBounds(IDirect3DDevice9* device)
-{
-    if (auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr)
-        d->Bounds().Begin();
-}
-
-DrawnArea EndDrawBounds(IDirect3DDevice9* device)
-{
-    auto* d = device ? dynamic_cast<GlDevice*>(device) : nullptr;
-    if (!d || !d->Bounds().On())
-        return {};
-    return d->Bounds().End();
-}
-
-void GlDevice::TrackBounds(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, std::size_t vertexBytes, UINT stride,
-                           const std::uint16_t* indices, UINT count, int baseVertex, UINT first)
-{
-    if (!bounds_.On())
-        return;
-    // A vertex program places its own vertices, and a point may be wider than a pixel.
-    if (effectPass_ || type == D3DPT_POINTLIST) {
-        bounds_.Unknown();
-        return;
-    }
-    bounds_.Add(state_, vertices, vertexBytes, stride, indices, count, baseVertex, first);
-}
-
 HRESULT GlDevice::TestCooperativeLevel() { return D3D_OK; }
 
 HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params)
@@ -543,12 +516,6 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     call.firstVertex = startVertex;
     call.vertexCount = vertices;
     call.vertices = {buffer, stream_.offset, nullptr, stream_.stride};
-    if (bounds_.On()) {
-        const BufferStore& store = AsVertexBuffer(stream_.buffer)->Store();
-        const std::size_t offset = std::min<std::size_t>(stream_.offset, store.Length());
-        TrackBounds(type, store.Bytes() + offset, store.Length() - offset, stream_.stride, nullptr, vertices, 0,
-                    startVertex);
-    }
     drawPath_->Draw(call);
     return D3D_OK;
 }
@@ -572,20 +539,6 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, UI
     call.numVertices = numVertices;
     call.vertices = {vb, stream_.offset, nullptr, stream_.stride};
     call.indices = {ib, static_cast<std::size_t>(startIndex) * sizeof(std::uint16_t), nullptr};
-    if (bounds_.On()) {
-        const BufferStore& vs = AsVertexBuffer(stream_.buffer)->Store();
-        const BufferStore& is = AsIndexBuffer(indices_)->Store();
-        const std::size_t offset = std::min<std::size_t>(stream_.offset, vs.Length());
-        const std::size_t firstByte = static_cast<std::size_t>(startIndex) * sizeof(std::uint16_t);
-        if (firstByte + static_cast<std::size_t>(indices) * sizeof(std::uint16_t) > is.Length()) {
-            bounds_.Unknown();
-        } else {
-            std::vector<std::uint16_t> list(indices);
-            std::memcpy(list.data(), is.Bytes() + firstByte, list.size() * sizeof(std::uint16_t));
-            TrackBounds(type, vs.Bytes() + offset, vs.Length() - offset, stream_.stride, list.data(), indices,
-                        baseVertex, 0);
-        }
-    }
     drawPath_->Draw(call);
     return D3D_OK;
 }
@@ -603,8 +556,6 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     GlDrawCall call = BeginDraw(type, primitiveCount);
     call.vertexCount = count;
     call.vertices = {0, 0, vertices, stride};
-    TrackBounds(type, static_cast<const std::uint8_t*>(vertices), static_cast<std::size_t>(count) * stride, stride,
-                nullptr, count, 0, 0);
     drawPath_->Draw(call);
     return D3D_OK;
 }
@@ -628,9 +579,6 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     call.numVertices = numVertices;
     call.vertices = {0, 0, vertices, stride};
     call.indices = {0, 0, static_cast<const std::uint16_t*>(indices)};
-    TrackBounds(type, static_cast<const std::uint8_t*>(vertices),
-                (static_cast<std::size_t>(minIndex) + numVertices) * stride, stride,
-                static_cast<const std::uint16_t*>(indices), count, 0, 0);
     drawPath_->Draw(call);
     return D3D_OK;
 }

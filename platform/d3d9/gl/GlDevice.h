@@ -3,7 +3,6 @@
 // texture with its own depth-stencil; Present draws it into the window. Draws go to the draw path.
 
 #include "platform/d3d9/DeviceBase.h"
-#include "platform/d3d9/DrawBounds.h"
 #include "platform/d3d9/gl/GlContext.h"
 #include "platform/d3d9/gl/GlDrawPath.h"
 #include "platform/d3d9/gl/GlSpanTimer.h"
@@ -56,7 +55,6 @@ public:
     void MakeCurrent() const { context_->MakeCurrent(); }
     SDL_Window* Window() const { return context_->window; }
     GlSpanTimer& SpanTimer() { return spanTimer_; }
-    DrawBoundsTracker& Bounds() { return bounds_; }
     // What Present puts in the window, drawn again into the window's back buffer and read, top row first.
     bool ReadWindowPixels(std::vector<std::uint32_t>* pixels, int* width, int* height);
     // Starts the timer's span of the current target.
@@ -71,9 +69,6 @@ private:
     bool BindTarget();
     void DrawToWindow();
     GlDrawCall BeginDraw(D3DPRIMITIVETYPE type, UINT primitiveCount);
-    // Adds a draw's vertices to the bounds being gathered (only while a run is on).
-    void TrackBounds(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, std::size_t vertexBytes, UINT stride,
-                     const std::uint16_t* indices, UINT count, int baseVertex, UINT first);
 
     std::shared_ptr<GlContext> context_;
     D3DPRESENT_PARAMETERS params_;
@@ -83,5 +78,4 @@ private:
     bool targetDirty_ = true;
     GlEffectPass* effectPass_ = nullptr;
     GlSpanTimer spanTimer_;
-    DrawBoundsTracker bounds_;
 };
