@@ -9,9 +9,6 @@
 #include "world/LandscapeData.h"
 #include "world/Sky.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 constexpr float kTargetMipBias = 2.0f;      // off-screen passes read blurrier, cheaper mip levels
@@ -21,7 +18,6 @@ constexpr float kShadowFocusLift = 2.0f;
 constexpr float kShadowLightDistance = 500.0f;
 constexpr float kShadowTexel = 0.001f;
 constexpr float kShadowWeight = 0.7f * 0.3f;
-constexpr int kShadowCounter = 3; // the renderer's triangle counter of the shadow pass
 
 constexpr int kBuildings = GTYPE_BUILDING, kBridgesBuildings = GTYPE_BRIDGE | GTYPE_BUILDING,
               kBridgesBuildingsLamps = kBridgesBuildings | GTYPE_LAMPPOST, kDecorsLamps = GTYPE_DECORS | GTYPE_LAMPPOST,
