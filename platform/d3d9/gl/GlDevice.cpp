@@ -122,8 +122,11 @@ bool GlDevice::MakeSwapChain()
 bool GlDevice::BindTarget()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    // The status is asked only when the attachments change: asking makes a threaded GL driver wait for
+    // every call queued before it, and the device draws hundreds of times into one target.
     if (targetDirty_) {
         targetDirty_ = false;
+        targetComplete_ = false;
         Surface* colour = AsSurface(target_);
         Surface* depth = AsSurface(depth_);
         if (!AttachGlColor(GL_FRAMEBUFFER, colour))
@@ -133,8 +136,9 @@ bool GlDevice::BindTarget()
         const bool depthFits = depth && depth->Width() >= colour->Width() && depth->Height() >= colour->Height();
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                   depthFits ? RenderbufferOf(depth) : 0);
+        targetComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return targetComplete_;
 }
 
 void GlDevice::OnTargetsChanged()

@@ -75,7 +75,7 @@ private:
     D3DCAPS9 caps_;
     std::unique_ptr<GlDrawPath> drawPath_;
     unsigned framebuffer_ = 0, readFramebuffer_ = 0, drawFramebuffer_ = 0;
-    bool targetDirty_ = true;
+    bool targetDirty_ = true, targetComplete_ = false;
     GlEffectPass* effectPass_ = nullptr;
     GlSpanTimer spanTimer_;
 };
