@@ -123,12 +123,14 @@ void CGame::NewGame()
     }
 }
 
-bool CGame::ShowsStaticShadowMap() { return g_DebugOut && g_KeyTab && g_KeyCtrl && !g_KeyShift; }
+bool CGame::ShowsShadowMapView() { return g_DebugOut && g_KeyTab && g_KeyCtrl; }
+
+bool CGame::ShowsStaticShadowMap() { return ShowsShadowMapView() && !g_KeyShift; }
 
 void CGame::DrawShadowMapView()
 {
     IDirect3DTexture9* shown = g_Render.shadowTargets[g_KeyShift ? 2 : 1];
-    if (g_DebugOut && g_KeyTab && g_KeyCtrl && shown)
+    if (ShowsShadowMapView() && shown)
         DrawTextureRect(580.0f, 0.0f, 800.0f, 170.0f, 0xFFFFFFFF, shown);
 }
 
