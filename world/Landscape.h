@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class CLandscapeSector;
@@ -105,8 +104,8 @@ public:
     IDirect3DIndexBuffer9* waterPatchIndexBuffer = nullptr;
     std::int32_t waterPatchVertexCount = 0, waterPatchTriangleCount = 0;
     std::int32_t routeMarkersOn = 0; // the developer's route-cell markers
-    // 0: patches are drawn whole, not only the cells in view or in the shadow map (tests compare the two).
-    std::int32_t cellCulling = 1;
+    // 0: the shadow passes draw whole patches near the focus (tests compare the two ways).
+    std::int32_t shadowCellCulling = 1;
 
     CLandscape();
     ~CLandscape();
@@ -160,9 +159,6 @@ public:
     void DrawSideWalks(CLandscapeSector* sector);
     void DrawShadowMapPass();
     void DrawShadows();
-    // Where a cell's box (centre, half extents) lies: 0 outside, 1 across an edge, 2 inside.
-    using CellPlace = std::function<int(const D3DXVECTOR3& centre, const D3DXVECTOR3& extent)>;
-    void DrawPatchCells(const CLandscapeSector* sector, int level, float lift, const CellPlace& place);
     void DrawShadowSquareCells(const CLandscapeSector* sector, float lift);
     void DrawRouteMarkers();
     void ReleaseTerrainBuffers();

@@ -38,42 +38,6 @@ constexpr float kShallowDepth = 5.9f;
 constexpr int kEdgeVertices = 20, kEdgeFull = 10;
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
-// Clip units round the shadow map's square that its filtering still reads (a few texels).
-constexpr float kShadowSquareMargin = 0.01f;
-
-// Where a box lies against the shadow map's square: 0 when it misses, 2 when it lies inside, 1 when it
-// crosses an edge. Over a box a linear function takes its centre's value plus or minus the extents weighed
-// by its coefficients.
-int PlaceInShadowSquare(const D3DXMATRIX& m, const D3DXVECTOR3& c, const D3DXVECTOR3& e)
-{
-    const float limit = 1.0f + kShadowSquareMargin;
-    int inside = 2;
-    for (int k = 0; k < 2; ++k) {
-        const float v = c.x * m.m[0][k] + c.y * m.m[1][k] + c.z * m.m[2][k] + m.m[3][k];
-        const float r = e.x * std::fabs(m.m[0][k]) + e.y * std::fabs(m.m[1][k]) + e.z * std::fabs(m.m[2][k]);
-        if (v - r > limit || v + r < -limit)
-            return 0;
-        if (v - r < -limit || v + r > limit)
-            inside = 1;
-    }
-    return inside;
-}
-
-// The same against the camera's frustum planes.
-int PlaceInFrustum(const CWorldCamera& camera, const D3DXVECTOR3& c, const D3DXVECTOR3& e)
-{
-    int inside = 2;
-    for (const D3DXPLANE& p : camera.planes) {
-        const float v = p.a * c.x + p.b * c.y + p.c * c.z + p.d;
-        const float r = e.x * std::fabs(p.a) + e.y * std::fabs(p.b) + e.z * std::fabs(p.c);
-        if (v + r < 0.0f)
-            return 0;
-        if (v - r < 0.0f)
-            inside = 1;
-    }
-    return inside;
-}
-
 D3DXMATRIX Identity()
 {
     D3DXMATRIX m;
@@ -354,11 +318,10 @@ void CLandscape::DrawPatch(CLandscapeSector* sector)
     if (!lodIndexBuffers[level])
         return;
     g_Render.device->SetIndices(lodIndexBuffers[level]);
-    // Cells outside the camera's view would be shaded and clipped away.
-    const CWorldCamera* camera = g_Game.currentCamera;
-    DrawPatchCells(sector, level, 0.0f, [camera](const D3DXVECTOR3& c, const D3DXVECTOR3& e) {
-        return camera ? PlaceInFrustum(*camera, c, e) : 2;
-    });
+    g_Render.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, sector->firstVertex, 0,
+                                          static_cast<UINT>(terrainVertexCount), 0,
+                                          static_cast<UINT>(lodTriangleCounts[level]));
+    g_Render.AddTriangleCount(lodTriangleCounts[level]);
 }
 
 namespace {
@@ -410,16 +373,58 @@ bool NearShadowFocus(const CLandscapeSector* s)
     return s->InGrid() && s->visible && std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - s->radius < kShadowReach;
 }
 
+// Clip units round the shadow map's square that its filtering still reads (a few texels).
+constexpr float kShadowSquareMargin = 0.01f;
+
 } // namespace
 
-// The cells of a sector's patch at a level (cells level + 1 wide) whose box (its heights, raised by lift)
-// place keeps; the others would draw nothing. A row's box is tried first and only the cells of a row that
-// crosses an edge one by one. Each row's run is one draw, and runs that meet in the index list join.
-void CLandscape::DrawPatchCells(const CLandscapeSector* sector, int level, float lift, const CellPlace& place)
+// Only the cells of a patch near the shadow focus whose box (its heights, raised by lift) reaches the
+// shadow map's square: outside it the terrain casts into nothing and the receiver pass multiplies by the
+// border's black, which leaves the frame as it was. Each row's run of such cells is one draw, and rows
+// that meet end to end in the index list join.
+void CLandscape::DrawShadowSquareCells(const CLandscapeSector* sector, float lift)
 {
     IDirect3DDevice9* device = g_Render.device;
-    const int cps = cellsPerSector, stride = cellsPerSide + 1, n = cellsPerSide, step = level + 1;
-    const int perRow = cps > 0 ? (cps + step - 1) / step : 0;
+    const int cps = cellsPerSector, stride = cellsPerSide + 1, n = cellsPerSide;
+    if (!shadowCellCulling || cps <= 0 || stride <= 0) {
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, sector->firstVertex, 0, static_cast<UINT>(terrainVertexCount),
+                                     0, static_cast<UINT>(lodTriangleCounts[0]));
+        g_Render.AddTriangleCount(lodTriangleCounts[0]);
+        return;
+    }
+    const CWorldCamera& shadow = g_Game.cameras[CGame::kShadowCamera];
+    const D3DXMATRIX m = shadow.view * shadow.projection;
+    const int i0 = sector->firstVertex / stride, j0 = sector->firstVertex % stride;
+    const float half = worldSize * 0.5f, limit = 1.0f + kShadowSquareMargin;
+    const auto height = [&](int i, int j) {
+        return altitude[static_cast<std::size_t>(std::clamp(i, 0, n - 1)) * kLandscapeGridStride +
+                        std::clamp(j, 0, n - 1)];
+    };
+    // Over a box a linear function takes its centre's value plus or minus the extents weighed by its
+    // coefficients: 0 when the box misses the square, 2 when it lies inside, 1 when it crosses an edge.
+    const auto place = [&](const D3DXVECTOR3& c, const D3DXVECTOR3& e) {
+        int inside = 2;
+        for (int k = 0; k < 2; ++k) {
+            const float v = c.x * m.m[0][k] + c.y * m.m[1][k] + c.z * m.m[2][k] + m.m[3][k];
+            const float r = e.x * std::fabs(m.m[0][k]) + e.y * std::fabs(m.m[1][k]) + e.z * std::fabs(m.m[2][k]);
+            if (v - r > limit || v + r < -limit)
+                return 0;
+            if (v - r < -limit || v + r > limit)
+                inside = 1;
+        }
+        return inside;
+    };
+    const auto box = [&](int i, int j, int cells, float zLo, float zHi, D3DXVECTOR3* centre, D3DXVECTOR3* extent) {
+        float yLo = height(i, j), yHi = yLo;
+        for (int di = 0; di <= 1; ++di)
+            for (int dj = 0; dj <= cells; ++dj) {
+                const float h = height(i + di, j + dj);
+                yLo = std::min(yLo, h), yHi = std::max(yHi, h);
+            }
+        const float xLo = static_cast<float>(j) * cellSize - half, width = static_cast<float>(cells) * cellSize;
+        *centre = D3DXVECTOR3(xLo + 0.5f * width, 0.5f * (yLo + yHi) + lift, 0.5f * (zLo + zHi));
+        *extent = D3DXVECTOR3(0.5f * width, 0.5f * (yHi - yLo), 0.5f * (zHi - zLo));
+    };
     int runStart = -1, runEnd = -1; // cells, counted along the index list
     const auto flush = [&] {
         if (runStart < 0)
@@ -430,50 +435,26 @@ void CLandscape::DrawPatchCells(const CLandscapeSector* sector, int level, float
         g_Render.AddTriangleCount(cells * 2);
         runStart = -1;
     };
-    if (!cellCulling || perRow <= 0 || stride <= 0 || perRow * perRow * 2 != lodTriangleCounts[level]) {
-        runStart = 0, runEnd = lodTriangleCounts[level] / 2;
-        flush();
-        return;
-    }
-    const int i0 = sector->firstVertex / stride, j0 = sector->firstVertex % stride;
-    const float half = worldSize * 0.5f;
-    const auto height = [&](int i, int j) {
-        return altitude[static_cast<std::size_t>(std::clamp(i, 0, n - 1)) * kLandscapeGridStride +
-                        std::clamp(j, 0, n - 1)];
-    };
-    // Cells from column c0 to c1 (sector-relative vertex columns) between vertex rows r0 and r1.
-    const auto box = [&](int r0, int r1, int c0, int c1, D3DXVECTOR3* centre, D3DXVECTOR3* extent) {
-        float yLo = height(i0 + r0, j0 + c0), yHi = yLo;
-        for (int r : {r0, r1})
-            for (int c = c0; c <= c1; ++c) {
-                const float h = height(i0 + r, j0 + c);
-                yLo = std::min(yLo, h), yHi = std::max(yHi, h);
-            }
-        const float xLo = static_cast<float>(j0 + c0) * cellSize - half, width = static_cast<float>(c1 - c0) * cellSize;
-        const float zHi = half - static_cast<float>(i0 + r0) * cellSize, depth = static_cast<float>(r1 - r0) * cellSize;
-        *centre = D3DXVECTOR3(xLo + 0.5f * width, 0.5f * (yLo + yHi) + lift, zHi - 0.5f * depth);
-        *extent = D3DXVECTOR3(0.5f * width, 0.5f * (yHi - yLo), 0.5f * depth);
-    };
-    for (int row = 0; row < perRow; ++row) {
-        const int r0 = row * step, r1 = std::min(r0 + step, cps);
+    for (int r = 0; r < cps; ++r) {
+        const int i = i0 + r;
+        const float zHi = half - static_cast<float>(i) * cellSize, zLo = zHi - cellSize;
         D3DXVECTOR3 centre, extent;
-        box(r0, r1, 0, cps, &centre, &extent);
-        const int where = place(centre, extent);
-        if (where == 0)
+        box(i, j0, cps, zLo, zHi, &centre, &extent);
+        const int row = place(centre, extent);
+        if (row == 0)
             continue;
-        int first = where == 2 ? 0 : -1, last = where == 2 ? perRow - 1 : -1;
-        for (int cell = 0; where == 1 && cell < perRow; ++cell) {
-            const int c0 = cell * step;
-            box(r0, r1, c0, std::min(c0 + step, cps), &centre, &extent);
+        int first = row == 2 ? 0 : -1, last = row == 2 ? cps - 1 : -1;
+        for (int c = 0; row == 1 && c < cps; ++c) {
+            box(i, j0 + c, 1, zLo, zHi, &centre, &extent);
             if (place(centre, extent)) {
                 if (first < 0)
-                    first = cell;
-                last = cell;
+                    first = c;
+                last = c;
             }
         }
         if (first < 0)
             continue;
-        const int from = row * perRow + first, to = row * perRow + last + 1;
+        const int from = r * cps + first, to = r * cps + last + 1;
         if (runStart >= 0 && runEnd == from) {
             runEnd = to;
             continue;
@@ -484,15 +465,9 @@ void CLandscape::DrawPatchCells(const CLandscapeSector* sector, int level, float
     flush();
 }
 
-// Near the shadow focus, the cells that reach the shadow map's square: outside it the terrain casts into
-// nothing and the receiver pass multiplies by the border's black, which leaves the frame as it was.
-void CLandscape::DrawShadowSquareCells(const CLandscapeSector* sector, float lift)
-{
-    const CWorldCamera& shadow = g_Game.cameras[CGame::kShadowCamera];
-    const D3DXMATRIX m = shadow.view * shadow.projection;
-    DrawPatchCells(sector, 0, lift,
-                   [&m](const D3DXVECTOR3& c, const D3DXVECTOR3& e) { return PlaceInShadowSquare(m, c, e); });
-}
+namespace {
+
+} // namespace
 
 void CLandscape::DrawShadowMapPass()
 {

@@ -5,7 +5,6 @@
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
 #include "engine/LightManager.h"
-#include "engine/PassFlags.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "tests/SampleData.h"
@@ -15,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -143,55 +141,6 @@ TEST_F(LandscapeGl, RouteMarkersShowOnTheLaneAhead)
     g_Landscape.routeMarkersOn = 0;
     EXPECT_GT(count(frame, red), 10);
     EXPECT_GT(count(frame, yellow), 3);
-}
-
-// Cells out of the camera's view are left out of the patches; the frame must be the one drawn with whole
-// patches, in the main pass and in the reduced reflection and cube-map passes, wherever the camera looks.
-TEST_F(LandscapeGl, PatchesLeaveOutOnlyCellsOutOfView)
-{
-    struct View {
-        D3DXVECTOR3 eye, at;
-    };
-    const View views[] = {
-        {{225, 20, -740}, {225, 20, -700}},  // the start: along the street
-        {{225, 20, -740}, {265, 18, -740}},  // across it, low
-        {{230, 120, -700}, {250, 0, -640}},  // from high up, steeply down
-        {{225, 22, -740}, {185, 23, -780}},  // back over the shoulder
-    };
-    const auto triangles = [] {
-        int n = 0;
-        for (std::int32_t c : g_Render.triangleCount)
-            n += c;
-        return n;
-    };
-    for (const View& v : views) {
-        camera_.SetEyeAtUp(v.eye, v.at, D3DXVECTOR3(0, 1, 0));
-        g_Landscape.UpdateVisibility();
-        for (std::int32_t* pass : {static_cast<std::int32_t*>(nullptr), &g_WaterPass, &g_CubeMapPass}) {
-            if (pass)
-                *pass = 1;
-            std::fill(std::begin(g_Render.triangleCount), std::end(g_Render.triangleCount), 0);
-            g_Landscape.cellCulling = 0;
-            const std::vector<Pixel> whole = Frame();
-            const int wholeTriangles = triangles();
-            std::fill(std::begin(g_Render.triangleCount), std::end(g_Render.triangleCount), 0);
-            g_Landscape.cellCulling = 1;
-            const std::vector<Pixel> culled = Frame();
-            const int culledTriangles = triangles();
-            if (pass)
-                *pass = 0;
-            const char* name = !pass ? "main" : pass == &g_WaterPass ? "reflection" : "cube map";
-            ASSERT_EQ(whole.size(), culled.size());
-            int differing = 0, drawn = 0;
-            for (std::size_t i = 0; i < whole.size(); ++i) {
-                differing += whole[i].r != culled[i].r || whole[i].g != culled[i].g || whole[i].b != culled[i].b;
-                drawn += !IsClear(whole[i]);
-            }
-            EXPECT_EQ(differing, 0) << name << " pass, looking at " << v.at.x << ", " << v.at.y << ", " << v.at.z;
-            EXPECT_GT(drawn, static_cast<int>(kWidth * kHeight) / 10) << name << ": the terrain shows, view " << (&v - views);
-            EXPECT_LT(culledTriangles, wholeTriangles) << name << ": cells are left out, view " << (&v - views);
-        }
-    }
 }
 
 } // namespace

@@ -375,7 +375,7 @@ TEST_F(ScenePassesGl, TheTerrainsShadowPassesLeaveOutOnlyCellsThatChangeNothing)
     LookFrom({0, 70, -90}, {0, 20, -20});
     g_Shadows = 3;
     const auto frame = [&](int culling, std::int32_t* shadowTriangles) {
-        g_Landscape.cellCulling = culling;
+        g_Landscape.shadowCellCulling = culling;
         std::fill(std::begin(g_Render.triangleCount), std::end(g_Render.triangleCount), 0);
         Frame();
         *shadowTriangles = g_Render.triangleCount[3];
@@ -399,7 +399,7 @@ TEST_F(ScenePassesGl, TheTerrainsShadowPassesLeaveOutOnlyCellsThatChangeNothing)
         EXPECT_GT(shaded, 100) << "shadows are drawn";
         EXPECT_LT(culled, whole) << "cells are left out";
     }
-    g_Landscape.cellCulling = 1;
+    g_Landscape.shadowCellCulling = 1;
 }
 
 TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeOne)
