@@ -465,10 +465,6 @@ void CLandscape::DrawShadowSquareCells(const CLandscapeSector* sector, float lif
     flush();
 }
 
-namespace {
-
-} // namespace
-
 void CLandscape::DrawShadowMapPass()
 {
     IDirect3DDevice9* device = g_Render.device;
