@@ -144,6 +144,8 @@ bool SphereInView(const D3DXVECTOR3& centre, float radius)
 
 } // namespace
 
+bool CStaticObject::SectionsHidden() const { return SkipR(this); }
+
 void CChromeSection::Draw()
 {
     if (!parent || broken || !UsableGroup(this, kChromeGroup))

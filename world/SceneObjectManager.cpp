@@ -291,9 +291,25 @@ void CSceneObjectManager::DrawReflections(int typeMask)
 {
     if (!g_DrawStaticObjects)
         return;
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (objects[i]->typeCode & typeMask)
-            objects[i]->DrawReflections();
+    // Most objects have no chrome or glass on show. Switching on each one's lights would only leave the last
+    // one's on, so that set alone is switched on, after the walk.
+    const LightSet* left = nullptr;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CSceneObject* object = objects[i];
+        if (!(object->typeCode & typeMask))
+            continue;
+        const LightSet* set = object->ReflectionLights();
+        if (!set)
+            continue;
+        if (object->ReflectionsShown()) {
+            object->DrawReflections();
+            left = nullptr;
+        } else {
+            left = set;
+        }
+    }
+    if (left)
+        g_LightManager.ApplyLightSet(left);
 }
 
 void CSceneObjectManager::DrawSections(int typeMask)

@@ -96,6 +96,12 @@ public:
     void Draw(int group);
     void DrawReflections();
     void DrawSections();
+    // Not enabled, or not shown in this pass: no effect section of the object draws.
+    bool SectionsHidden() const;
+    // Whether DrawReflections may draw: chrome or glass, and the sections shown.
+    bool ReflectionsShown() const { return (chrome || glass) && !SectionsHidden(); }
+    // The lights DrawReflections switches on: null for the camera's own car, which it leaves alone.
+    const LightSet* ReflectionLights() const;
 
     // Diffuse and ambient white for the solid kinds, plus a glow-dependent specular for the lit ones.
     static void MakeDefaultMaterial(D3DMATERIAL9* material, std::int32_t typeCode);

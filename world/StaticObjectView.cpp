@@ -343,11 +343,17 @@ void CStaticObject::Draw(int group)
     DrawGroup(group);
 }
 
+const LightSet* CStaticObject::ReflectionLights() const
+{
+    return typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this) ? nullptr : &lightSet;
+}
+
 void CStaticObject::DrawReflections()
 {
-    if (typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this))
+    const LightSet* set = ReflectionLights();
+    if (!set)
         return;
-    g_LightManager.ApplyLightSet(&lightSet);
+    g_LightManager.ApplyLightSet(set);
     if (chrome)
         chrome->Draw();
     if (glass)
@@ -358,13 +364,16 @@ void CStaticObject::DrawSections()
 {
     if (typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this))
         return;
-    if (selfIllum)
+    // The lamps' ground patches and the cones have view tests of their own; the other sections draw only
+    // while the object is shown, and most objects are not.
+    const bool hidden = (selfIllum || lightMaps || directLights) && SectionsHidden();
+    if (selfIllum && !hidden)
         selfIllum->Draw();
-    if (lightMaps)
+    if (lightMaps && !hidden)
         lightMaps->Draw();
     if (lights)
         lights->Draw();
-    if (directLights)
+    if (directLights && !hidden)
         directLights->Draw();
     if (spots)
         spots->Draw();

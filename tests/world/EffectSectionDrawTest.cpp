@@ -370,4 +370,87 @@ TEST_F(EffectSectionDrawTest, SectionsAskingForMoreThanTheMeshHoldsDrawNothing)
     showcaseMesh->partCount[4] = 1;
 }
 
+// The reflections walk: chrome and glass on show draw, and after the walk the lights switched on are the
+// last object's, whether that object drew or not.
+TEST_F(EffectSectionDrawTest, ReflectionsLeaveTheLastObjectsLightsOn)
+{
+    AddShowcase();
+    AddLamp();
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    ASSERT_EQ(g_LightManager.Init(), 1);
+    const float colour[4] = {1, 1, 1, 1};
+    int owner = 0;
+    const D3DXVECTOR3 atShowcase(0, 5, 30), atLamp(3, 5, 20);
+    g_LightManager.AddPointLight(&atShowcase, colour, 4.0f, &owner);
+    g_LightManager.AddPointLight(&atLamp, colour, 4.0f, &owner);
+    const int showcaseLight = g_LightManager.pointLights[0], lampLight = g_LightManager.pointLights[1];
+
+    struct Case {
+        const char* what;
+        bool showcaseFirst, showcaseShown;
+    };
+    for (const Case& c : {Case{"shown, then the lamp", true, true}, Case{"hidden, then the lamp", true, false},
+                          Case{"the lamp, then shown", false, true}, Case{"the lamp, then hidden", false, false}}) {
+        SCOPED_TRACE(c.what);
+        CSceneObject *showcase = nullptr, *lamp = nullptr;
+        if (c.showcaseFirst) {
+            showcase = Place("Showcase", 0, 30, 20);
+            lamp = Place("Lamp", 3, 20, 15);
+        } else {
+            lamp = Place("Lamp", 3, 20, 15);
+            showcase = Place("Showcase", 0, 30, 20);
+        }
+        ASSERT_NE(showcase, nullptr);
+        ASSERT_NE(lamp, nullptr);
+        g_LightManager.GetNearbyLights(&atShowcase, 1.0f, &showcase->lightSet);
+        g_LightManager.GetNearbyLights(&atLamp, 1.0f, &lamp->lightSet);
+        ASSERT_EQ(showcase->lightSet.pointCount, 1);
+        ASSERT_EQ(lamp->lightSet.pointCount, 1);
+        showcase->visible = c.showcaseShown;
+
+        const Drawn drawn = Measure([] { g_SceneObjectManager.DrawReflections(GTYPE_BUILDING | GTYPE_LAMPPOST); });
+        EXPECT_EQ(drawn.triangles > 0, c.showcaseShown);
+        const bool showcaseLast = !c.showcaseFirst;
+        EXPECT_EQ(g_LightManager.lights[showcaseLight].enabled, showcaseLast ? 1 : 0);
+        EXPECT_EQ(g_LightManager.lights[lampLight].enabled, showcaseLast ? 0 : 1);
+        g_SceneObjectManager.DeleteAll();
+    }
+    g_LightManager.Release();
+}
+
+// A hidden object's sections draw nothing but what has a view test of its own: the lamp's ground patch and
+// the cones.
+TEST_F(EffectSectionDrawTest, HiddenObjectsDrawOnlyTheirGroundPatchesAndCones)
+{
+    AddShowcase();
+    AddLamp();
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* showcase = Place("Showcase", 0, 30, 20);
+    CSceneObject* lamp = Place("Lamp", 3, 20, 15);
+    ASSERT_NE(showcase, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    const int cones = Measure([&] { showcase->spots->Draw(); }).sprites;
+    ASSERT_GT(cones, 0);
+
+    showcase->visible = 1;
+    const Drawn shown = Measure([&] { showcase->DrawSections(); });
+    EXPECT_GT(shown.triangles, 0) << "self-illumination and light maps";
+    EXPECT_GT(shown.sprites, cones) << "the direct lights too";
+    showcase->visible = 0;
+    const Drawn hidden = Measure([&] { showcase->DrawSections(); });
+    EXPECT_EQ(hidden.triangles, 0);
+    EXPECT_EQ(hidden.sprites, cones);
+
+    lamp->visible = 1;
+    const Drawn lit = Measure([&] { lamp->DrawSections(); });
+    EXPECT_GT(lit.sprites, 0);
+    EXPECT_GT(lit.patches, 0);
+    lamp->visible = 0;
+    const Drawn dark = Measure([&] { lamp->DrawSections(); });
+    EXPECT_EQ(dark.sprites, 0);
+    EXPECT_EQ(dark.patches, lit.patches) << "the patch on the ground is in view though the post is not";
+}
+
 } // namespace
