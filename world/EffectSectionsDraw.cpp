@@ -146,6 +146,12 @@ bool SphereInView(const D3DXVECTOR3& centre, float radius)
 
 bool CStaticObject::SectionsHidden() const { return SkipR(this); }
 
+bool CStaticObject::NearShadowFocus() const
+{
+    const D3DXVECTOR3 c(centre), focus(g_Game.shadowFocus);
+    return !(GetDistance(&c, &focus) - boundRadius > kShadowReach);
+}
+
 void CChromeSection::Draw()
 {
     if (!parent || broken || !UsableGroup(this, kChromeGroup))
@@ -505,8 +511,7 @@ void CShadowSection::Draw()
     if (which < 0 || which >= mesh->partCount[kShadowGroup] ||
         static_cast<std::size_t>(which) >= mesh->meshes[kShadowGroup].size())
         return;
-    const D3DXVECTOR3 centre(parent->centre), focus(g_Game.shadowFocus);
-    if (GetDistance(&centre, &focus) - parent->boundRadius > kShadowReach)
+    if (!parent->NearShadowFocus())
         return;
     if (parent->typeCode == GTYPE_VEHICLE &&
         (parent->cameraDistance > kCarShadowDistance || SectionLinks::CarWheelsInWater(parent) > 2))

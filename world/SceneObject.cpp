@@ -506,7 +506,9 @@ void CSceneObject::Draw(int group)
 
 void CSceneObject::DrawShadowCaster()
 {
-    if (shadow)
+    // Asked here first: most objects are out of the shadow map's reach, and the section lies elsewhere in
+    // memory.
+    if (shadow && enabled && NearShadowFocus())
         shadow->Draw();
     if (!enabled || partCount == 0 || g_Shadows != kShadowsFull || !g_ShadowPass)
         return;

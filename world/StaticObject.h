@@ -102,6 +102,8 @@ public:
     bool ReflectionsShown() const { return (chrome || glass) && !SectionsHidden(); }
     // The lights DrawReflections switches on: null for the camera's own car, which it leaves alone.
     const LightSet* ReflectionLights() const;
+    // Within the shadow map's reach of its focus, where the shadow section draws.
+    bool NearShadowFocus() const;
 
     // Diffuse and ambient white for the solid kinds, plus a glow-dependent specular for the lit ones.
     static void MakeDefaultMaterial(D3DMATERIAL9* material, std::int32_t typeCode);

@@ -453,4 +453,34 @@ TEST_F(EffectSectionDrawTest, HiddenObjectsDrawOnlyTheirGroundPatchesAndCones)
     EXPECT_EQ(dark.patches, lit.patches) << "the patch on the ground is in view though the post is not";
 }
 
+// The shadow section casts within the shadow map's reach of its focus, counted from the object's bounds.
+TEST_F(EffectSectionDrawTest, ShadowCastersReachAHundredMetresFromTheFocus)
+{
+    AddShowcase();
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* showcase = Place("Showcase", 0, 30, 20);
+    ASSERT_NE(showcase, nullptr);
+    const float radius = showcase->boundRadius;
+    struct Case {
+        const char* what;
+        float focusZ;
+        int enabled;
+        bool casts;
+    } const cases[] = {
+        {"at the focus", 30.0f, 1, true},
+        {"just inside the reach", 30.0f + 99.0f + radius, 1, true},
+        {"just beyond the reach", 30.0f + 101.0f + radius, 1, false},
+        {"disabled", 30.0f, 0, false},
+    };
+    g_ShadowPass = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Game.shadowFocus[0] = 0, g_Game.shadowFocus[1] = 0, g_Game.shadowFocus[2] = c.focusZ;
+        showcase->enabled = c.enabled;
+        EXPECT_EQ(Measure([&] { showcase->DrawShadowCaster(); }).triangles > 0, c.casts);
+    }
+    showcase->enabled = 1;
+}
+
 } // namespace
