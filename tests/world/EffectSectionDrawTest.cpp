@@ -88,6 +88,19 @@ protected:
         return o;
     }
 
+    // The showcase 30 m and the lamp 20 m ahead of a camera 5 m up, both shown.
+    void StandShowcaseAndLamp(CSceneObject** showcase, CSceneObject** lamp)
+    {
+        AddShowcase();
+        AddLamp();
+        Mount();
+        LookFrom({0, 5, 0}, {0, 5, 100});
+        *showcase = Place("Showcase", 0, 30, 20);
+        *lamp = Place("Lamp", 3, 20, 15);
+        ASSERT_NE(*showcase, nullptr);
+        ASSERT_NE(*lamp, nullptr);
+    }
+
     struct Drawn {
         int triangles, sprites, patches;
     };
@@ -110,14 +123,8 @@ protected:
 
 TEST_F(EffectSectionDrawTest, EachPassDrawsTheSectionsItShould)
 {
-    AddShowcase();
-    AddLamp();
-    Mount();
-    LookFrom({0, 5, 0}, {0, 5, 100});
-    CSceneObject* showcase = Place("Showcase", 0, 30, 20);
-    CSceneObject* lamp = Place("Lamp", 3, 20, 15);
-    ASSERT_NE(showcase, nullptr);
-    ASSERT_NE(lamp, nullptr);
+    CSceneObject *showcase = nullptr, *lamp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StandShowcaseAndLamp(&showcase, &lamp));
     ASSERT_TRUE(showcase->chrome && showcase->glass && showcase->lightMaps && showcase->selfIllum &&
                 showcase->directLights && showcase->spots && showcase->shadow && lamp->lights);
     g_Game.shadowFocus[0] = 0, g_Game.shadowFocus[1] = 0, g_Game.shadowFocus[2] = 30;
@@ -157,14 +164,8 @@ TEST_F(EffectSectionDrawTest, EachPassDrawsTheSectionsItShould)
 
 TEST_F(EffectSectionDrawTest, DayNightDistanceAndFadeRules)
 {
-    AddShowcase();
-    AddLamp();
-    Mount();
-    LookFrom({0, 5, 0}, {0, 5, 100});
-    CSceneObject* showcase = Place("Showcase", 0, 30, 20);
-    CSceneObject* lamp = Place("Lamp", 3, 20, 15);
-    ASSERT_NE(showcase, nullptr);
-    ASSERT_NE(lamp, nullptr);
+    CSceneObject *showcase = nullptr, *lamp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StandShowcaseAndLamp(&showcase, &lamp));
     struct Case {
         const char* what;
         float night, distance, fade;
@@ -345,14 +346,8 @@ TEST_F(EffectSectionDrawTest, FullBrakeDoublesTheBrakeLampsAndSaturatesTheirRed)
 
 TEST_F(EffectSectionDrawTest, SectionsAskingForMoreThanTheMeshHoldsDrawNothing)
 {
-    AddShowcase();
-    AddLamp();
-    Mount();
-    LookFrom({0, 5, 0}, {0, 5, 100});
-    CSceneObject* showcase = Place("Showcase", 0, 30, 20);
-    CSceneObject* lamp = Place("Lamp", 3, 20, 15);
-    ASSERT_NE(showcase, nullptr);
-    ASSERT_NE(lamp, nullptr);
+    CSceneObject *showcase = nullptr, *lamp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StandShowcaseAndLamp(&showcase, &lamp));
     // Counts beyond what the record's tables hold, as a damaged record would have them.
     MeshRecord* lampMesh = lamp->mesh;
     MeshRecord* showcaseMesh = showcase->mesh;
@@ -423,14 +418,8 @@ TEST_F(EffectSectionDrawTest, ReflectionsLeaveTheLastObjectsLightsOn)
 // the cones.
 TEST_F(EffectSectionDrawTest, HiddenObjectsDrawOnlyTheirGroundPatchesAndCones)
 {
-    AddShowcase();
-    AddLamp();
-    Mount();
-    LookFrom({0, 5, 0}, {0, 5, 100});
-    CSceneObject* showcase = Place("Showcase", 0, 30, 20);
-    CSceneObject* lamp = Place("Lamp", 3, 20, 15);
-    ASSERT_NE(showcase, nullptr);
-    ASSERT_NE(lamp, nullptr);
+    CSceneObject *showcase = nullptr, *lamp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StandShowcaseAndLamp(&showcase, &lamp));
     const int cones = Measure([&] { showcase->spots->Draw(); }).sprites;
     ASSERT_GT(cones, 0);
 
