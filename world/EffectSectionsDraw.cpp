@@ -60,7 +60,7 @@ bool SkipR(const CStaticObject* p)
     return !p->visible;
 }
 
-bool SkipO(const CStaticObject* p) { return p->typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(p); }
+bool SkipO(const CStaticObject* p) { return p->IsCameraCar(); }
 
 bool SkipC(const CStaticObject* p, float d) { return p->typeCode == GTYPE_VEHICLE && p->cameraDistance > kCarShareOfView * d; }
 

@@ -296,16 +296,13 @@ void CSceneObjectManager::DrawReflections(int typeMask)
     const LightSet* left = nullptr;
     for (std::uint32_t i = 0; i < count; ++i) {
         CSceneObject* object = objects[i];
-        if (!(object->typeCode & typeMask))
-            continue;
-        const LightSet* set = object->ReflectionLights();
-        if (!set)
+        if (!(object->typeCode & typeMask) || object->IsCameraCar())
             continue;
         if (object->ReflectionsShown()) {
             object->DrawReflections();
             left = nullptr;
         } else {
-            left = set;
+            left = &object->lightSet;
         }
     }
     if (left)

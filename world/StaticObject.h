@@ -100,8 +100,8 @@ public:
     bool SectionsHidden() const;
     // Whether DrawReflections may draw: chrome or glass, and the sections shown.
     bool ReflectionsShown() const { return (chrome || glass) && !SectionsHidden(); }
-    // The lights DrawReflections switches on: null for the camera's own car, which it leaves alone.
-    const LightSet* ReflectionLights() const;
+    // The car the camera follows, whose reflections and sections are not drawn from inside it.
+    bool IsCameraCar() const;
     // Within the shadow map's reach of its focus, where the shadow section draws.
     bool NearShadowFocus() const;
 

@@ -343,17 +343,13 @@ void CStaticObject::Draw(int group)
     DrawGroup(group);
 }
 
-const LightSet* CStaticObject::ReflectionLights() const
-{
-    return typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this) ? nullptr : &lightSet;
-}
+bool CStaticObject::IsCameraCar() const { return typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this); }
 
 void CStaticObject::DrawReflections()
 {
-    const LightSet* set = ReflectionLights();
-    if (!set)
+    if (IsCameraCar())
         return;
-    g_LightManager.ApplyLightSet(set);
+    g_LightManager.ApplyLightSet(&lightSet);
     if (chrome)
         chrome->Draw();
     if (glass)
@@ -362,7 +358,7 @@ void CStaticObject::DrawReflections()
 
 void CStaticObject::DrawSections()
 {
-    if (typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this))
+    if (IsCameraCar())
         return;
     // The lamps' ground patches and the cones have view tests of their own; the other sections draw only
     // while the object is shown, and most objects are not.
