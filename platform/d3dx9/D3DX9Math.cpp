@@ -228,16 +228,6 @@ D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* pOut, float width, float height, float
     return pOut;
 }
 
-float D3DXVec3Length(const D3DXVECTOR3* pV) { return std::sqrt(Dot(*pV, *pV)); }
-float D3DXVec3LengthSq(const D3DXVECTOR3* pV) { return Dot(*pV, *pV); }
-float D3DXVec3Dot(const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2) { return Dot(*pV1, *pV2); }
-
-D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2)
-{
-    *pOut = Cross(*pV1, *pV2);
-    return pOut;
-}
-
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV)
 {
     *pOut = Normalized(*pV);

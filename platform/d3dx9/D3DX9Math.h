@@ -3,6 +3,8 @@
 
 #include "platform/d3d9/D3D9Types.h"
 
+#include <cmath>
+
 struct D3DXVECTOR2 {
     float x = 0.0f, y = 0.0f;
     D3DXVECTOR2() = default;
@@ -151,10 +153,21 @@ D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* pOut, float left, float right
                                        float zNear, float zFar);
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* pOut, float width, float height, float zNear, float zFar);
 
-float D3DXVec3Length(const D3DXVECTOR3* pV);
-float D3DXVec3LengthSq(const D3DXVECTOR3* pV);
-float D3DXVec3Dot(const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2);
-D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2);
+// Inline, as the occlusion and visibility steps call them for every face and edge they look at.
+inline float D3DXVec3Dot(const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2)
+{
+    return pV1->x * pV2->x + pV1->y * pV2->y + pV1->z * pV2->z;
+}
+inline float D3DXVec3LengthSq(const D3DXVECTOR3* pV) { return D3DXVec3Dot(pV, pV); }
+inline float D3DXVec3Length(const D3DXVECTOR3* pV) { return std::sqrt(D3DXVec3Dot(pV, pV)); }
+inline D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2)
+{
+    const D3DXVECTOR3 a = *pV1, b = *pV2;
+    pOut->x = a.y * b.z - a.z * b.y;
+    pOut->y = a.z * b.x - a.x * b.z;
+    pOut->z = a.x * b.y - a.y * b.x;
+    return pOut;
+}
 // A zero-length vector normalises to the zero vector.
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV);
 D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2, float s);
