@@ -649,12 +649,12 @@ void CWorldCamera::DrawDebugInfo()
 
 int CWorldCamera::IsBoxVisible(const D3DXVECTOR3 corners[8]) const
 {
+    // A box is out when all its corners are behind one plane: one corner in front clears that plane.
     for (const D3DXPLANE& plane : planes) {
-        int behind = 0;
-        for (int i = 0; i < 8; ++i)
-            if (D3DXPlaneDotCoord(&plane, &corners[i]) < 0.0f)
-                ++behind;
-        if (behind == 8)
+        int i = 0;
+        while (i < 8 && D3DXPlaneDotCoord(&plane, &corners[i]) < 0.0f)
+            ++i;
+        if (i == 8)
             return 0;
     }
     return 1;
