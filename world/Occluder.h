@@ -23,3 +23,22 @@ extern OccluderState g_Occluder;
 
 // 1 when all eight corners are inside every current plane; 0 for null corners or no current plane.
 int IsBoxOccluded(const D3DXVECTOR3* corners);
+
+// The plane tests themselves, true with no current plane. Inline: the occlusion step runs them for every
+// pair of occluder and visible object.
+inline bool CornersInsideOccluder(const D3DXVECTOR3* corners)
+{
+    for (int p = 0; p < g_Occluder.planeCount; ++p)
+        for (int i = 0; i < 8; ++i)
+            if (D3DXPlaneDotCoord(&g_Occluder.planes[p], &corners[i]) < 0.0f)
+                return false;
+    return true;
+}
+
+inline bool SphereInsideOccluder(const D3DXVECTOR3& centre, float radius)
+{
+    for (int p = 0; p < g_Occluder.planeCount; ++p)
+        if (radius > D3DXPlaneDotCoord(&g_Occluder.planes[p], &centre))
+            return false;
+    return true;
+}

@@ -6,6 +6,7 @@
 #include "engine/LightManager.h"
 #include "engine/MathHelpers.h"
 #include "game/GameTimer.h"
+#include "world/Occluder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,28 +253,49 @@ void CSceneObjectManager::UpdateVisibility()
 void CSceneObjectManager::CullOccluded()
 {
     // Only what is visible now can occlude or be occluded: walk those in list order, not the whole list
-    // once per occluder.
-    // Their distances from the eye are taken once, not twice per occluder and object.
+    // once per occluder. What the test reads of each is copied side by side first: the objects are large
+    // and their corners are allocated apart, so reading them in place missed the cache at nearly every pair.
     const D3DXVECTOR3* eye = EyePoint();
     if (!eye)
         return; // no eye: no occluder has planes
-    static CSceneObject* seen[kMaxSceneObjects];
-    static float distance[kMaxSceneObjects];
-    std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (objects[i]->visible) {
-            const D3DXVECTOR3 c(objects[i]->centre);
-            distance[n] = GetDistance(eye, &c);
-            seen[n++] = objects[i];
-        }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        CSceneObject* occluder = seen[i];
-        if (!occluder->visible || occluder->typeCode != GTYPE_BUILDING || !occluder->BuildOccluderPlanes())
+    struct Seen {
+        CSceneObject* object;
+        float distance; // from the eye, taken once
+        float radius;
+        D3DXVECTOR3 centre;
+        bool visible, building, box;
+        D3DXVECTOR3 corners[8];
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CSceneObject* o = objects[i];
+        if (!o->visible)
             continue;
-        // What is nearer than the occluder stays, as IsOccluded decides.
-        for (std::uint32_t j = i + 1; j < n; ++j)
-            if (seen[j]->visible && !(distance[i] > distance[j]) && seen[j]->IsInsideOccluderPlanes())
-                seen[j]->visible = 0;
+        Seen& s = seen.emplace_back();
+        s.object = o;
+        s.centre = D3DXVECTOR3(o->centre);
+        s.distance = GetDistance(eye, &s.centre);
+        s.radius = o->boundRadius;
+        s.visible = true;
+        s.building = o->typeCode == GTYPE_BUILDING;
+        s.box = o->boxCorners != nullptr;
+        if (s.box)
+            std::memcpy(s.corners, o->boxCorners, sizeof s.corners);
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Seen& occluder = seen[i];
+        if (!occluder.visible || !occluder.building || !occluder.object->BuildOccluderPlanes())
+            continue;
+        // What is nearer than the occluder stays, as IsOccluded decides; the plane half is the object's own.
+        for (std::size_t j = i + 1; j < seen.size(); ++j) {
+            Seen& s = seen[j];
+            if (s.visible && !(occluder.distance > s.distance) &&
+                (s.box ? CornersInsideOccluder(s.corners) : SphereInsideOccluder(s.centre, s.radius))) {
+                s.visible = false;
+                s.object->visible = 0;
+            }
+        }
         CullOthersOccluded();
     }
 }

@@ -188,18 +188,8 @@ int CStaticObject::IsOccluded() const
 
 int CStaticObject::IsInsideOccluderPlanes() const
 {
-    const D3DXVECTOR3 own(centre);
-    for (int p = 0; p < g_Occluder.planeCount; ++p) {
-        const D3DXPLANE& plane = g_Occluder.planes[p];
-        if (boxCorners) {
-            for (int i = 0; i < 8; ++i)
-                if (D3DXPlaneDotCoord(&plane, &boxCorners[i]) < 0.0f)
-                    return 0;
-        } else if (boundRadius > D3DXPlaneDotCoord(&plane, &own)) {
-            return 0;
-        }
-    }
-    return 1;
+    return (boxCorners ? CornersInsideOccluder(boxCorners) : SphereInsideOccluder(D3DXVECTOR3(centre), boundRadius)) ? 1
+                                                                                                                     : 0;
 }
 
 int CStaticObject::ProbeBox(const float* from, const float* to) const
