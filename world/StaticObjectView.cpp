@@ -188,8 +188,8 @@ int CStaticObject::IsOccluded() const
 
 int CStaticObject::IsInsideOccluderPlanes() const
 {
-    return (boxCorners ? CornersInsideOccluder(boxCorners) : SphereInsideOccluder(D3DXVECTOR3(centre), boundRadius)) ? 1
-                                                                                                                     : 0;
+    const D3DXVECTOR3 own(centre);
+    return (boxCorners ? CornersInsideOccluder(boxCorners) : SphereInsideOccluder(own, boundRadius)) ? 1 : 0;
 }
 
 int CStaticObject::ProbeBox(const float* from, const float* to) const
