@@ -42,3 +42,9 @@ inline bool SphereInsideOccluder(const D3DXVECTOR3& centre, float radius)
             return false;
     return true;
 }
+
+// An object by its box corners when it has them, else by its sphere.
+inline bool ObjectInsideOccluder(const D3DXVECTOR3* corners, const D3DXVECTOR3& centre, float radius)
+{
+    return corners ? CornersInsideOccluder(corners) : SphereInsideOccluder(centre, radius);
+}

@@ -291,7 +291,7 @@ void CSceneObjectManager::CullOccluded()
         for (std::size_t j = i + 1; j < seen.size(); ++j) {
             Seen& s = seen[j];
             if (s.visible && !(occluder.distance > s.distance) &&
-                (s.box ? CornersInsideOccluder(s.corners) : SphereInsideOccluder(s.centre, s.radius))) {
+                ObjectInsideOccluder(s.box ? s.corners : nullptr, s.centre, s.radius)) {
                 s.visible = false;
                 s.object->visible = 0;
             }

@@ -189,7 +189,7 @@ int CStaticObject::IsOccluded() const
 int CStaticObject::IsInsideOccluderPlanes() const
 {
     const D3DXVECTOR3 own(centre);
-    return (boxCorners ? CornersInsideOccluder(boxCorners) : SphereInsideOccluder(own, boundRadius)) ? 1 : 0;
+    return ObjectInsideOccluder(boxCorners, own, boundRadius) ? 1 : 0;
 }
 
 int CStaticObject::ProbeBox(const float* from, const float* to) const
