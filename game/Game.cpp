@@ -157,6 +157,9 @@ void CGame::RunFrame()
     }
 
     if (g_InGame == 1) {
+        // The visibility step is the dearest piece of work a frame can have: streaming and the scene list's
+        // sort keep off its frame.
+        const bool visibilityFrame = periodicTimer + g_GameTimer.realFrameTime > kVisibilityPeriod;
         StepPhysics();
         if (g_PlayerCar)
             g_PlayerCar->Update();
@@ -165,16 +168,16 @@ void CGame::RunFrame()
         g_Menu.Update();
         g_Sky.Update();
         g_LightManager.Update();
-        g_Landscape.Update();
+        g_Landscape.Update(visibilityFrame);
         g_NatureManager.Update();
-        g_SceneObjectManager.Update();
+        g_SceneObjectManager.Update(visibilityFrame);
         g_VehicleManager.Update();
         g_HumanManager.Update();
         g_ParticleManager.Update();
         g_BloodManager.Update();
         g_SurfaceMarkManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
-        if (periodicTimer > kVisibilityPeriod) {
+        if (visibilityFrame) {
             periodicTimer = 0.0f;
             RunVisibilityList();
         }

@@ -85,6 +85,7 @@ public:
     CLandscapeSector* pendingSectors[kMaxLandscapeSectors] = {};
     CLandscapeSector* placingSector = nullptr; // the sector whose field is placed over frames
     std::int32_t pendingCount = 0;
+    bool streamingHeld = false; // the last frame's piece of streaming work waited for the visibility step
     // Height of the terrain vertex at each (row, column), rows of kLandscapeGridStride.
     std::unique_ptr<float[]> altitude;
     std::unique_ptr<std::uint8_t[]> waypointMap{new std::uint8_t[kLandscapeGridCells]()};
@@ -130,7 +131,9 @@ public:
     void Reset();
     int Init();
     void CreateSectors();
-    void Update();
+    // visibilityFrame: the frame also runs the visibility step, so its piece of streaming work waits a frame,
+    // unless it waited on the last frame too.
+    void Update(bool visibilityFrame = false);
     void StreamSectors(float distance);
     // Enables the nearest waiting sector and lists it in its place by distance; false when none waits.
     bool EnablePendingSector();

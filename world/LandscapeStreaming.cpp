@@ -72,6 +72,7 @@ void CLandscape::Reset()
     terrainVertexCount = waterVertexCount = 0;
     sortReference = streamReference = D3DXVECTOR3(kFarReference, kFarReference, kFarReference);
     streamCountdown = 0.0f;
+    streamingHeld = false;
     waterFrame = 0.0f;
     waterTextures = NoTextures<kWaterFrameCount>();
     surfaceTextures = NoTextures<kSurfaceCount>();
@@ -143,12 +144,13 @@ D3DXVECTOR3 CLandscape::CameraPoint() const
     return D3DXVECTOR3(x, maxHeight * 0.5f, z);
 }
 
-void CLandscape::Update()
+void CLandscape::Update(bool visibilityFrame)
 {
     if (!heightfieldBody)
         BuildHeightfield();
     // One piece of streaming work a frame: a waiting sector, else a waiting field of the nearest sector.
-    if (!EnablePendingSector())
+    streamingHeld = visibilityFrame && !streamingHeld;
+    if (!streamingHeld && !EnablePendingSector())
         PlacePendingField();
     streamCountdown -= g_GameTimer.realFrameTime;
     if (streamCountdown > 0.0f)

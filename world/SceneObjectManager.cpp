@@ -52,6 +52,7 @@ int CSceneObjectManager::Init()
     count = 0;
     traderPointCount = workShopPointCount = 0;
     sortTimer = kSortAtOnce;
+    sortHeld = false;
     shopTimer = 0.0f;
     return 1;
 }
@@ -147,19 +148,22 @@ int CSceneObjectManager::AddTraderPoint(const float* point)
     return 0;
 }
 
-void CSceneObjectManager::Update()
+void CSceneObjectManager::Update(bool visibilityFrame)
 {
     for (std::uint32_t i = 0; i < count; ++i)
         objects[i]->Update();
-    SortByDistance();
+    SortByDistance(visibilityFrame);
     CheckShops();
 }
 
 // Nearer bridges and buildings come first, which the occlusion step needs.
-void CSceneObjectManager::SortByDistance()
+void CSceneObjectManager::SortByDistance(bool visibilityFrame)
 {
     sortTimer += g_GameTimer.frameTime;
     if (sortTimer < kSortPeriod)
+        return;
+    sortHeld = visibilityFrame && !sortHeld && sortTimer < kSortAtOnce;
+    if (sortHeld)
         return;
     sortTimer = 0.0f;
     ExchangeNearLargeFirst(objects, count);
@@ -360,6 +364,7 @@ void CSceneObjectManager::DeleteAll()
     }
     count = 0;
     sortTimer = kSortAtOnce;
+    sortHeld = false;
     // The next world announces its shops again.
     traderPointCount = workShopPointCount = 0;
 }

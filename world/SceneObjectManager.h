@@ -15,6 +15,7 @@ public:
     CSceneObject* objects[kMaxSceneObjects] = {};
     std::uint32_t count = 0;
     float sortTimer = kSortAtOnce;
+    bool sortHeld = false;
     float traderPoints[kMaxShopPoints][3] = {};
     float workShopPoints[kMaxShopPoints][3] = {};
     std::uint32_t traderPointCount = 0;
@@ -41,7 +42,9 @@ public:
     int AddWorkShopPoint(const float* point);
     int AddTraderPoint(const float* point);
 
-    void Update();
+    // visibilityFrame: the frame also runs the visibility step, so a sort due waits a frame, unless it waited
+    // on the last frame too or the list was just made.
+    void Update(bool visibilityFrame = false);
     void UpdateVisibility();
     void CullOccluded();
     void DrawObjects(int typeMask);
@@ -68,7 +71,7 @@ protected:
     const D3DXVECTOR3* EyePoint() const;
 
 private:
-    void SortByDistance();
+    void SortByDistance(bool visibilityFrame);
     void CheckShops();
 };
 

@@ -3,6 +3,10 @@
 // where the player's car stands each time the game reads it.
 
 #include "actors/Vehicle.h"
+#include "engine/App.h"
+#include "game/Game.h"
+#include "world/Landscape.h"
+#include "world/SceneObjectManager.h"
 #include "tests/WholeGame.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +18,23 @@ namespace {
 
 struct CarTrack {
     int seen = 0;
+    // Frames that ran the visibility step, and those of them that also did a piece of streaming or sorted.
+    int visibilityFrames = 0, visibilityFramesStreaming = 0, visibilityFramesSorting = 0, heldElsewhere = 0;
+    std::uint32_t frame = ~0u;
     D3DXVECTOR3 first{0, 0, 0}, last{0, 0, 0};
     float lastUp = 0.0f, leastUp = 1.0f, lowest = 1e9f, topSpeed = 0.0f;
 } g_Track;
 
 std::uint32_t FrameClock()
 {
+    if (g_InGame == 1 && g_Track.frame != GetPumpedFrameCount()) { // the last frame is done
+        g_Track.frame = GetPumpedFrameCount();
+        const bool ranStep = g_Game.periodicTimer == 0.0f;
+        g_Track.visibilityFrames += ranStep;
+        g_Track.visibilityFramesStreaming += ranStep && !g_Landscape.streamingHeld;
+        g_Track.visibilityFramesSorting += ranStep && g_SceneObjectManager.sortTimer == 0.0f;
+        g_Track.heldElsewhere += !ranStep && (g_Landscape.streamingHeld || g_SceneObjectManager.sortHeld);
+    }
     if (CVehicle* car = g_PlayerCar) {
         const D3DXVECTOR3 p(car->world._41, car->world._42, car->world._43);
         if (!g_Track.seen++)
@@ -54,6 +69,11 @@ TEST_P(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
     EXPECT_GT(g_Track.lastUp, 0.99f) << "stands upright";
     EXPECT_GT(g_Track.leastUp, 0.95f);
     EXPECT_GT(g_Track.lowest, 0.3f) << "never below the ground";
+    // The visibility step has its frames to itself.
+    EXPECT_GT(g_Track.visibilityFrames, 10);
+    EXPECT_EQ(g_Track.visibilityFramesStreaming, 0);
+    EXPECT_LE(g_Track.visibilityFramesSorting, 1) << "only the new world's first sort, which never waits";
+    EXPECT_EQ(g_Track.heldElsewhere, 0);
     std::ifstream log("debug.txt");
     const std::string said{std::istreambuf_iterator<char>(log), {}};
 }

@@ -711,6 +711,26 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     ExpectSameFields(FieldPrints(), spreadPrints);
 }
 
+// A frame that also runs the visibility step leaves its piece of streaming work to the next frame, but never
+// two frames in a row: with the step on every frame, streaming still goes on every other one.
+TEST_F(CityStreaming, AVisibilityFrameHoldsTheStreamingPieceOnce)
+{
+    Step(land);
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    ASSERT_GT(land.pendingCount, 5);
+    g_GameTimer.realFrameTime = 0.001f;
+    struct Frame {
+        bool visibility, enables;
+    };
+    const Frame frames[] = {{false, true}, {true, false}, {false, true}, {true, false},
+                            {true, true},  {true, false}, {true, true},  {false, true}};
+    for (std::size_t i = 0; i < std::size(frames) && land.pendingCount > 0; ++i) {
+        const int waiting = land.pendingCount;
+        land.Update(frames[i].visibility);
+        EXPECT_EQ(land.pendingCount, frames[i].enables ? waiting - 1 : waiting) << "frame " << i;
+    }
+}
+
 // A field begun over frames and cut short, by a jump that places fields at once or by its sector leaving,
 // starts again later and comes out whole.
 TEST_F(CityStreaming, AFieldCutShortIsPlacedAgainWhole)

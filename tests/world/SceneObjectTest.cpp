@@ -165,6 +165,37 @@ TEST_F(SceneObjectManagerTest, FirstUpdateAfterClearSortsNearLargeObjectsFirst)
     m.Init();
 }
 
+// A sort that falls due on a frame that also runs the visibility step waits for the next frame, once; the first
+// sort of a new list never waits, since the occlusion step needs its near buildings first.
+TEST_F(SceneObjectManagerTest, ASortDueOnAVisibilityFrameWaitsOneFrame)
+{
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject a, b;
+    a.typeCode = b.typeCode = GTYPE_BUILDING;
+    a.centre[2] = 300.0f;
+    b.centre[2] = 50.0f;
+    CSceneObjectManager& m = g_SceneObjectManager;
+    m.Register(&a, 0);
+    m.Register(&b, 0);
+    g_GameTimer.frameTime = 0.0f;
+    m.Update(true);
+    ASSERT_EQ(m.objects[0], &b) << "the list's first sort";
+
+    // Every frame from now on brings a sort due, and the object at the back is moved nearer each time.
+    struct Frame {
+        bool visibility, sorts;
+    };
+    const Frame frames[] = {{false, true}, {true, false}, {true, true}, {true, false}, {false, true}};
+    g_GameTimer.frameTime = 1.0f;
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        CSceneObject* back = m.objects[1];
+        back->centre[2] = m.objects[0]->centre[2] - 10.0f; // the back one now nearer
+        m.Update(frames[i].visibility);
+        EXPECT_EQ(m.objects[0] == back, frames[i].sorts) << "frame " << i;
+    }
+    m.Init();
+}
+
 // The shop check with a player's car standing at distance from the entrance: the director's shop sequence
 // starts with the building.
 TEST_F(SceneObjectManagerTest, ShopCheckNeedsAStillCarAtAnEntranceNearItsBuilding)
