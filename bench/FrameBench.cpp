@@ -24,9 +24,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,45 +214,63 @@ BENCHMARK(BM_VisibilityStep)->Unit(benchmark::kMicrosecond);
 
 // Thirty seconds of game time from the new game's start with the throttle held, traffic about, at 60 game
 // frames a second: the median frame and the slowest ones, streaming included, and the frames over twice the
-// drive's median or over twice the median of the second round them. No frame should stall the drive.
-void BM_DriveFrames(benchmark::State& state)
+// drive's median or over twice the median of the frames round them. No frame should stall the drive.
+// The drive is the same every time, so it is driven several times and each frame's fastest time is kept:
+// what is left over twice the median is the game's own work, not the machine's.
+struct DriveRecord {
+    std::vector<double> us;        // each frame's time
+    std::vector<bool> visibility;  // the frame ran the visibility step
+    std::string end;               // where the car ended
+};
+
+bool DriveOnce(DriveRecord& record, std::string& error)
 {
     constexpr int kSettleFrames = 120, kDriveFrames = 1800;
     g_DriveNow = 1000;
     SetTimeSourceForTesting(&DriveClock);
+    std::srand(1); // the same draws in every drive, whatever ran before it
+
     GameAtDensestView game;
-    if (!game.Start(true)) {
-        state.SkipWithError(game.error().c_str());
-        game.Stop();
-        SetTimeSourceForTesting(nullptr);
-        return;
-    }
-    auto step = [&game](int frame) {
-        g_DriveNow += frame % 3 == 0 ? 16 : 17;
-        game.Frame();
-    };
-    for (int frame = 0; frame < kSettleFrames; ++frame)
-        step(frame);
-    // Every tenth of a second a frame also runs the visibility step over every list; the others are
-    // counted apart, so a streaming stall cannot hide among them.
-    std::vector<double> frames, plain;
-    for (auto _ : state) {
-        frames.clear();
-        plain.clear();
+    const bool started = game.Start(true);
+    if (started) {
+        auto step = [&game](int frame) {
+            g_DriveNow += frame % 3 == 0 ? 16 : 17;
+            game.Frame();
+        };
+        for (int frame = 0; frame < kSettleFrames; ++frame)
+            step(frame);
+        record.us.clear();
+        record.visibility.clear();
         game.Key(WM_KEYDOWN, VK_UP);
         for (int frame = 0; frame < kDriveFrames; ++frame) {
             const float periodic = g_Game.periodicTimer;
             const auto start = std::chrono::steady_clock::now();
             step(frame);
-            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-            frames.push_back(us);
-            if (g_Game.periodicTimer >= periodic)
-                plain.push_back(us);
+            record.us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            record.visibility.push_back(g_Game.periodicTimer < periodic);
         }
         game.Key(WM_KEYUP, VK_UP);
+        char end[64];
+        std::snprintf(end, sizeof end, "car at %.0f,%.0f, %d cars", g_PlayerCar->world._41,
+                      g_PlayerCar->world._43, g_VehicleManager.carCount);
+        record.end = end;
+    } else {
+        error = game.error();
     }
+    game.Stop();
+    SetTimeSourceForTesting(nullptr);
+    return started;
+}
+
+// The counters of one list of frame times, under a prefix.
+void CountDriveFrames(benchmark::State& state, const std::string& prefix, const DriveRecord& record)
+{
+    const std::vector<double>& frames = record.us;
+    if (frames.empty())
+        return;
     // A stall stands out from the frames round it; a dense block of the city costs more for all its frames.
-    constexpr int kAround = 30;
+    constexpr std::size_t kAround = 30;
     int overTwiceLocal = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const std::size_t from = i > kAround ? i - kAround : 0, to = std::min(frames.size(), i + kAround + 1);
@@ -256,27 +279,116 @@ void BM_DriveFrames(benchmark::State& state)
         std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2), near.end());
         overTwiceLocal += frames[i] > 2.0 * near[near.size() / 2];
     }
-    std::sort(frames.begin(), frames.end());
-    std::sort(plain.begin(), plain.end());
-    if (!frames.empty() && !plain.empty()) {
-        const double median = frames[frames.size() / 2];
-        state.counters["median_us"] = median;
-        state.counters["p99_us"] = frames[frames.size() * 99 / 100];
-        state.counters["max_us"] = frames.back();
-        state.counters["max_without_visibility_us"] = plain.back();
-        state.counters["over_twice_median"] =
-            static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 2.0 * median));
-        state.counters["over_twice_local_median"] = overTwiceLocal;
-        state.counters["over_twice_median_without_visibility"] =
-            static_cast<double>(plain.end() - std::upper_bound(plain.begin(), plain.end(), 2.0 * median));
+    std::vector<double> sorted = frames;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    int over = 0, overPlain = 0;
+    double max = 0, maxPlain = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        max = std::max(max, frames[i]);
+        over += frames[i] > 2.0 * median;
+        if (!record.visibility[i]) {
+            maxPlain = std::max(maxPlain, frames[i]);
+            overPlain += frames[i] > 2.0 * median;
+        }
     }
-    char label[64];
-    std::snprintf(label, sizeof label, "car at %.0f,%.0f, %d cars", g_PlayerCar->world._41, g_PlayerCar->world._43,
-                  g_VehicleManager.carCount);
-    state.SetLabel(label);
-    game.Stop();
-    SetTimeSourceForTesting(nullptr);
+    std::sort(sorted.begin(), sorted.end());
+    state.counters[prefix + "median_us"] = median;
+    state.counters[prefix + "p99_us"] = sorted[sorted.size() * 99 / 100];
+    state.counters[prefix + "max_us"] = max;
+    state.counters[prefix + "max_without_visibility_us"] = maxPlain;
+    state.counters[prefix + "over_twice_median"] = over;
+    state.counters[prefix + "over_twice_local_median"] = overTwiceLocal;
+    state.counters[prefix + "over_twice_median_without_visibility"] = overPlain;
 }
-BENCHMARK(BM_DriveFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One drive in a child process, so that every drive starts from the same state: a second new game in one
+// process meets its traffic otherwise. False with why when the drive could not be run.
+bool DriveInChild(DriveRecord& record, std::string& error)
+{
+    int out[2];
+    if (pipe(out) != 0) {
+        error = "no pipe";
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(out[0]);
+        close(out[1]);
+        error = "no child process";
+        return false;
+    }
+    if (child == 0) {
+        close(out[0]);
+        std::string text;
+        if (DriveOnce(record, text)) {
+            text = record.end + '\n';
+            for (std::size_t i = 0; i < record.us.size(); ++i)
+                text += std::to_string(record.us[i]) + (record.visibility[i] ? " v\n" : " -\n");
+        } else {
+            text = "! " + text + '\n';
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(out[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::istringstream in(text);
+    std::getline(in, record.end);
+    if (record.end.empty() || record.end[0] == '!') {
+        error = record.end.empty() ? "the drive stopped" : record.end.substr(2);
+        return false;
+    }
+    record.us.clear();
+    record.visibility.clear();
+    double us;
+    std::string kind;
+    while (in >> us >> kind) {
+        record.us.push_back(us);
+        record.visibility.push_back(kind == "v");
+    }
+    return true;
+}
+
+void BM_DriveFrames(benchmark::State& state)
+{
+    const int rounds = static_cast<int>(state.range(0));
+    DriveRecord first, fastest, record;
+    std::string error;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            if (!DriveInChild(record, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            if (round == 0) {
+                first = record;
+                fastest = record;
+            } else if (record.end != first.end || record.visibility != first.visibility) {
+                state.SkipWithError(("the drive went otherwise the second time: " + record.end).c_str());
+                return;
+            } else {
+                for (std::size_t i = 0; i < record.us.size(); ++i)
+                    fastest.us[i] = std::min(fastest.us[i], record.us[i]);
+            }
+        }
+    }
+    CountDriveFrames(state, "", first);
+    if (rounds > 1)
+        CountDriveFrames(state, "fastest_", fastest);
+    state.SetLabel(first.end);
+}
+BENCHMARK(BM_DriveFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5);
 
 } // namespace
