@@ -148,6 +148,9 @@ TEST_F(SceneObjectManagerTest, ShopTablesRefusePastTheirCapacity)
     EXPECT_EQ(m.traderPointCount, static_cast<std::uint32_t>(kMaxShopPoints));
 }
 
+// The first update of a new list sorts at once, even on a frame that runs the visibility step: the occlusion
+// step needs the near buildings first. A later sort that falls due on such a frame waits for the next frame,
+// but only once.
 TEST_F(SceneObjectManagerTest, FirstUpdateAfterClearSortsNearLargeObjectsFirst)
 {
     LookFrom({0, 5, 0}, {0, 5, 100});
@@ -159,29 +162,11 @@ TEST_F(SceneObjectManagerTest, FirstUpdateAfterClearSortsNearLargeObjectsFirst)
     m.Register(&far, 0);
     m.Register(&nearer, 0);
     g_GameTimer.frameTime = 0.0f;
-    m.Update();
+    m.Update(true);
     EXPECT_EQ(m.objects[0], &nearer);
     EXPECT_EQ(m.sortTimer, 0.0f);
-    m.Init();
-}
 
-// A sort that falls due on a frame that also runs the visibility step waits for the next frame, once; the first
-// sort of a new list never waits, since the occlusion step needs its near buildings first.
-TEST_F(SceneObjectManagerTest, ASortDueOnAVisibilityFrameWaitsOneFrame)
-{
-    LookFrom({0, 5, 0}, {0, 5, 100});
-    CSceneObject a, b;
-    a.typeCode = b.typeCode = GTYPE_BUILDING;
-    a.centre[2] = 300.0f;
-    b.centre[2] = 50.0f;
-    CSceneObjectManager& m = g_SceneObjectManager;
-    m.Register(&a, 0);
-    m.Register(&b, 0);
-    g_GameTimer.frameTime = 0.0f;
-    m.Update(true);
-    ASSERT_EQ(m.objects[0], &b) << "the list's first sort";
-
-    // Every frame from now on brings a sort due, and the object at the back is moved nearer each time.
+    // From here every frame brings a sort due, and the object at the back is moved nearer each time.
     struct Frame {
         bool visibility, sorts;
     };
@@ -189,7 +174,7 @@ TEST_F(SceneObjectManagerTest, ASortDueOnAVisibilityFrameWaitsOneFrame)
     g_GameTimer.frameTime = 1.0f;
     for (std::size_t i = 0; i < std::size(frames); ++i) {
         CSceneObject* back = m.objects[1];
-        back->centre[2] = m.objects[0]->centre[2] - 10.0f; // the back one now nearer
+        back->centre[2] = m.objects[0]->centre[2] - 10.0f;
         m.Update(frames[i].visibility);
         EXPECT_EQ(m.objects[0] == back, frames[i].sorts) << "frame " << i;
     }
