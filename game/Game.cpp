@@ -158,7 +158,8 @@ void CGame::RunFrame()
 
     if (g_InGame == 1) {
         // The visibility step is the dearest piece of work a frame can have: streaming and the scene list's
-        // sort keep off its frame.
+        // sort keep off the frame it is due on. The step still asks the timer at its own place, since the
+        // camera's back view can force one in between.
         const bool visibilityFrame = periodicTimer + g_GameTimer.realFrameTime > kVisibilityPeriod;
         StepPhysics();
         if (g_PlayerCar)
@@ -177,7 +178,7 @@ void CGame::RunFrame()
         g_BloodManager.Update();
         g_SurfaceMarkManager.Update();
         periodicTimer += g_GameTimer.realFrameTime;
-        if (visibilityFrame) {
+        if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
             RunVisibilityList();
         }
