@@ -280,24 +280,21 @@ void CountDriveFrames(benchmark::State& state, const std::string& prefix, const 
         overTwiceLocal += frames[i] > 2.0 * near[near.size() / 2];
     }
     std::vector<double> sorted = frames;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
-    int over = 0, overPlain = 0;
-    double max = 0, maxPlain = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        max = std::max(max, frames[i]);
-        over += frames[i] > 2.0 * median;
+    int overPlain = 0;
+    double maxPlain = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i)
         if (!record.visibility[i]) {
             maxPlain = std::max(maxPlain, frames[i]);
             overPlain += frames[i] > 2.0 * median;
         }
-    }
-    std::sort(sorted.begin(), sorted.end());
     state.counters[prefix + "median_us"] = median;
     state.counters[prefix + "p99_us"] = sorted[sorted.size() * 99 / 100];
-    state.counters[prefix + "max_us"] = max;
+    state.counters[prefix + "max_us"] = sorted.back();
     state.counters[prefix + "max_without_visibility_us"] = maxPlain;
-    state.counters[prefix + "over_twice_median"] = over;
+    state.counters[prefix + "over_twice_median"] =
+        static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 2.0 * median));
     state.counters[prefix + "over_twice_local_median"] = overTwiceLocal;
     state.counters[prefix + "over_twice_median_without_visibility"] = overPlain;
 }
