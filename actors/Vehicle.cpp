@@ -357,6 +357,7 @@ int CVehicle::CopyDeformMeshFrom(const CVehicle* prototype)
     std::memcpy(groupFirstTriangle, prototype->groupFirstTriangle, sizeof groupFirstTriangle);
     std::memcpy(groupTriangleCount, prototype->groupTriangleCount, sizeof groupTriangleCount);
     deformRecords = prototype->deformRecords;
+    deformSpares = prototype->deformSpares;
     if (!g_Render.device)
         return 1;
     const UINT vertexBytes = deformVertexCount * kDeformVertexSize, indexBytes = deformTriangleCount * 6;
@@ -376,6 +377,17 @@ void CVehicle::OwnDeformMesh()
 {
     if (!deformRecords || deformRecords.use_count() == 1)
         return;
+    DeformSpares* spares = deformSpares.get();
+    if (spares && !spares->bodies.empty() && spares->records == deformRecords &&
+        spares->vertexBuffer == deformVertexBuffer && spares->vertexCount == deformVertexCount) {
+        DeformSpares::Body body = std::move(spares->bodies.back());
+        spares->bodies.pop_back();
+        deformRecords = std::move(body.records);
+        if (deformVertexBuffer)
+            deformVertexBuffer->Release();
+        deformVertexBuffer = body.vertexBuffer;
+        return;
+    }
     std::shared_ptr<DeformVertex[]> own(new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)]);
     if (deformVertexCount)
         std::memcpy(own.get(), deformRecords.get(), deformVertexCount * sizeof(DeformVertex));
@@ -389,6 +401,64 @@ void CVehicle::OwnDeformMesh()
         CopyBufferBytes(deformVertexBuffer, copy, bytes);
     deformVertexBuffer->Release();
     deformVertexBuffer = copy;
+}
+
+DeformSpares::~DeformSpares()
+{
+    for (Body& body : bodies)
+        if (body.vertexBuffer)
+            body.vertexBuffer->Release();
+    if (vertexBuffer)
+        vertexBuffer->Release();
+}
+
+bool DeformSpares::MakeCopy(Body* body) const
+{
+    body->records.reset(new DeformVertex[std::max<std::uint32_t>(vertexCount, 1)]);
+    if (vertexCount)
+        std::memcpy(body->records.get(), records.get(), vertexCount * sizeof(DeformVertex));
+    body->vertexBuffer = nullptr;
+    if (!vertexBuffer)
+        return true;
+    const UINT bytes = vertexCount * kDeformVertexSize;
+    IDirect3DDevice9* device = g_Render.device;
+    if (!device || FAILED(device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, &body->vertexBuffer, nullptr)))
+        return false;
+    CopyBufferBytes(vertexBuffer, body->vertexBuffer, bytes);
+    return true;
+}
+
+bool DeformSpares::Take(Body body)
+{
+    if (bodies.size() >= capacity || !body.records || (vertexBuffer != nullptr) != (body.vertexBuffer != nullptr))
+        return false;
+    if (vertexCount)
+        std::memcpy(body.records.get(), records.get(), vertexCount * sizeof(DeformVertex));
+    if (vertexBuffer)
+        CopyBufferBytes(vertexBuffer, body.vertexBuffer, vertexCount * kDeformVertexSize);
+    bodies.push_back(std::move(body));
+    return true;
+}
+
+void CVehicle::PrepareDeformSpares(std::size_t count)
+{
+    if (!deformRecords || deformSpares)
+        return;
+    auto spares = std::make_shared<DeformSpares>();
+    spares->records = deformRecords;
+    spares->vertexBuffer = deformVertexBuffer;
+    if (deformVertexBuffer)
+        deformVertexBuffer->AddRef();
+    spares->vertexCount = deformVertexCount;
+    spares->capacity = count;
+    spares->bodies.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        DeformSpares::Body body;
+        if (!spares->MakeCopy(&body))
+            break;
+        spares->bodies.push_back(std::move(body));
+    }
+    deformSpares = std::move(spares);
 }
 
 // Three draws per colour even for a range of 0, which gives black.
@@ -733,6 +803,12 @@ void CVehicle::Release()
         delete wheel;
         wheel = nullptr;
     }
+    // A car's own body goes back to its model's spares, which keeps the spares' pages in use.
+    if (deformSpares && deformRecords && deformRecords.use_count() == 1 &&
+        deformVertexCount == deformSpares->vertexCount &&
+        deformSpares->Take({std::move(deformRecords), deformVertexBuffer}))
+        deformVertexBuffer = nullptr;
+    deformSpares.reset();
     deformRecords.reset();
     deformVertexCount = deformTriangleCount = 0;
     if (deformVertexBuffer) {

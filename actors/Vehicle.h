@@ -96,6 +96,31 @@ std::string GetDeformFileName(const char* modelPath);
 // 1 when the bytes are a whole, consistent Extra file; else 0 with the reason.
 int ParseDeformMesh(const std::uint8_t* bytes, std::size_t size, DeformMeshData* out, std::string* error);
 
+// Clean copies of a model's deformable body, made while the world loads. A car's first dent takes one
+// instead of copying the model's body on the frame of the crash: the copy lands on fresh pages, and here
+// their first touch cost over a millisecond for the two cars of one crash. A removed car gives its own copy
+// back, cleaned, while there is room.
+struct DeformSpares {
+    struct Body {
+        std::shared_ptr<DeformVertex[]> records;
+        IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    };
+    std::shared_ptr<DeformVertex[]> records; // the model's, which the copies are made from
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    std::uint32_t vertexCount = 0;
+    std::size_t capacity = 0;
+    std::vector<Body> bodies;
+
+    DeformSpares() = default;
+    DeformSpares(const DeformSpares&) = delete;
+    DeformSpares& operator=(const DeformSpares&) = delete;
+    ~DeformSpares();
+    // A copy of the model's body; false when no vertex buffer could be made for it.
+    bool MakeCopy(Body* body) const;
+    // The body back as the model's, kept while there is room; false when it is not kept.
+    bool Take(Body body);
+};
+
 class CVehicle : public CStaticObject {
 public:
     VehicleInfo info{};
@@ -106,6 +131,7 @@ public:
     IDirect3DVertexBuffer9* deformVertexBuffer = nullptr;
     IDirect3DIndexBuffer9* deformIndexBuffer = nullptr;
     std::shared_ptr<DeformVertex[]> deformRecords;
+    std::shared_ptr<DeformSpares> deformSpares; // the model's, shared by its prototype and its cars
     std::uint32_t deformVertexCount = 0;
     std::uint32_t deformTriangleCount = 0;
     std::uint32_t groupVertexStart[kDamageGroupCount] = {};
@@ -271,6 +297,8 @@ public:
     int HasDeformMesh() const { return deformRecords != nullptr; }
     // Copies a deformable body shared with another car into this car's own, once; nothing when it is its own.
     void OwnDeformMesh();
+    // On a prototype: makes count spare copies of its deformable body for its cars' first dents.
+    void PrepareDeformSpares(std::size_t count);
     // The car record behind a physics owner, or null: only a car points vehicleName at its own name.
     static CVehicle* FromObject(CStaticObject* object);
 

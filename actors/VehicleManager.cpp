@@ -36,6 +36,9 @@ constexpr const char kScratchesTexture[] = "Data/Vehicles/Scratches.bmp";
 constexpr const char kBrokenGlassTexture[] = "Data/Vehicles/BrokenGlass.bmp";
 constexpr const char kDefaultPlayerModel[] = "Data/Vehicles/02/Main.obj";
 
+// Both cars of a crash between two of one model dent from spares; a removed dented car refills them.
+constexpr std::size_t kSpareDeformBodies = 2;
+
 constexpr float kCentreAhead = 24.0f;
 constexpr float kSpawnPeriod = 0.1f;
 constexpr float kTrafficRouteRadius = 48.0f;
@@ -89,6 +92,8 @@ int CVehicleManager::Init()
             car = nullptr; // the slot stays empty; spawns of it are dropped
         }
         prototypes[slot] = car;
+        if (car)
+            car->PrepareDeformSpares(kSpareDeformBodies);
         // Traffic and police pick any of the skins at each spawn; all of them are decoded here once.
         for (int s = 0; car && s < car->skinCount; ++s)
             kept.LoadTexture(car->skinNames[s]);

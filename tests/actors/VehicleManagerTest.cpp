@@ -275,6 +275,56 @@ TEST_F(VehicleManagerSample, PrototypesLoadOnceEach)
     EXPECT_EQ(BodyBytes(other), body);
 }
 
+// First dents take the model's spare bodies, then a copy made on the spot; each dented car has a body of its
+// own, and a removed car's body comes back as the model's, whatever dents it took away.
+TEST_F(VehicleManagerSample, FirstDentsTakeBodiesOfTheirOwnAndRemovedOnesComeBackClean)
+{
+    const CVehicle* proto = g_VehicleManager.prototypes[2];
+    ASSERT_NE(proto, nullptr);
+    ASSERT_TRUE(proto->HasDeformMesh());
+    const std::vector<std::uint8_t> body = BodyBytes(proto);
+    ASSERT_FALSE(body.empty());
+    const std::size_t recordBytes = proto->deformVertexCount * sizeof(DeformVertex);
+    const std::vector<DeformVertex> records(proto->deformRecords.get(), proto->deformRecords.get() + proto->deformVertexCount);
+
+    // One car more than the model has spares.
+    std::vector<CVehicle*> cars;
+    for (int k = 0; k < 3; ++k) {
+        cars.push_back(g_VehicleManager.AddCar(GetVehicleModelPath(2)));
+        ASSERT_NE(cars.back(), nullptr);
+    }
+    std::vector<std::vector<std::uint8_t>> dented;
+    for (CVehicle* car : cars) {
+        car->AddRandomDamage(3, 1.0f);
+        ASSERT_GT(car->GetDeformation(), 0.0f);
+        dented.push_back(BodyBytes(car));
+        EXPECT_NE(dented.back(), body);
+    }
+    for (std::size_t k = 0; k < cars.size(); ++k) {
+        EXPECT_EQ(BodyBytes(cars[k]), dented[k]) << "car " << k << " took a later car's dents";
+        for (std::size_t other = 0; other < k; ++other) {
+            EXPECT_NE(cars[k]->deformVertexBuffer, cars[other]->deformVertexBuffer) << k << " and " << other;
+            EXPECT_NE(cars[k]->deformRecords, cars[other]->deformRecords) << k << " and " << other;
+        }
+    }
+    EXPECT_EQ(BodyBytes(proto), body);
+    EXPECT_EQ(std::memcmp(proto->deformRecords.get(), records.data(), recordBytes), 0);
+
+    // Removed dented, their bodies serve the next cars' first dents, as the model's.
+    for (int k = 0; k < 2; ++k)
+        g_VehicleManager.DeleteCar(cars[k]);
+    for (int k = 0; k < 3; ++k) {
+        CVehicle* car = g_VehicleManager.AddCar(GetVehicleModelPath(2));
+        ASSERT_NE(car, nullptr);
+        car->OwnDeformMesh();
+        EXPECT_NE(car->deformVertexBuffer, proto->deformVertexBuffer) << k;
+        EXPECT_EQ(BodyBytes(car), body) << k;
+        EXPECT_EQ(std::memcmp(car->deformRecords.get(), records.data(), recordBytes), 0) << k;
+        EXPECT_EQ(car->GetDeformation(), 0.0f) << k;
+    }
+    EXPECT_EQ(BodyBytes(cars[2]), dented[2]);
+}
+
 // The bytes of a car's deformable body's indices.
 std::vector<std::uint8_t> IndexBytes(const CVehicle* car)
 {
