@@ -98,6 +98,18 @@ int CVehicleManager::Init()
         for (int s = 0; car && s < car->skinCount; ++s)
             kept.LoadTexture(car->skinNames[s]);
     }
+    // The race start markers are placed while driving: their meshes and textures are read here, once, and
+    // not on the frame a race is offered.
+    for (const char* path : {kRaceStartMarker, kTimedStartMarker}) {
+        CSceneObject marker;
+        if (marker.Load(path, -1) != -1) {
+            kept.HoldObject(&marker);
+            for (const CMeshObject* section : std::initializer_list<const CMeshObject*>{
+                     marker.chrome, marker.glass, marker.lightMaps, marker.selfIllum})
+                kept.HoldObject(section);
+        }
+        marker.Release();
+    }
     ClearRace();
     policeCount = 0;
     return 1;
