@@ -28,8 +28,13 @@ int IsBoxOccluded(const D3DXVECTOR3* corners);
 // pair of occluder and visible object.
 inline bool CornersInsideOccluder(const D3DXVECTOR3* corners)
 {
+    // One corner through every plane first: most boxes tested lie outside, and one corner nearly always
+    // shows it, where a plane that holds the whole box costs eight tests before the next plane is tried.
     for (int p = 0; p < g_Occluder.planeCount; ++p)
-        for (int i = 0; i < 8; ++i)
+        if (D3DXPlaneDotCoord(&g_Occluder.planes[p], &corners[0]) < 0.0f)
+            return false;
+    for (int p = 0; p < g_Occluder.planeCount; ++p)
+        for (int i = 1; i < 8; ++i)
             if (D3DXPlaneDotCoord(&g_Occluder.planes[p], &corners[i]) < 0.0f)
                 return false;
     return true;

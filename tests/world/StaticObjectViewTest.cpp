@@ -98,15 +98,22 @@ TEST_F(StaticObjectViewTest, ObjectsBehindAnOccluderAreCulled)
     // The same planes for boxes of the landscape.
     ASSERT_EQ(tower->BuildOccluderPlanes(), 1);
     EXPECT_EQ(g_Occluder.planeCount, 5) << "four silhouette edges of the front face and the far plane";
-    D3DXVECTOR3 corners[8];
-    const D3DXVECTOR3 lo(-2, 0, 150), size(4, 4, 4);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    TransformBoxCorners(corners, &lo, &size, &identity);
-    EXPECT_EQ(IsBoxOccluded(corners), 1);
-    const D3DXVECTOR3 aside(60, 0, 150);
-    TransformBoxCorners(corners, &aside, &size, &identity);
-    EXPECT_EQ(IsBoxOccluded(corners), 0);
+    const struct {
+        D3DXVECTOR3 lo, size;
+        int occluded;
+    } boxes[] = {
+        {{-2, 0, 150}, {4, 4, 4}, 1},
+        {{60, 0, 150}, {4, 4, 4}, 0},
+        {{-2, 0, 150}, {60, 4, 4}, 0}, // its first corner is hidden, its far side is not
+        {{-2, 0, 150}, {4, 400, 4}, 0},
+    };
+    for (const auto& box : boxes) {
+        D3DXVECTOR3 corners[8];
+        TransformBoxCorners(corners, &box.lo, &box.size, &identity);
+        EXPECT_EQ(IsBoxOccluded(corners), box.occluded) << box.lo.x << " size " << box.size.x << ", " << box.size.y;
+    }
     EXPECT_EQ(IsBoxOccluded(nullptr), 0);
 }
 
