@@ -292,6 +292,9 @@ void CountDriveFrames(benchmark::State& state, const std::string& prefix, const 
     state.counters[prefix + "median_us"] = median;
     state.counters[prefix + "p99_us"] = sorted[sorted.size() * 99 / 100];
     state.counters[prefix + "max_us"] = sorted.back();
+    // Which frame, so a stall can be looked for in a probe of that frame alone.
+    state.counters[prefix + "max_frame"] =
+        static_cast<double>(std::max_element(frames.begin(), frames.end()) - frames.begin());
     state.counters[prefix + "max_without_visibility_us"] = maxPlain;
     state.counters[prefix + "over_twice_median"] =
         static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 2.0 * median));
