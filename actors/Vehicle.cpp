@@ -78,6 +78,22 @@ void CopyBufferBytes(Buffer* from, Buffer* to, UINT bytes)
     }
 }
 
+// A copy of a deformable body; without a device, or when no vertex buffer could be made, the copy has none.
+DeformSpares::Body CopyDeformBody(const DeformVertex* records, IDirect3DVertexBuffer9* vertexBuffer,
+                                  std::uint32_t vertexCount)
+{
+    DeformSpares::Body body;
+    body.records.reset(new DeformVertex[std::max<std::uint32_t>(vertexCount, 1)]);
+    if (vertexCount)
+        std::memcpy(body.records.get(), records, vertexCount * sizeof(DeformVertex));
+    IDirect3DDevice9* device = g_Render.device;
+    const UINT bytes = vertexCount * kDeformVertexSize;
+    if (vertexBuffer && device &&
+        SUCCEEDED(device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, &body.vertexBuffer, nullptr)))
+        CopyBufferBytes(vertexBuffer, body.vertexBuffer, bytes);
+    return body;
+}
+
 btMatrix3x3 BasisFromMatrix(const D3DXMATRIX& m)
 {
     // Rows of the row-vector matrix are the basis columns.
@@ -378,29 +394,17 @@ void CVehicle::OwnDeformMesh()
     if (!deformRecords || deformRecords.use_count() == 1)
         return;
     DeformSpares* spares = deformSpares.get();
-    if (spares && !spares->bodies.empty() && spares->records == deformRecords &&
-        spares->vertexBuffer == deformVertexBuffer && spares->vertexCount == deformVertexCount) {
-        DeformSpares::Body body = std::move(spares->bodies.back());
+    DeformSpares::Body body;
+    if (spares && !spares->bodies.empty() && spares->records == deformRecords) {
+        body = std::move(spares->bodies.back());
         spares->bodies.pop_back();
-        deformRecords = std::move(body.records);
-        if (deformVertexBuffer)
-            deformVertexBuffer->Release();
-        deformVertexBuffer = body.vertexBuffer;
-        return;
+    } else {
+        body = CopyDeformBody(deformRecords.get(), deformVertexBuffer, deformVertexCount);
     }
-    std::shared_ptr<DeformVertex[]> own(new DeformVertex[std::max<std::uint32_t>(deformVertexCount, 1)]);
-    if (deformVertexCount)
-        std::memcpy(own.get(), deformRecords.get(), deformVertexCount * sizeof(DeformVertex));
-    deformRecords = std::move(own);
-    if (!deformVertexBuffer)
-        return;
-    IDirect3DVertexBuffer9* copy = nullptr;
-    const UINT bytes = deformVertexCount * kDeformVertexSize;
-    IDirect3DDevice9* device = g_Render.device;
-    if (device && SUCCEEDED(device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, &copy, nullptr)))
-        CopyBufferBytes(deformVertexBuffer, copy, bytes);
-    deformVertexBuffer->Release();
-    deformVertexBuffer = copy;
+    deformRecords = std::move(body.records);
+    if (deformVertexBuffer)
+        deformVertexBuffer->Release();
+    deformVertexBuffer = body.vertexBuffer;
 }
 
 DeformSpares::~DeformSpares()
@@ -414,23 +418,14 @@ DeformSpares::~DeformSpares()
 
 bool DeformSpares::MakeCopy(Body* body) const
 {
-    body->records.reset(new DeformVertex[std::max<std::uint32_t>(vertexCount, 1)]);
-    if (vertexCount)
-        std::memcpy(body->records.get(), records.get(), vertexCount * sizeof(DeformVertex));
-    body->vertexBuffer = nullptr;
-    if (!vertexBuffer)
-        return true;
-    const UINT bytes = vertexCount * kDeformVertexSize;
-    IDirect3DDevice9* device = g_Render.device;
-    if (!device || FAILED(device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, &body->vertexBuffer, nullptr)))
-        return false;
-    CopyBufferBytes(vertexBuffer, body->vertexBuffer, bytes);
-    return true;
+    *body = CopyDeformBody(records.get(), vertexBuffer, vertexCount);
+    return !vertexBuffer || body->vertexBuffer;
 }
 
-bool DeformSpares::Take(Body body)
+bool DeformSpares::Take(Body body, std::uint32_t bodyVertexCount)
 {
-    if (bodies.size() >= capacity || !body.records || (vertexBuffer != nullptr) != (body.vertexBuffer != nullptr))
+    if (bodies.size() >= capacity || !body.records || bodyVertexCount != vertexCount ||
+        (vertexBuffer != nullptr) != (body.vertexBuffer != nullptr))
         return false;
     if (vertexCount)
         std::memcpy(body.records.get(), records.get(), vertexCount * sizeof(DeformVertex));
@@ -804,9 +799,8 @@ void CVehicle::Release()
         wheel = nullptr;
     }
     // A car's own body goes back to its model's spares, which keeps the spares' pages in use.
-    if (deformSpares && deformRecords && deformRecords.use_count() == 1 &&
-        deformVertexCount == deformSpares->vertexCount &&
-        deformSpares->Take({std::move(deformRecords), deformVertexBuffer}))
+    if (deformSpares && deformRecords.use_count() == 1 &&
+        deformSpares->Take({std::move(deformRecords), deformVertexBuffer}, deformVertexCount))
         deformVertexBuffer = nullptr;
     deformSpares.reset();
     deformRecords.reset();

@@ -117,8 +117,9 @@ struct DeformSpares {
     ~DeformSpares();
     // A copy of the model's body; false when no vertex buffer could be made for it.
     bool MakeCopy(Body* body) const;
-    // The body back as the model's, kept while there is room; false when it is not kept.
-    bool Take(Body body);
+    // A car's own body of bodyVertexCount vertices back, as the model's, while there is room; false when it
+    // is not kept (the caller still owns its vertex buffer then).
+    bool Take(Body body, std::uint32_t bodyVertexCount);
 };
 
 class CVehicle : public CStaticObject {

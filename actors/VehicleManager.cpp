@@ -102,12 +102,8 @@ int CVehicleManager::Init()
     // not on the frame a race is offered.
     for (const char* path : {kRaceStartMarker, kTimedStartMarker}) {
         CSceneObject marker;
-        if (marker.Load(path, -1) != -1) {
-            kept.HoldObject(&marker);
-            for (const CMeshObject* section : std::initializer_list<const CMeshObject*>{
-                     marker.chrome, marker.glass, marker.lightMaps, marker.selfIllum})
-                kept.HoldObject(section);
-        }
+        if (marker.Load(path, -1) != -1)
+            KeepObjectLooks(&marker);
         marker.Release();
     }
     ClearRace();
@@ -193,12 +189,17 @@ CVehicle* CVehicleManager::AddCar(const char* modelPath)
     return car;
 }
 
+void CVehicleManager::KeepObjectLooks(const CStaticObject* object)
+{
+    kept.HoldObject(object);
+    for (const CMeshObject* section : std::initializer_list<const CMeshObject*>{object->chrome, object->glass,
+                                                                              object->lightMaps, object->selfIllum})
+        kept.HoldObject(section);
+}
+
 void CVehicleManager::KeepLooks(const CVehicle* car)
 {
-    kept.HoldObject(car);
-    for (const CMeshObject* section :
-         std::initializer_list<const CMeshObject*>{car->chrome, car->glass, car->lightMaps, car->selfIllum})
-        kept.HoldObject(section);
+    KeepObjectLooks(car);
     for (const CStaticObject* wheel : car->wheelModels)
         kept.HoldObject(wheel);
     kept.HoldTexture(car->skinTexture);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CSceneObject;
+class CStaticObject;
 
 constexpr int kMaxCars = 64;
 constexpr int kPrototypeCount = 10;
@@ -113,6 +114,8 @@ private:
     void LoadDensityMap();
     // Holds what the car's looks loaded (meshes, textures, the skin it wears) in kept.
     void KeepLooks(const CVehicle* car);
+    // The object's mesh and its sections' textures, in kept.
+    void KeepObjectLooks(const CStaticObject* object);
     void TrySpawn();
     void UpdateRaces();
     void EraseAt(int index);
