@@ -39,11 +39,10 @@ inline std::int32_t g_StaticObjectCounter = 0;
 // The light set joins the record with the scene lights.
 class CStaticObject : public CMeshObject {
 public:
-    char modelPath[kModelPathSize] = {};
+    // First, side by side, what the walks of the object lists read every frame of every object: the objects
+    // are large and lie apart, so each further cache line a walk touches is another wait on memory.
     std::int32_t classCode = 0;
     std::int32_t typeCode = 0;
-    std::int32_t id = g_StaticObjectCounter++;
-    float placement[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     float centre[3] = {0.0f, 0.0f, 0.0f};
     float cameraDistance = 0.0f;
     std::int32_t visible = 0;
@@ -51,7 +50,6 @@ public:
     std::int32_t hit = 0; // set by the contact pass when the body touched another owner
     std::int32_t enabled = 1;
     std::int32_t inWorld = 0; // 1 while the owner has the body in the physics world
-    LightSet lightSet{};
     std::int32_t lightIndex = -1;
     D3DXVECTOR3* boxCorners = nullptr; // eight world corners, bridges and buildings only; owned (new[])
     CChromeSection* chrome = nullptr;
@@ -64,6 +62,10 @@ public:
     CShadowSection* shadow = nullptr;
     btRigidBody* body = nullptr;
     float mass = 0.0f; // 0: a static body
+    std::int32_t id = g_StaticObjectCounter++;
+    char modelPath[kModelPathSize] = {};
+    float placement[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    LightSet lightSet{};
     float centroidOffset[3] = {0.0f, 0.0f, 0.0f};
     float linearVelocity[3] = {0.0f, 0.0f, 0.0f};
     float angularVelocity[3] = {0.0f, 0.0f, 0.0f};
