@@ -140,12 +140,13 @@ public:
 };
 
 struct GroundLightPatch {
+    // What each pass asks of every lamp's patch first, ahead of its vertices.
     CStaticObject* owner = nullptr;
-    GroundVertex vertices[kGroundPatchVertices] = {};
-    std::uint16_t indices[kGroundPatchIndices] = {};
+    std::int32_t built = 0;
     float halfExtent = 0.0f;
     D3DXCOLOR colour{0.0f, 0.0f, 0.0f, 1.0f};
-    std::int32_t built = 0;
+    GroundVertex vertices[kGroundPatchVertices] = {};
+    std::uint16_t indices[kGroundPatchIndices] = {};
 
     // Once: a 7 x 7 grid of cells around the owner on the terrain; only lamp posts get one.
     void Build(CStaticObject* patchOwner, const float patchColour[4]);
@@ -153,19 +154,20 @@ struct GroundLightPatch {
 };
 
 struct LightSpriteList {
+    // What every pass reads of every list before it knows whether to draw it, side by side.
     CStaticObject* owner = nullptr;
-    std::int32_t pointList = 0;
+    GroundLightPatch* groundPatch = nullptr;
     std::uint32_t count = 0; // 0 until built
-    float size[3] = {0.0f, 0.0f, 0.0f};
+    std::int32_t broken = 0;
     float (*sizes)[3] = nullptr; // per sprite; (0, 0, 0) hides one
+    LightVertex* vertices = nullptr;
+    std::uint16_t* indices = nullptr;
+    std::int32_t pointList = 0;
+    float size[3] = {0.0f, 0.0f, 0.0f};
     D3DXCOLOR colour{0.0f, 0.0f, 0.0f, 1.0f};
     float range = 0.0f; // the lamp's point light, 0 none
     float attenuation1 = 0.0f;
     float attenuation2 = 0.0f;
-    LightVertex* vertices = nullptr;
-    std::uint16_t* indices = nullptr;
-    GroundLightPatch* groundPatch = nullptr;
-    std::int32_t broken = 0;
 
     // Returns 1 when the section had no point light and its last line was the next pair's first line.
     int Load(FileHandle file, CStaticObject* owner);

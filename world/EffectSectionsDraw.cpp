@@ -287,7 +287,7 @@ void GroundLightPatch::Build(CStaticObject* patchOwner, const float patchColour[
 
 void GroundLightPatch::Draw()
 {
-    if (!built || !owner || !owner->enabled || g_CubeMapPass || g_WaterPass)
+    if (g_CubeMapPass || g_WaterPass || !built || !owner || !owner->enabled)
         return;
     const float n = Night(), fade = FadeOf(owner);
     if (owner->cameraDistance > kGroundPatchDistance || fade == 0.0f || n == 0.0f)
