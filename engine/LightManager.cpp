@@ -276,8 +276,12 @@ int CLightManager::RemovePointLight(int index)
 
 void CLightManager::GetNearbyLights(const D3DXVECTOR3* point, float radius, LightSet* out) const
 {
-    *out = {};
+    // Every object asks every frame, so the set is not cleared whole, which would write all its entries each
+    // time: entries past the count are kept zero, and only those the last fill used and this one does not
+    // are cleared after it. A set that started zero ends as a cleared and refilled one would.
+    const int before = std::clamp(out->pointCount, 0, kMaxPointLights);
     out->directionalCount = 2;
+    out->pointCount = 0;
     for (int i = 0; i < kMaxPointLights && out->pointCount < kMaxPointLights; ++i) {
         const int slot = pointLights[i];
         if (slot < 0)
@@ -301,6 +305,8 @@ void CLightManager::GetNearbyLights(const D3DXVECTOR3* point, float radius, Ligh
             e.specular[3] = l.Specular.a;
         }
     }
+    for (int k = out->pointCount; k < before; ++k)
+        out->entries[LightSet::kFirstPointEntry + k] = {};
 }
 
 void CLightManager::ApplyLightSet(const LightSet* set)

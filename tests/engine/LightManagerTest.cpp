@@ -271,8 +271,14 @@ TEST_F(LightManagerTest, NearbyLightsReachTheObjectsBounds)
     Tick();
     Tick();
     const D3DXVECTOR3 centre(0, 0, 0);
-    LightSet set;
-    std::memset(&set, 0x7f, sizeof set);
+    LightSet set{};
+    // A larger object reaches the far one too, in light order.
+    lights_.GetNearbyLights(&centre, 4.5f, &set);
+    EXPECT_EQ(set.directionalCount, 2);
+    ASSERT_EQ(set.pointCount, 2);
+    EXPECT_EQ(set.entries[2].light, lights_.pointLights[0]);
+    EXPECT_EQ(set.entries[3].light, lights_.pointLights[1]);
+    // Filled again for a smaller one: what the last fill left behind is gone, as from a cleared set.
     lights_.GetNearbyLights(&centre, 3.0f, &set);
     EXPECT_EQ(set.directionalCount, 2);
     ASSERT_EQ(set.pointCount, 1);
@@ -283,12 +289,9 @@ TEST_F(LightManagerTest, NearbyLightsReachTheObjectsBounds)
     EXPECT_FLOAT_EQ(e.diffuse[1], 0.5f);
     EXPECT_FLOAT_EQ(e.diffuse[3], 0.0f); // attenuation 1 of a point light
     EXPECT_FLOAT_EQ(e.specular[2], 0.25f);
-    EXPECT_EQ(set.entries[0].light, 0);
-    EXPECT_EQ(set.entries[3].light, 0);
-    // A larger object reaches the far one too, in light order.
-    lights_.GetNearbyLights(&centre, 4.5f, &set);
-    ASSERT_EQ(set.pointCount, 2);
-    EXPECT_EQ(set.entries[2].light, lights_.pointLights[0]);
+    const LightSetEntry none{};
+    for (int k : {0, 1, 3, 4})
+        EXPECT_EQ(std::memcmp(&set.entries[k], &none, sizeof none), 0) << "entry " << k;
 }
 
 TEST_F(LightManagerTest, ApplyLightSetSwitchesOnlyTheSetsLights)
