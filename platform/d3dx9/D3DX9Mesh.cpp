@@ -117,35 +117,81 @@ std::vector<std::uint32_t> WeldPositions(const std::uint8_t* vertices, UINT stri
             v = parent[v] = parent[parent[v]];
         return v;
     };
+    const auto join = [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t ra = find(a), rb = find(b);
+        if (ra != rb)
+            parent[std::max(ra, rb)] = std::min(ra, rb);
+    };
+    // The meshes hold each corner once per face that uses it. The copies of one point are joined first,
+    // through a table of exact positions, so that the sort and the scan below see each point once.
     std::vector<std::array<float, 3>> p(count);
-    std::vector<std::uint32_t> order;
-    order.reserve(count);
+    std::vector<std::uint32_t> points; // the first corner of each point
+    points.reserve(count);
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * static_cast<std::size_t>(count))
+        tableSize *= 2;
+    std::vector<std::uint32_t> table(tableSize, kEmpty); // entries of points
     for (std::uint32_t v = 0; v < count; ++v) {
         std::memcpy(p[v].data(), vertices + static_cast<std::size_t>(v) * stride, sizeof(float) * 3);
-        if (!std::isnan(p[v][0]) && !std::isnan(p[v][1]) && !std::isnan(p[v][2]))
-            order.push_back(v); // a corner without a position welds to nothing
+        if (!std::isfinite(p[v][0]) || !std::isfinite(p[v][1]) || !std::isfinite(p[v][2]))
+            continue; // a corner without a position (or one at infinity) welds to nothing
+        std::uint32_t hash = 2166136261u;
+        for (float c : p[v]) {
+            std::uint32_t bits = 0;
+            if (c != 0.0f) // -0 and +0 are one point
+                std::memcpy(&bits, &c, sizeof bits);
+            hash = (hash ^ bits) * 16777619u;
+            hash ^= hash >> 15;
+        }
+        for (std::size_t slot = hash & (tableSize - 1);; slot = (slot + 1) & (tableSize - 1)) {
+            if (table[slot] == kEmpty) {
+                table[slot] = static_cast<std::uint32_t>(points.size());
+                points.push_back(v);
+                break;
+            }
+            if (p[points[table[slot]]] == p[v]) {
+                join(points[table[slot]], v);
+                break;
+            }
+        }
     }
-    // By x, then y, then z. Road meshes lie on a grid, so many corners share an x: within one x the scan
-    // leaves as soon as y is too far, and goes on to the next x.
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a] < p[b]; });
-    const std::size_t n = order.size();
-    std::vector<std::size_t> runEnd(n);
-    for (std::size_t i = n; i-- > 0;)
-        runEnd[i] = i + 1 < n && p[order[i + 1]][0] == p[order[i]][0] ? runEnd[i + 1] : i + 1;
+    // By x, then y, then z. Road meshes lie on a grid, so many points share an x, and some a y as well: the
+    // scan from a point skips a run of one x once y is too far, and within a run of one x and one y it looks
+    // only at the points whose z lies near.
+    std::sort(points.begin(), points.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a] < p[b]; });
+    const std::size_t n = points.size();
+    std::vector<std::size_t> runEnd(n), groupEnd(n); // ends of the runs of one x, and of one x and y
+    for (std::size_t i = n; i-- > 0;) {
+        const bool sameX = i + 1 < n && p[points[i + 1]][0] == p[points[i]][0];
+        runEnd[i] = sameX ? runEnd[i + 1] : i + 1;
+        groupEnd[i] = sameX && p[points[i + 1]][1] == p[points[i]][1] ? groupEnd[i + 1] : i + 1;
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        const auto& a = p[order[i]];
-        for (std::size_t j = i + 1; j < n && p[order[j]][0] - a[0] <= epsilon;) {
-            const auto& b = p[order[j]];
+        const auto& a = p[points[i]];
+        for (std::size_t j = i + 1; j < n && p[points[j]][0] - a[0] <= epsilon;) {
+            const auto& b = p[points[j]];
             if (b[1] - a[1] > epsilon) {
                 j = runEnd[j]; // the rest of this x lies higher still
                 continue;
             }
-            if (std::fabs(a[1] - b[1]) <= epsilon && std::fabs(a[2] - b[2]) <= epsilon) {
-                const std::uint32_t ra = find(order[i]), rb = find(order[j]);
-                if (ra != rb)
-                    parent[std::max(ra, rb)] = std::min(ra, rb);
+            const std::size_t end = groupEnd[j];
+            if (!(std::fabs(a[1] - b[1]) <= epsilon)) {
+                j = end; // every point of this y is as far
+                continue;
             }
-            ++j;
+            // This group is sorted by z: start a little below the reach (the test below is the exact one)
+            // and stop past it.
+            const float low = a[2] - 2.0f * epsilon;
+            j = static_cast<std::size_t>(
+                std::partition_point(points.begin() + static_cast<std::ptrdiff_t>(j),
+                                     points.begin() + static_cast<std::ptrdiff_t>(end),
+                                     [&](std::uint32_t v) { return p[v][2] < low; }) -
+                points.begin());
+            for (; j < end && p[points[j]][2] - a[2] <= epsilon; ++j)
+                if (std::fabs(a[2] - p[points[j]][2]) <= epsilon)
+                    join(points[i], points[j]);
+            j = end;
         }
     }
     for (std::uint32_t v = 0; v < count; ++v)
