@@ -385,6 +385,14 @@ void BM_DriveFrames(benchmark::State& state)
         }
     }
     CountDriveFrames(state, "", first);
+    // DRIVE_FRAMES names a file for each frame's fastest time, and whether it ran the visibility step, for
+    // finding where the slow frames of a drive lie.
+    if (const char* path = std::getenv("DRIVE_FRAMES"))
+        if (FILE* f = std::fopen(path, "w")) {
+            for (std::size_t i = 0; i < fastest.us.size(); ++i)
+                std::fprintf(f, "%zu %.1f %c\n", i, fastest.us[i], fastest.visibility[i] ? 'v' : '-');
+            std::fclose(f);
+        }
     if (rounds > 1)
         CountDriveFrames(state, "fastest_", fastest);
     state.SetLabel(first.end);

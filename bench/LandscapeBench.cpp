@@ -1,6 +1,7 @@
 // The landscape: generating every sector's meshes and collision mesh of the sample city, loading and enabling
 // one sector of it, and a streaming frame while the camera drives through the city.
 
+#include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
@@ -89,6 +90,37 @@ void BM_SectorLoadAndEnable(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SectorLoadAndEnable)->Unit(benchmark::kMillisecond);
+
+// The three meshes of one sector put on the device, as its first activation does on a drive frame.
+void BM_SectorMeshUpload(benchmark::State& state)
+{
+    CityWorld world;
+    CLandscapeSector sector;
+    if (world.Ok())
+        sector.Load(11, 16); // the start camera's sector
+    if (!world.Ok() || !sector.roads.file.vertexCount) {
+        state.SkipWithError("no sample city in the game folder");
+        return;
+    }
+    std::uint32_t faces = 0;
+    for (auto _ : state) {
+        faces = 0;
+        for (SectorMeshSlot* slot : {&sector.roads, &sector.roadsSectoring, &sector.sideWalks}) {
+            IDirect3DVertexBuffer9* vertices = nullptr;
+            IDirect3DIndexBuffer9* indices = nullptr;
+            if (slot->file.vertexCount &&
+                CLandscapeSector::UploadMesh(slot->file.vertices.get(), slot->file.vertexCount,
+                                             slot->file.indices.get(), slot->file.triangleCount * 3, &vertices,
+                                             &indices))
+                faces += slot->file.triangleCount;
+            ReleaseCom(vertices);
+            ReleaseCom(indices);
+        }
+    }
+    state.counters["faces"] = faces;
+    sector.Release();
+}
+BENCHMARK(BM_SectorMeshUpload)->Unit(benchmark::kMicrosecond);
 
 // One frame of the landscape while driving north and back at 72 km/h, 60 frames a second: most frames only
 // count down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed.
