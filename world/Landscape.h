@@ -137,6 +137,8 @@ public:
     void StreamSectors(float distance);
     // Enables the nearest waiting sector and lists it in its place by distance; false when none waits.
     bool EnablePendingSector();
+    // The next waiting mesh of the nearest active sector that has one; false when none waits.
+    bool UploadPendingMesh();
     bool PlacePendingField();
     // Drops the field being placed over frames, to be placed again from its start.
     void AbandonPlacing();

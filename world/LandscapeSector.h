@@ -67,7 +67,8 @@ public:
     btRigidBody* meshBody = nullptr;
     btDefaultMotionState* meshMotion = nullptr;
     std::int32_t meshBodyInWorld = 0;
-    std::int32_t buffersUploaded = 0; // the three meshes went to the device once
+    std::int32_t buffersUploaded = 0; // the three meshes went to the device once, or wait to
+    std::uint32_t meshesPending = 0;  // the meshes (1 << roads 0, sectoring 1, sidewalks 2) that wait
     std::int32_t border = 0;          // a water-only sector beyond the map edge, owned by the active list
     D3DXVECTOR3 boxMin, boxMax;
     D3DXVECTOR3 corners[8];
@@ -82,8 +83,11 @@ public:
 
     // Streaming (world/LandscapeSectorStreaming.cpp).
     void Load(int sectorColumn, int sectorRow);
-    // laterFields: the grass, trees and stones wait for PlaceNextField on later frames.
+    // laterFields: the meshes wait for UploadNextMesh, and the grass, trees and stones for PlaceNextField, on
+    // later frames.
     void Enable(int on, int laterFields = 0);
+    // The first waiting mesh onto the device; false when none waits.
+    bool UploadNextMesh();
     // The next rows of the first waiting field kind, shown once its last row is placed; false when none
     // waits.
     bool PlaceNextField();

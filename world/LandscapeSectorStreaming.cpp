@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -202,20 +203,44 @@ bool CLandscapeSector::UploadMesh(const SectorMeshVertex* vertices, std::uint32_
     return ok;
 }
 
+bool CLandscapeSector::UploadNextMesh()
+{
+    SectorMeshSlot* const slots[] = {&roads, &roadsSectoring, &sideWalks};
+    for (std::uint32_t i = 0; i < std::size(slots); ++i) {
+        if (!(meshesPending & (1u << i)))
+            continue;
+        meshesPending &= ~(1u << i);
+        SectorMeshSlot* slot = slots[i];
+        if (slot->file.vertexCount &&
+            UploadMesh(slot->file.vertices.get(), slot->file.vertexCount, slot->file.indices.get(),
+                       slot->file.triangleCount * 3, &slot->vertexBuffer, &slot->indexBuffer)) {
+            slot->vertexCount = static_cast<std::int32_t>(slot->file.vertexCount);
+            slot->triangleCount = static_cast<std::int32_t>(slot->file.triangleCount);
+        }
+        slot->file.Release(); // the arrays go once they are on the device
+        return true;
+    }
+    return false;
+}
+
 void CLandscapeSector::BuildBuffers(int laterFields)
 {
     if (!buffersUploaded) {
         buffersUploaded = 1;
+        meshesPending = 0;
+        int i = 0;
         for (SectorMeshSlot* slot : {&roads, &roadsSectoring, &sideWalks}) {
-            if (slot->file.vertexCount &&
-                UploadMesh(slot->file.vertices.get(), slot->file.vertexCount, slot->file.indices.get(),
-                           slot->file.triangleCount * 3, &slot->vertexBuffer, &slot->indexBuffer)) {
-                slot->vertexCount = static_cast<std::int32_t>(slot->file.vertexCount);
-                slot->triangleCount = static_cast<std::int32_t>(slot->file.triangleCount);
-            }
-            slot->file.Release(); // the arrays go once they are on the device
+            if (slot->file.vertexCount)
+                meshesPending |= 1u << i;
+            else
+                slot->file.Release();
+            ++i;
         }
     }
+    // Each mesh costs a good part of a frame to put on the device: driving on, they go one a frame.
+    if (!laterFields)
+        while (UploadNextMesh()) {
+        }
     BuildWaterIndexList();
     if (waterIndexBuffer)
         BuildWaterPatch(kWaterPatchSide, kGridSectorWaterAlpha);
@@ -446,6 +471,7 @@ void CLandscapeSector::ReleaseOwned()
     roadsSectoring.Release();
     sideWalks.Release();
     buffersUploaded = 0;
+    meshesPending = 0;
     ReleaseCom(waterIndexBuffer);
     ReleaseCom(waterPatchBuffer);
     waterTriangleCount = 0;

@@ -148,9 +148,10 @@ void CLandscape::Update(bool visibilityFrame)
 {
     if (!heightfieldBody)
         BuildHeightfield();
-    // One piece of streaming work a frame: a waiting sector, else a waiting field of the nearest sector.
+    // One piece of streaming work a frame: a waiting sector, else a waiting mesh, else a waiting field of the
+    // nearest sector.
     streamingHeld = visibilityFrame && !streamingHeld;
-    if (!streamingHeld && !EnablePendingSector())
+    if (!streamingHeld && !EnablePendingSector() && !UploadPendingMesh())
         PlacePendingField();
     streamCountdown -= g_GameTimer.realFrameTime;
     if (streamCountdown > 0.0f)
@@ -276,6 +277,14 @@ bool CLandscape::EnablePendingSector()
         }
         return true;
     }
+    return false;
+}
+
+bool CLandscape::UploadPendingMesh()
+{
+    for (int i = 0; i < activeCount; ++i)
+        if (activeSectors[i]->meshesPending && activeSectors[i]->UploadNextMesh())
+            return true;
     return false;
 }
 

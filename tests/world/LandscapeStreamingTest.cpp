@@ -560,6 +560,35 @@ TEST_F(LandscapeFixture, SectorBoundsAndWater)
 
 namespace {
 
+// The meshes every active sector still waits to put on the device, and what each sector's three meshes hold
+// there: vertices and triangles, and the triangles' corners as drawn.
+int WaitingMeshes(const CLandscape& land)
+{
+    int n = 0;
+    for (int i = 0; i < land.activeCount; ++i)
+        n += std::popcount(land.activeSectors[i]->meshesPending);
+    return n;
+}
+std::map<int, std::vector<int>> MeshPrints(const CLandscape& land)
+{
+    std::map<int, std::vector<int>> prints;
+    for (int i = 0; i < land.activeCount; ++i) {
+        const CLandscapeSector* s = land.activeSectors[i];
+        std::vector<int>& print = prints[s->index];
+        for (const SectorMeshSlot* slot : {&s->roads, &s->roadsSectoring, &s->sideWalks}) {
+            print.push_back(slot->vertexCount);
+            print.push_back(slot->triangleCount);
+            void* data = nullptr;
+            if (slot->indexBuffer && SUCCEEDED(slot->indexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY))) {
+                const auto* indices = static_cast<const std::uint16_t*>(data);
+                print.insert(print.end(), indices, indices + slot->triangleCount * 3);
+                slot->indexBuffer->Unlock();
+            }
+        }
+    }
+    return prints;
+}
+
 // The field kinds (grass, trees, stones) every active sector still waits for, and which it has built.
 int WaitingFields(const CLandscape& land)
 {
@@ -646,9 +675,10 @@ int EnabledFields()
     return g_NatureManager.grassFieldCount[0] + g_NatureManager.treeFieldCount[0] + g_NatureManager.stoneFieldCount[0];
 }
 
-// Driving on, the sectors coming into range are enabled one a frame, nearest first, and their grass, trees and
-// stones follow a few rows of one kind a frame; after those frames the active set and its fields are the ones a
-// single step gives, placed alike whatever else draws random numbers in between.
+// Driving on, the sectors coming into range are enabled one a frame, nearest first, then their meshes go onto
+// the device one a frame, and their grass, trees and stones follow a few rows of one kind a frame; after those
+// frames the active set, its meshes and its fields are the ones a single step gives, placed alike whatever else
+// draws random numbers in between.
 TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
 {
     Step(land);
@@ -675,7 +705,15 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     EXPECT_EQ(land.pendingCount, 0);
     const std::set<CLandscapeSector*> spread = ActiveSet(land);
     EXPECT_GT(land.activeCount, startCount / 2);
+    const int meshes = WaitingMeshes(land);
+    ASSERT_GT(meshes, 1) << "the new sectors have roads to put on the device";
     const int kinds = WaitingFields(land);
+    for (int frame = 0; frame < meshes; ++frame) {
+        land.Update();
+        EXPECT_EQ(WaitingMeshes(land), meshes - frame - 1) << "one a frame, frame " << frame;
+        EXPECT_EQ(WaitingFields(land), kinds) << "the fields wait for the meshes, frame " << frame;
+    }
+    const auto spreadMeshes = MeshPrints(land);
     ASSERT_GT(kinds, 1) << "the sample city's new sectors have fields to place";
     int frames = 0;
     for (; WaitingFields(land) > 0 && frames < 10000; ++frames) {
@@ -708,7 +746,9 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     Restart();
     MoveTo(kStartEye.x, kStartEye.z + 200.0f);
     EXPECT_EQ(WaitingFields(land), 0);
+    EXPECT_EQ(WaitingMeshes(land), 0);
     ExpectSameFields(FieldPrints(), spreadPrints);
+    EXPECT_EQ(MeshPrints(land), spreadMeshes);
 }
 
 // A frame that also runs the visibility step leaves its piece of streaming work to the next frame, but never
