@@ -27,7 +27,7 @@ int ProfileNumberOfName(const char* name)
 int IsProfileCarModel(const char* path)
 {
     for (int m = 1; m <= 8; ++m) {
-        char known[32];
+        char known[40]; // room for any int, so no build warns of a cut
         std::snprintf(known, sizeof known, "Data/Vehicles/%02d/Main.obj", m);
         if (std::strcmp(path, known) == 0)
             return 1;

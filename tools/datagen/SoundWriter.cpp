@@ -22,6 +22,11 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
+void PutTag(std::vector<std::uint8_t>& out, const char* tag)
+{
+    for (; *tag; ++tag)
+        out.push_back(static_cast<std::uint8_t>(*tag));
+}
 
 // A small deterministic generator; each sound seeds its own.
 class Rng {
@@ -141,6 +146,7 @@ void MixInto(Signal& dst, const Signal& src, float at, float gain)
 Signal Voiced(float seconds, float ceiling, float tilt, const auto& frequencyAt)
 {
     Signal s = Silence(seconds);
+    std::vector<float> rolloff(1, 1.0f); // h^tilt for harmonic h, the same for every sample
     float phase = 0.0f;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) * kDt;
@@ -149,10 +155,12 @@ Signal Voiced(float seconds, float ceiling, float tilt, const auto& frequencyAt)
         phase -= std::floor(phase);
         // Harmonics fade out over the last fifth below the ceiling, so a sweep never switches one on at once.
         const int harmonics = std::max(1, static_cast<int>(ceiling / std::max(f, 1.0f)));
+        while (static_cast<int>(rolloff.size()) <= harmonics)
+            rolloff.push_back(std::pow(static_cast<float>(rolloff.size()), tilt));
         float v = 0.0f;
         for (int h = 1; h <= harmonics; ++h) {
             const float taper = h == 1 ? 1.0f : std::min(1.0f, (ceiling - f * static_cast<float>(h)) / (0.2f * ceiling));
-            v += taper * std::sin(kTwoPi * phase * static_cast<float>(h)) / std::pow(static_cast<float>(h), tilt);
+            v += taper * std::sin(kTwoPi * phase * static_cast<float>(h)) / rolloff[static_cast<std::size_t>(h)];
         }
         s[i] = v;
     }
@@ -236,9 +244,9 @@ std::vector<std::uint8_t> WriteWav(const Signal& samples, int rate, int channels
     std::vector<std::uint8_t> out;
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     out.reserve(44 + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutTag(out, "RIFF");
     PutU32(out, 36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(out, "WAVEfmt ");
     PutU32(out, 16);
     PutU16(out, 1);
     PutU16(out, static_cast<std::uint16_t>(channels));
@@ -246,7 +254,7 @@ std::vector<std::uint8_t> WriteWav(const Signal& samples, int rate, int channels
     PutU32(out, static_cast<std::uint32_t>(rate * channels * 2));
     PutU16(out, static_cast<std::uint16_t>(channels * 2));
     PutU16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutTag(out, "data");
     PutU32(out, dataBytes);
     for (float v : samples) {
         const auto q = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
