@@ -105,7 +105,7 @@ void BM_SectorMeshUpload(benchmark::State& state)
     std::uint32_t faces = 0;
     for (auto _ : state) {
         faces = 0;
-        for (SectorMeshSlot* slot : {&sector.roads, &sector.roadsSectoring, &sector.sideWalks}) {
+        for (SectorMeshSlot* slot : sector.MeshSlots()) {
             IDirect3DVertexBuffer9* vertices = nullptr;
             IDirect3DIndexBuffer9* indices = nullptr;
             if (slot->file.vertexCount &&

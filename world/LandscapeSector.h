@@ -10,6 +10,7 @@
 #include "world/LandscapeData.h"
 #include "world/SectorCollisionMesh.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     LightSet lightSet{};
     std::int32_t firstVertex = -1;
     SectorMeshSlot roads, roadsSectoring, sideWalks;
+    // The three meshes in their order, the order of the bits of meshesPending.
+    std::array<SectorMeshSlot*, 3> MeshSlots() { return {&roads, &roadsSectoring, &sideWalks}; }
+    std::array<const SectorMeshSlot*, 3> MeshSlots() const { return {&roads, &roadsSectoring, &sideWalks}; }
     IDirect3DIndexBuffer9* waterIndexBuffer = nullptr;
     IDirect3DVertexBuffer9* waterPatchBuffer = nullptr;
     std::int32_t waterTriangleCount = 0;

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -205,14 +204,13 @@ bool CLandscapeSector::UploadMesh(const SectorMeshVertex* vertices, std::uint32_
 
 bool CLandscapeSector::UploadNextMesh()
 {
-    SectorMeshSlot* const slots[] = {&roads, &roadsSectoring, &sideWalks};
-    for (std::uint32_t i = 0; i < std::size(slots); ++i) {
+    const auto slots = MeshSlots();
+    for (std::uint32_t i = 0; i < slots.size(); ++i) {
         if (!(meshesPending & (1u << i)))
             continue;
         meshesPending &= ~(1u << i);
         SectorMeshSlot* slot = slots[i];
-        if (slot->file.vertexCount &&
-            UploadMesh(slot->file.vertices.get(), slot->file.vertexCount, slot->file.indices.get(),
+        if (UploadMesh(slot->file.vertices.get(), slot->file.vertexCount, slot->file.indices.get(),
                        slot->file.triangleCount * 3, &slot->vertexBuffer, &slot->indexBuffer)) {
             slot->vertexCount = static_cast<std::int32_t>(slot->file.vertexCount);
             slot->triangleCount = static_cast<std::int32_t>(slot->file.triangleCount);
@@ -228,13 +226,12 @@ void CLandscapeSector::BuildBuffers(int laterFields)
     if (!buffersUploaded) {
         buffersUploaded = 1;
         meshesPending = 0;
-        int i = 0;
-        for (SectorMeshSlot* slot : {&roads, &roadsSectoring, &sideWalks}) {
-            if (slot->file.vertexCount)
-                meshesPending |= 1u << i;
+        const auto slots = MeshSlots();
+        for (std::uint32_t i = 0; i < slots.size(); ++i) {
+            if (slots[i]->file.vertexCount)
+                meshesPending |= 1u << i; // only a mesh with vertices waits
             else
-                slot->file.Release();
-            ++i;
+                slots[i]->file.Release();
         }
     }
     // Each mesh costs a good part of a frame to put on the device: driving on, they go one a frame.

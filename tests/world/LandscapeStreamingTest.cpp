@@ -575,7 +575,7 @@ std::map<int, std::vector<int>> MeshPrints(const CLandscape& land)
     for (int i = 0; i < land.activeCount; ++i) {
         const CLandscapeSector* s = land.activeSectors[i];
         std::vector<int>& print = prints[s->index];
-        for (const SectorMeshSlot* slot : {&s->roads, &s->roadsSectoring, &s->sideWalks}) {
+        for (const SectorMeshSlot* slot : s->MeshSlots()) {
             print.push_back(slot->vertexCount);
             print.push_back(slot->triangleCount);
             void* data = nullptr;
