@@ -1,5 +1,6 @@
 #pragma once
-// The multimedia timer: milliseconds as an unsigned 32-bit count that wraps.
+// The multimedia timer: milliseconds as an unsigned 32-bit count that wraps. While an input script plays
+// (CORVANTA_INPUT) it is the scripted frame clock: a fixed step a main-loop frame, whatever the machine.
 
 #include <cstdint>
 
