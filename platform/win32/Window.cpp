@@ -10,6 +10,7 @@
 #include "platform/timer/Timer.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -109,6 +110,25 @@ void LoadScriptOnce()
         std::fprintf(stderr, "CORVANTA_INPUT %s: %s\n", path, e.c_str());
     if (!sys.script.errors.empty())
         std::fprintf(stderr, "CORVANTA_INPUT %s: the script is refused; no scripted input is played\n", path);
+}
+
+// The memory checks read this, so their samples fall on the same frames on any machine.
+void SampleMemory(unsigned frame)
+{
+    constexpr unsigned kMemorySampleFrames = 1000;
+    const char* path = GetMemoryLogPath();
+    if (!*path || frame % kMemorySampleFrames != 0)
+        return;
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    if (FILE* out = std::fopen(path, "a")) {
+        std::fprintf(out, "frame %u: %ld kB\n", frame, resident * (sysconf(_SC_PAGESIZE) / 1024));
+        std::fclose(out);
+    }
 }
 
 void PostDueScriptMessages()
@@ -414,7 +434,7 @@ BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeFlags)
     PumpSdlEvents();
     PostDueScriptMessages();
     if (sys.queue.empty()) {
-        ++sys.frames;
+        SampleMemory(++sys.frames);
         return FALSE;
     }
     if (msg)
