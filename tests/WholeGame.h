@@ -14,6 +14,18 @@
 #include <fstream>
 #include <string>
 
+// A scripted run's clock, 16 ms a frame, through which a test looks at the game once as each frame begins (the
+// clock is read several times a frame); lastFrame keeps the frame last looked at.
+inline std::uint32_t LookOncePerFrame(unsigned* lastFrame, void (*look)(unsigned frame))
+{
+    const unsigned frame = GetPumpedFrameCount();
+    if (frame != *lastFrame) {
+        *lastFrame = frame;
+        look(frame);
+    }
+    return 100000u + frame * 16u;
+}
+
 class WholeGameRun {
 public:
     // misc: the [Misc] lines after "File manager=1", e.g. "Game menu=0\nDebug out=0\n".
