@@ -37,11 +37,17 @@ public:
                                   << misc;
     }
 
+    // Zeroed: no action left on by an earlier run in this process. Untouched: the actions as a fresh program
+    // starts with them, so whatever is on later the program itself left on.
+    enum class Actions { Zeroed, Untouched };
+
     // Only the script touches the controls; returns WinMain's exit status.
-    int Play(const std::string& script, std::uint32_t (*clock)())
+    int Play(const std::string& script, std::uint32_t (*clock)(), Actions actions = Actions::Zeroed)
     {
-        g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
-        g_ActSwitchView = g_ActBackView = 0;
+        if (actions == Actions::Zeroed) {
+            g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
+            g_ActSwitchView = g_ActBackView = 0;
+        }
         ResetWindowsForTesting();
         SetInputScriptPathForTesting(script.c_str());
         SetTimeSourceForTesting(clock);
