@@ -59,6 +59,8 @@ void Deactivate()
     g_AudioManager.PauseAll();
     g_AppActive = 0;
     g_GameTimer.Pause();
+    // Keys let go in another window never reach this one.
+    ClearBoundActions();
 }
 
 void Activate()

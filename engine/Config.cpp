@@ -282,8 +282,8 @@ int OnBoundKeyDown(int key)
 
 int OnBoundKeyUp(int key)
 {
-    if (!g_AppActive || g_Menu.shown)
-        return 0;
+    // A release counts whatever the menu or the window: the press it ends may have come before either changed,
+    // and an action left on would go on driving with its key up.
     for (int i = 0; i < kKeyBindingCount; ++i) {
         KeyBinding& b = g_KeyBindings[i];
         if (b.key == key) {
@@ -295,6 +295,14 @@ int OnBoundKeyUp(int key)
         }
     }
     return 0;
+}
+
+void ClearBoundActions()
+{
+    for (int i = 0; i < kKeyBindingCount; ++i) {
+        *g_KeyBindings[i].action = 0;
+        g_BindingPressed[i] = g_BindingReleaseLater[i] = false;
+    }
 }
 
 void ReleaseTappedBindings()

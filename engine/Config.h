@@ -48,6 +48,9 @@ int OnBoundKeyDown(int key);
 int OnBoundKeyUp(int key);
 // After a frame: the releases that waited for it.
 void ReleaseTappedBindings();
+// Every action off, with no press or release waiting: whatever was held belonged to the screen or the window
+// state that just ended.
+void ClearBoundActions();
 
 // "Distance" levels 0..2 and the view distance in metres they stand for.
 int DistanceFromLevel(int level);

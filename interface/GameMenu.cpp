@@ -167,6 +167,8 @@ void CGameMenu::Release()
 void CGameMenu::ShowMenu(int newScreen)
 {
     screenTime = 0.0f;
+    // The menu and the game take their keys apart: no action held on one side carries over to the other.
+    menu_links::ClearBoundActions();
     if (newScreen != MENU_CLOSED) {
         for (int i = 0; i < 9; ++i)
             pendingSettings[i] = *SettingGlobal(i);

@@ -116,6 +116,8 @@ void SetMusic(int on, const char* name, int looping, int volume);
 void UpdateVolumes();
 // The director's intro of a new or continued game with the player's car.
 void StartEvent(int event, CVehicle* car);
+// Every bound action off, with no press or release waiting.
+void ClearBoundActions();
 } // namespace menu_links
 
 constexpr int kEventNewGame = 10;

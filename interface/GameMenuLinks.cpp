@@ -1,11 +1,12 @@
-// The menu's calls into other components: the sounds and music of the audio manager, and the event
-// director's intros. Each is called from here only.
+// The menu's calls into other components: the sounds and music of the audio manager, the event director's
+// intros and the key bindings' actions. Each is called from here only.
 
 #include "interface/GameMenu.h"
 
 #include "actors/Vehicle.h"
 #include "audio/AudioManager.h"
 #include "audio/GameSound.h"
+#include "engine/Config.h"
 #include "game/EventDirector.h"
 
 CGameSound* menu_links::LoadSound(const char* name)
@@ -30,3 +31,5 @@ void menu_links::UpdateVolumes() { g_AudioManager.UpdateVolumes(); }
 
 // The director's intro hands the car to the player when it ends.
 void menu_links::StartEvent(int event, CVehicle* car) { g_Director.StartEvent(event, car, nullptr); }
+
+void menu_links::ClearBoundActions() { ::ClearBoundActions(); }

@@ -148,7 +148,8 @@ void CGameMenu::ShowSplash()
             g_MouseLeftDown = g_KeyEscape = g_KeySpace = g_KeyEnter = 0;
             phaseStart = timeGetTime();
             wait = 0.0f;
-            phase = kEnd; // a key skips the rest of the splash
+            // One press skips the picture to the logo, the next the logo too.
+            phase = phase == kSplashIn || phase == kSplashOut ? kLogoIn : kEnd;
         }
         float t = static_cast<float>(timeGetTime() - phaseStart) * 0.0006f;
         if (wait != 0.0f) {
@@ -193,6 +194,8 @@ void CGameMenu::ShowSplash()
             ::Release(&logo);
             ::Release(&splash);
             menu_links::SetMusic(0, nullptr, 0, 100);
+            // The presses that skipped the splash went through the key bindings too (Space is the hand brake).
+            menu_links::ClearBoundActions();
             return;
         }
         if (t >= 1.0f) {

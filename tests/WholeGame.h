@@ -14,6 +14,18 @@
 #include <fstream>
 #include <string>
 
+// A scripted run's clock, 16 ms a frame, through which a test looks at the game once as each frame begins (the
+// clock is read several times a frame); lastFrame keeps the frame last looked at.
+inline std::uint32_t LookOncePerFrame(unsigned* lastFrame, void (*look)(unsigned frame))
+{
+    const unsigned frame = GetPumpedFrameCount();
+    if (frame != *lastFrame) {
+        *lastFrame = frame;
+        look(frame);
+    }
+    return 100000u + frame * 16u;
+}
+
 class WholeGameRun {
 public:
     // misc: the [Misc] lines after "File manager=1", e.g. "Game menu=0\nDebug out=0\n".
@@ -25,11 +37,17 @@ public:
                                   << misc;
     }
 
+    // Zeroed: no action left on by an earlier run in this process. Untouched: the actions as a fresh program
+    // starts with them, so whatever is on later the program itself left on.
+    enum class Actions { Zeroed, Untouched };
+
     // Only the script touches the controls; returns WinMain's exit status.
-    int Play(const std::string& script, std::uint32_t (*clock)())
+    int Play(const std::string& script, std::uint32_t (*clock)(), Actions actions = Actions::Zeroed)
     {
-        g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
-        g_ActSwitchView = g_ActBackView = 0;
+        if (actions == Actions::Zeroed) {
+            g_ActGas = g_ActBrake = g_ActTurnLeft = g_ActTurnRight = g_ActHandBrake = g_ActReturnToRoad = 0;
+            g_ActSwitchView = g_ActBackView = 0;
+        }
         ResetWindowsForTesting();
         SetInputScriptPathForTesting(script.c_str());
         SetTimeSourceForTesting(clock);

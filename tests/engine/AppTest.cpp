@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,19 +83,74 @@ TEST(MainWindowProc, KeyFlagsAndBindings)
     }
 }
 
-TEST(MainWindowProc, ThrottleHeldAcrossTheMenuStaysSetUntilReleasedWithMenuHidden)
+// A bound key pressed in play and let go after the menu came up or the window went away: its action goes
+// off with it, and stays off once play goes on.
+TEST(KeyBindings, EveryActionGoesOffWithItsKeyWhateverTheMenuOrTheWindow)
 {
-    ResetState();
-    Send({{WM_KEYDOWN, VK_UP, 0}});
-    ReleaseTappedKeys(); // a frame
-    g_Menu.shown = 1;
-    Send({{WM_KEYUP, VK_UP, 0}});
-    EXPECT_EQ(g_ActGas, 1);
-    EXPECT_EQ(g_KeyUp, 0);
+    struct Binding {
+        int key;
+        int* action;
+    };
+    const Binding bindings[] = {
+        {VK_UP, &g_ActGas},           {VK_DOWN, &g_ActBrake},         {VK_LEFT, &g_ActTurnLeft},
+        {VK_RIGHT, &g_ActTurnRight},  {VK_SPACE, &g_ActHandBrake},    {'C', &g_ActSwitchView},
+        {'B', &g_ActBackView},        {'R', &g_ActReturnToRoad},      {'I', &g_ActDriverInfo},
+        {VK_TAB, &g_ActRacersRating},
+    };
+    struct Between {
+        const char* name;
+        int debugOut;
+        bool menuShown;
+        std::vector<Msg> messages;
+    };
+    const Between betweens[] = {
+        {"the menu shown", 0, true, {}},
+        {"the focus lost", 0, false, {{WM_KILLFOCUS, 0, 0}}},
+        {"the window deactivated", 0, false, {{WM_ACTIVATE, WA_INACTIVE, 0}}},
+        {"the developer freeze", 1, false, {{WM_KEYDOWN, VK_PAUSE, 0}}},
+    };
+    for (const Between& between : betweens)
+        for (const Binding& b : bindings) {
+            for (const bool tapped : {false, true}) {
+                SCOPED_TRACE(std::string(between.name) + ", key " + std::to_string(b.key) +
+                             (tapped ? ", pressed since the last frame" : ", held over a frame"));
+                ResetState();
+                g_DebugOut = between.debugOut;
+                Send({{WM_KEYDOWN, static_cast<WPARAM>(b.key), 0}});
+                ASSERT_EQ(*b.action, 1);
+                if (!tapped)
+                    ReleaseTappedKeys(); // a frame
+                g_Menu.shown = between.menuShown;
+                Send(between.messages);
+                Send({{WM_KEYUP, static_cast<WPARAM>(b.key), 0}});
+                ReleaseTappedKeys();
+                EXPECT_EQ(*b.action, 0);
+                g_Menu.shown = 0;
+                g_AppActive = 1;
+                ReleaseTappedKeys();
+                EXPECT_EQ(*b.action, 0) << "and play goes on without it";
+            }
+        }
     g_Menu.shown = 0;
-    Send({{WM_KEYDOWN, VK_UP, 0}, {WM_KEYUP, VK_UP, 0}});
-    ReleaseTappedKeys();
-    EXPECT_EQ(g_ActGas, 0);
+}
+
+// Leaving the window with keys down: the game gets no release for them, so nothing may stay on.
+TEST(KeyBindings, LosingTheWindowTurnsEveryActionOff)
+{
+    const Msg leaves[] = {{WM_KILLFOCUS, 0, 0}, {WM_ACTIVATE, WA_INACTIVE, 0}};
+    for (const Msg& leave : leaves) {
+        SCOPED_TRACE(leave.message);
+        ResetState();
+        Send({{WM_KEYDOWN, VK_UP, 0}, {WM_KEYDOWN, VK_LEFT, 0}, {WM_KEYDOWN, VK_SPACE, 0}});
+        ReleaseTappedKeys();
+        Send({{WM_KEYDOWN, 'C', 0}, {WM_KEYUP, 'C', 0}}); // a tap that waits for its frame
+        Send({leave});
+        for (const KeyBinding& b : g_KeyBindings)
+            EXPECT_EQ(*b.action, 0) << "key " << b.key;
+        Send({{WM_SETFOCUS, 0, 0}, {WM_KEYDOWN, 'C', 0}});
+        ReleaseTappedKeys();
+        EXPECT_EQ(g_ActSwitchView, 1) << "a new press after coming back counts, held";
+    }
 }
 
 // A key pressed and released between two frames counts for the next frame and is released after it; a key

@@ -136,15 +136,7 @@ void Play(unsigned frame)
     }
 }
 
-std::uint32_t FrameClock()
-{
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_Play.lastFrame) {
-        g_Play.lastFrame = frame;
-        Play(frame);
-    }
-    return 100000u + frame * 16u;
-}
+std::uint32_t FrameClock() { return LookOncePerFrame(&g_Play.lastFrame, &Play); }
 
 TEST(RaceGame, AnOfferedRaceIsAcceptedRacedWonAndPaid)
 {

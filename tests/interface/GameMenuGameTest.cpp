@@ -1,8 +1,10 @@
-// The whole program from its menu on the null backends: a profile named by typing, a new game with its intro
-// (the drive to the garage and the conversation, each box closed with Enter), a drive, the pause bar's save
-// and exit, and CONTINUE GAME with its short intro. The test's clock gives every frame 16 ms.
+// The whole program from its menu on the null backends: the splash skipped, a profile named by typing, a new
+// game with its intro (the drive to the garage and the conversation, each box closed with Enter), a drive, the
+// pause bar's save and exit with a steering key pressed while it fades and let go on the main screen, and
+// CONTINUE GAME with its short intro. The test's clock gives every frame 16 ms.
 
 #include "actors/Vehicle.h"
+#include "engine/Config.h"
 #include "game/EventDirector.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
@@ -33,6 +35,9 @@ struct Seen {
     int menuAgain = 0;          // frames on the main screen after the game
     int continueFrames = 0;     // frames of the continue intro
     int continued = 0;          // frames with the car in the player's hands after CONTINUE GAME
+    int leftInExit = 0;         // frames of the exit sequence that steered left (the key pressed while it fades)
+    int leftDownOnMenu = 0;     // frames of the main screen with the Left key still down
+    int actionsOnBack = 0;      // frames after CONTINUE GAME with a bound action on (must stay 0)
     unsigned lastFrame = ~0u;
 } g_Seen;
 
@@ -56,9 +61,15 @@ std::uint32_t FrameClock()
         ++g_Seen.continueFrames;
     } else if (g_Director.event == EVENT_EXIT) {
         ++g_Seen.exits;
+        g_Seen.leftInExit += g_ActTurnLeft;
     } else if (playing && car->controller == CONTROL_PLAYER) {
         if (g_Seen.continueFrames) {
             ++g_Seen.continued;
+            for (const KeyBinding& b : g_KeyBindings)
+                if (*b.action) {
+                    ++g_Seen.actionsOnBack;
+                    break;
+                }
         } else if (g_Seen.introFrames) {
             if (g_Seen.driving++ == 0) {
                 g_Seen.handedAt[0] = car->world._41;
@@ -68,21 +79,24 @@ std::uint32_t FrameClock()
                                                                    car->world._43 - g_Seen.handedAt[1]));
         }
     }
-    if (g_Menu.shown && g_Menu.screen == MENU_MAIN && g_Seen.driving)
+    if (g_Menu.shown && g_Menu.screen == MENU_MAIN && g_Seen.driving) {
         ++g_Seen.menuAgain;
+        g_Seen.leftDownOnMenu += g_KeyLeft;
+    }
     return now;
 }
 
 // The player's keys, frame by frame (16 ms a frame).
-std::string PlayerScript()
+std::string PlayerScript(const char* splashKey)
 {
     std::ostringstream s;
     const auto tap = [&](unsigned frame, const char* key) {
         s << frame << " WM_KEYDOWN " << key << "\n" << frame + 1 << " WM_KEYUP " << key << "\n";
     };
-    // Skip the splash; the name screen starts with "Player": six Backspaces, then A, n, a.
-    tap(1, "VK_ESCAPE");
-    tap(3, "VK_ESCAPE");
+    // Two presses skip the splash, the picture and then the logo; the name screen starts with "Player": six
+    // Backspaces, then A, n, a.
+    tap(1, splashKey);
+    tap(3, splashKey);
     for (unsigned f = 20; f <= 30; f += 2)
         s << f << " WM_KEYDOWN VK_BACK\n";
     s << "40 WM_CHAR 65\n42 WM_CHAR 110\n44 WM_CHAR 97\n";
@@ -102,21 +116,34 @@ std::string PlayerScript()
     tap(4880, "VK_UP");
     tap(4885, "VK_UP");
     tap(4900, "VK_RETURN");
-    // The exit fades for a second; then CONTINUE GAME is focused on the main screen.
+    // The exit fades for a second (frames 4902 to 4964), Left pressed meanwhile and let go on the main screen;
+    // then CONTINUE GAME is focused there.
+    s << "4930 WM_KEYDOWN VK_LEFT\n5000 WM_KEYUP VK_LEFT\n";
     tap(5040, "VK_RETURN");
     // Two seconds of start, five of the continue intro; then close.
     s << "5700 WM_CLOSE\n";
     return s.str();
 }
 
-TEST(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
+struct Start {
+    const char* name;
+    const char* splashKey;
+    WholeGameRun::Actions actions;
+};
+
+void PrintTo(const Start& start, std::ostream* out) { *out << start.name; }
+
+class GameMenuGame : public ::testing::TestWithParam<Start> {};
+
+TEST_P(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
 {
     namespace fs = std::filesystem;
     WholeGameRun run("Game menu=1\nDebug out=0\nDebug log=1\n");
-    std::ofstream("keys.txt") << PlayerScript();
+    std::ofstream("keys.txt") << PlayerScript(GetParam().splashKey);
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
     g_InGame = 0;
-    run.Play("keys.txt", &FrameClock);
+    g_Seen = {};
+    run.Play("keys.txt", &FrameClock, GetParam().actions);
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
 
     EXPECT_GT(g_Seen.introFrames, 60 * 10) << "the new game ran its intro";
@@ -128,6 +155,9 @@ TEST(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
     EXPECT_GT(g_Seen.menuAgain, 0) << "and returned to the menu";
     EXPECT_GT(g_Seen.continueFrames, 60 * 4) << "CONTINUE GAME ran the continue intro";
     EXPECT_GT(g_Seen.continued, 0) << "which handed the car back to the player";
+    EXPECT_GT(g_Seen.leftInExit, 0) << "Left steered while the exit faded";
+    EXPECT_GT(g_Seen.leftDownOnMenu, 0) << "and was let go on the main screen";
+    EXPECT_EQ(g_Seen.actionsOnBack, 0) << "no action was on when the car came back";
     ASSERT_TRUE(fs::exists("Save/Profile01.sav"));
     std::ifstream in("Save/Profile01.sav", std::ios::binary);
     ProfileHeader header{};
@@ -141,5 +171,12 @@ TEST(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
         std::cerr << log.rdbuf();
     }
 }
+
+// Esc with the actions zeroed first, and Space, as the README tells players, on a program as it starts: Space
+// is the hand brake too.
+INSTANTIATE_TEST_SUITE_P(SplashSkippedWith, GameMenuGame,
+                         ::testing::Values(Start{"Esc", "VK_ESCAPE", WholeGameRun::Actions::Zeroed},
+                                           Start{"Space", "VK_SPACE", WholeGameRun::Actions::Untouched}),
+                         [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
 
 } // namespace

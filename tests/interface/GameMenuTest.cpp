@@ -1,6 +1,7 @@
 // The menu driven by window messages through the window procedure: Esc per screen, the focus skipping
 // disabled entries, the volume and graphics rows, ACCEPT and CANCEL against Game.ini, the restart warning,
-// a screen with nothing to focus, and keys pressed during the start sequence.
+// a screen with nothing to focus, keys pressed during the start sequence, and the actions as the menu comes and
+// goes.
 
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -217,6 +218,30 @@ TEST_F(GameMenuTest, EnterDuringTheStartSequenceFiresNothingLater)
     g_Menu.ShowMenu(MENU_MAIN);
     Frame(0.2f);
     EXPECT_EQ(g_Menu.screen, MENU_MAIN) << "no click left over";
+}
+
+// Keys held into the menu, or actions left on when it hides: the other side starts with every action off.
+TEST_F(GameMenuTest, ShowingOrHidingTheMenuTurnsEveryActionOff)
+{
+    const int keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_SPACE, 'C', 'B', 'R', 'I', VK_TAB};
+    ReleaseTappedKeys();
+    for (int key : keys)
+        MainWindowProc(nullptr, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+    MainWindowProc(nullptr, WM_KEYUP, 'C', 0); // tapped: its release waits for a frame
+    for (const KeyBinding& b : g_KeyBindings)
+        ASSERT_EQ(*b.action, 1) << "pressed with the menu hidden, key " << b.key;
+    g_Menu.ShowMenu(MENU_MAIN);
+    for (const KeyBinding& b : g_KeyBindings)
+        EXPECT_EQ(*b.action, 0) << "shown, key " << b.key;
+
+    for (const KeyBinding& b : g_KeyBindings)
+        *b.action = 1;
+    g_Menu.ShowMenu(MENU_CLOSED);
+    for (const KeyBinding& b : g_KeyBindings)
+        EXPECT_EQ(*b.action, 0) << "hidden, key " << b.key;
+    for (int key : keys)
+        MainWindowProc(nullptr, WM_KEYUP, static_cast<WPARAM>(key), 0);
+    ReleaseTappedKeys();
 }
 
 TEST_F(GameMenuTest, UnlistedScreenChangesNothing)
