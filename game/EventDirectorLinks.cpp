@@ -331,6 +331,7 @@ void CEventDirector::StartIntro(CVehicle* car)
     car->routeCount = count;
     car->routeIndex = 0;
     car->SetAIMode(AI_TRAFFIC);
+    car->AddRandomDamage(20, 1.0f); // the crash it limps away from
     car->engineDamage = 0.5f;
     for (float& w : car->wheelDamage)
         w = 0.5f;

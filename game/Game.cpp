@@ -3,7 +3,6 @@
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
-#include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -31,6 +30,32 @@ namespace {
 constexpr float kVisibilityPeriod = 0.1f; // seconds of real time between visibility updates
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kShadowExtent = 40.0f; // half the side of the shadow camera's square view
+
+// After the picture: the cursor, the camera's fade and debug panel, the shadow-map view; then the scene ends.
+constexpr GameCall kOverlays[] = {GameCall::CursorDraw, GameCall::CameraFade, GameCall::CameraDebugInfo,
+                                  GameCall::ShadowMapView, GameCall::EndScene};
+// While a game runs. The director comes last, so a sequence started by anything before it runs its first
+// step in the same frame, and before the visibility step, so a camera it moved is culled with its new view.
+constexpr GameCall kWorldTurn[] = {GameCall::Physics,   GameCall::PlayerCar,    GameCall::Camera,
+                                   GameCall::MenuUpdate, GameCall::Sky,         GameCall::Lights,
+                                   GameCall::Landscape, GameCall::Nature,       GameCall::SceneObjects,
+                                   GameCall::Vehicles,  GameCall::Humans,       GameCall::Particles,
+                                   GameCall::Blood,     GameCall::SurfaceMarks, GameCall::Director};
+// While no game runs (the menu, or the exit sequence on its way to it).
+constexpr GameCall kMenuTurn[] = {GameCall::Camera, GameCall::MenuUpdate, GameCall::Director};
+// Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass over what they left.
+constexpr GameCall kVisibilityList[] = {GameCall::LandscapeVisibility, GameCall::SceneObjectVisibility,
+                                        GameCall::NatureVisibility,    GameCall::VehicleVisibility,
+                                        GameCall::HumanVisibility,     GameCall::CullOccluded};
+// The world's owners first (pedestrians before the bodies go: ragdoll joints hold their bodies), then the
+// director, whose sound goes with it, then every sound still playing, the camera's target, and last every
+// body left in the physics world.
+constexpr GameCall kUnloadList[] = {GameCall::ReleaseSectors,     GameCall::RemoveFields,
+                                    GameCall::RemoveVehicles,     GameCall::RemoveHumans,
+                                    GameCall::DeleteSceneObjects, GameCall::ClearParticles,
+                                    GameCall::ClearBlood,         GameCall::ClearSurfaceMarks,
+                                    GameCall::ClearDirector,      GameCall::StopSounds,
+                                    GameCall::ForgetCameraTarget, GameCall::DeleteBodies};
 } // namespace
 
 // Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
@@ -140,57 +165,38 @@ void CGame::RunFrame()
         return;
     g_GameTimer.Update();
 
-    if (g_Render.BeginScene()) {
+    if (Call(GameCall::BeginScene)) {
         // With the menu hidden the scene comes before it and the HUD after it.
-        if (!g_Menu.shown)
-            RenderScene();
-        g_Menu.Render();
-        if (!g_Menu.shown)
-            g_HUD.Render();
-        g_HUD.cursor.Draw();
-        if (currentCamera) {
-            currentCamera->UpdateFade();
-            currentCamera->DrawDebugInfo();
+        if (g_Menu.shown) {
+            Call(GameCall::MenuRender);
+        } else {
+            Call(GameCall::SceneRender);
+            Call(GameCall::MenuRender);
+            Call(GameCall::HudRender);
         }
-        DrawShadowMapView();
-        g_Render.EndScene();
+        for (GameCall c : kOverlays)
+            Call(c);
     }
 
     if (g_InGame == 1) {
         // The visibility step is the dearest piece of work a frame can have: streaming and the scene list's
         // sort keep off the frame it is due on. The step still asks the timer at its own place, since the
-        // camera's back view can force one in between.
-        const bool visibilityFrame = periodicTimer + g_GameTimer.realFrameTime > kVisibilityPeriod;
-        StepPhysics();
-        if (g_PlayerCar)
-            g_PlayerCar->Update();
-        if (currentCamera)
-            currentCamera->Update();
-        g_Menu.Update();
-        g_Sky.Update();
-        g_LightManager.Update();
-        g_Landscape.Update(visibilityFrame);
-        g_NatureManager.Update();
-        g_SceneObjectManager.Update(visibilityFrame);
-        g_VehicleManager.Update();
-        g_HumanManager.Update();
-        g_ParticleManager.Update();
-        g_BloodManager.Update();
-        g_SurfaceMarkManager.Update();
+        // camera's back view or the director can force one in between.
+        visibilityDue = periodicTimer + g_GameTimer.realFrameTime > kVisibilityPeriod;
+        for (GameCall c : kWorldTurn)
+            Call(c);
         periodicTimer += g_GameTimer.realFrameTime;
         if (periodicTimer > kVisibilityPeriod) {
             periodicTimer = 0.0f;
             RunVisibilityList();
         }
     } else {
-        if (currentCamera)
-            currentCamera->Update();
-        g_Menu.Update();
+        for (GameCall c : kMenuTurn)
+            Call(c);
     }
-    g_Director.Update();
 
-    g_Render.PresentFrame();
-    g_AudioManager.Update();
+    Call(GameCall::Present);
+    Call(GameCall::AudioUpdate);
 }
 
 void CGame::UpdatePeriodic(int force)
@@ -202,34 +208,16 @@ void CGame::UpdatePeriodic(int force)
     }
 }
 
-// Landscape, scene objects, nature, vehicles, pedestrians, then the occlusion pass.
 void CGame::RunVisibilityList()
 {
-    g_Landscape.UpdateVisibility();
-    g_SceneObjectManager.UpdateVisibility();
-    g_NatureManager.UpdateVisibility();
-    g_VehicleManager.UpdateVisibility();
-    g_HumanManager.UpdateVisibility();
-    g_SceneObjectManager.CullOccluded();
+    for (GameCall c : kVisibilityList)
+        Call(c);
 }
 
-// Order: landscape sectors, nature fields, vehicles, pedestrians, scene objects, particles, blood, surface
-// marks; the director's state; every sound; the camera's target; every body left in the physics world.
 void CGame::UnloadWorld()
 {
-    g_Landscape.ReleaseSectors();
-    g_NatureManager.RemoveAllFields();
-    g_VehicleManager.RemoveAll();
-    g_HumanManager.RemoveAll(); // before the world's bodies go: ragdoll joints hold their bodies
-    g_AudioManager.StopAll();
-    g_SceneObjectManager.DeleteAll();
-    g_Director.Clear();
-    g_ParticleManager.Clear();
-    g_BloodManager.Clear();
-    g_SurfaceMarkManager.Clear();
-    if (currentCamera)
-        currentCamera->SetTarget(nullptr);
-    DeleteCollisionObjects(0); // motion states stay with their owners
+    for (GameCall c : kUnloadList)
+        Call(c);
 }
 
 // Order: HUD, menu, menu background, lights, vehicles, pedestrians, landscape, scene objects, nature,

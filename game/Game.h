@@ -16,6 +16,24 @@ class btDefaultVehicleRaycaster;
 class CStaticObject;
 class CVehicle;
 
+// The calls a frame and a world unload make into the other components, each made through CGame::Call
+// (game/GameLinks.cpp) so that their order can be watched.
+enum class GameCall : int {
+    // drawing
+    BeginScene, MenuRender, SceneRender, HudRender, CursorDraw, CameraFade, CameraDebugInfo, ShadowMapView,
+    EndScene,
+    // the world's turn
+    Physics, PlayerCar, Camera, MenuUpdate, Sky, Lights, Landscape, Nature, SceneObjects, Vehicles, Humans,
+    Particles, Blood, SurfaceMarks, Director,
+    // the visibility list
+    LandscapeVisibility, SceneObjectVisibility, NatureVisibility, VehicleVisibility, HumanVisibility, CullOccluded,
+    // the frame's end
+    Present, AudioUpdate,
+    // world unload
+    ReleaseSectors, RemoveFields, RemoveVehicles, RemoveHumans, DeleteSceneObjects, ClearParticles, ClearBlood,
+    ClearSurfaceMarks, ClearDirector, StopSounds, ForgetCameraTarget, DeleteBodies,
+};
+
 class CGame {
 public:
     CGame() = default;
@@ -82,6 +100,10 @@ public:
     virtual void KnockDown(CStaticObject& human);
 
 protected:
+    // One call of the frame or the unload; 0 only for a BeginScene the device refused. Tests replace it with
+    // a recorder.
+    virtual int Call(GameCall call);
+
     // The draws of the scene passes (game/RenderSceneLinks.cpp): each component's draw is called from here
     // only; tests replace them with recorders.
     virtual void DrawSky();
@@ -129,6 +151,7 @@ private:
     void LeaveTarget();
 
     int substepCount = 0; // substeps of the last physics step: contacts no older are new
+    bool visibilityDue = false; // this frame ends with the visibility list
     int physicsUsers = 0; // InitPhysics calls not yet ended by ReleasePhysics
     void RunVisibilityList();
     void DeleteCollisionObjects(int withMotionStates);

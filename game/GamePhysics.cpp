@@ -161,7 +161,8 @@ void CGame::ProcessContacts()
         // The landscape is no static object: it has no flag and no codes to read.
         CStaticObject* a = IsLandscapeOwner(ownerA) ? nullptr : static_cast<CStaticObject*>(ownerA);
         CStaticObject* b = IsLandscapeOwner(ownerB) ? nullptr : static_cast<CStaticObject*>(ownerB);
-        // A pair whose boxes merely overlap has a manifold without points: that is no touch.
+        // A pair whose boxes merely overlap has a manifold without points: that is no touch. Raising hit for
+        // it would hold every car riding its wheels over a terrain sector in the physics world for good.
         const int contacts = manifold->getNumContacts();
         if (contacts == 0)
             continue;

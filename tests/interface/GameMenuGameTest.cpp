@@ -1,7 +1,7 @@
 // The whole program from its menu on the null backends: the splash skipped, a profile named by typing, a new
-// game with its intro (the drive to the garage and the conversation, each box closed with Enter), a drive, the
-// pause bar's save and exit with a steering key pressed while it fades and let go on the main screen, and
-// CONTINUE GAME with its short intro. The test's clock gives every frame 16 ms.
+// game with its intro (the crashed car's drive to the garage and the conversation, each box closed with
+// Enter), a drive, the pause bar's save and exit with a steering key pressed while it fades and let go on the
+// main screen, and CONTINUE GAME with its short intro. The test's clock gives every frame 16 ms.
 
 #include "actors/Vehicle.h"
 #include "engine/Config.h"
@@ -27,6 +27,7 @@ namespace {
 struct Seen {
     int introFrames = 0;        // frames of the new-game intro
     int introPlayerFrames = 0;  // of those, frames the player had the car (must stay 0)
+    int dentsAtGarage = -1;     // body vertices out of their rest places when the car reached the garage
     std::set<int> lines;        // conversation lines shown
     int driving = 0;            // frames with the car in the player's hands after the intro
     float handedAt[2] = {0, 0}; // where the player got the car
@@ -40,6 +41,24 @@ struct Seen {
     int actionsOnBack = 0;      // frames after CONTINUE GAME with a bound action on (must stay 0)
     unsigned lastFrame = ~0u;
 } g_Seen;
+
+// Vertices of the car's deformable body more than 1 cm from where the model has them.
+int DentedVertices(CVehicle* car)
+{
+    void* bytes = nullptr;
+    if (!car->deformRecords || !car->deformVertexBuffer || FAILED(car->deformVertexBuffer->Lock(0, 0, &bytes, 0)))
+        return 0;
+    int dented = 0;
+    for (std::uint32_t i = 0; i < car->GetDamageRecordCount(); ++i) {
+        float p[3];
+        std::memcpy(p, static_cast<const std::uint8_t*>(bytes) + i * kDeformVertexSize, sizeof p);
+        const float* rest = car->deformRecords[i].rest;
+        if (std::hypot(p[0] - rest[0], p[1] - rest[1], p[2] - rest[2]) > 0.01f)
+            ++dented;
+    }
+    car->deformVertexBuffer->Unlock();
+    return dented;
+}
 
 std::uint32_t FrameClock()
 {
@@ -57,6 +76,8 @@ std::uint32_t FrameClock()
         ++g_Seen.introFrames;
         if (car->controller == CONTROL_PLAYER)
             ++g_Seen.introPlayerFrames;
+        if (g_Director.step >= 4 && g_Seen.dentsAtGarage < 0) // the drive has ended at the garage
+            g_Seen.dentsAtGarage = DentedVertices(car);
     } else if (g_Director.event == EVENT_CONTINUE && playing) {
         ++g_Seen.continueFrames;
     } else if (g_Director.event == EVENT_EXIT) {
@@ -148,6 +169,7 @@ TEST_P(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
 
     EXPECT_GT(g_Seen.introFrames, 60 * 10) << "the new game ran its intro";
     EXPECT_EQ(g_Seen.introPlayerFrames, 0) << "the player had no car during the intro";
+    EXPECT_GT(g_Seen.dentsAtGarage, 0) << "the crashed car reached the garage dented";
     EXPECT_EQ(g_Seen.lines.size(), static_cast<std::size_t>(kHudDialogCount)) << "the whole conversation showed";
     EXPECT_GT(g_Seen.driving, 0) << "the intro handed the car to the player";
     EXPECT_GT(g_Seen.farthest, 5.0f) << "and the player drove it";

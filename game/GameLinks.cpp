@@ -1,0 +1,89 @@
+// The game root's calls into the components during a frame and a world unload. Each is called from here only.
+
+#include "actors/HumanManager.h"
+#include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
+#include "audio/AudioManager.h"
+#include "engine/D3DRender.h"
+#include "engine/LightManager.h"
+#include "game/EventDirector.h"
+#include "game/Game.h"
+#include "interface/GameMenu.h"
+#include "interface/HUD.h"
+#include "world/BloodManager.h"
+#include "world/Landscape.h"
+#include "world/NatureManager.h"
+#include "world/ParticleManager.h"
+#include "world/SceneObjectManager.h"
+#include "world/Sky.h"
+#include "world/SurfaceMarkManager.h"
+
+int CGame::Call(GameCall call)
+{
+    switch (call) {
+    case GameCall::BeginScene: return g_Render.BeginScene() ? 1 : 0;
+    case GameCall::MenuRender: g_Menu.Render(); break;
+    case GameCall::SceneRender: RenderScene(); break;
+    case GameCall::HudRender: g_HUD.Render(); break;
+    case GameCall::CursorDraw: g_HUD.cursor.Draw(); break;
+    case GameCall::CameraFade:
+        if (currentCamera)
+            currentCamera->UpdateFade();
+        break;
+    case GameCall::CameraDebugInfo:
+        if (currentCamera)
+            currentCamera->DrawDebugInfo();
+        break;
+    case GameCall::ShadowMapView: DrawShadowMapView(); break;
+    case GameCall::EndScene: g_Render.EndScene(); break;
+
+    case GameCall::Physics: StepPhysics(); break;
+    case GameCall::PlayerCar:
+        if (g_PlayerCar)
+            g_PlayerCar->Update();
+        break;
+    case GameCall::Camera:
+        if (currentCamera)
+            currentCamera->Update();
+        break;
+    case GameCall::MenuUpdate: g_Menu.Update(); break;
+    case GameCall::Sky: g_Sky.Update(); break;
+    case GameCall::Lights: g_LightManager.Update(); break;
+    case GameCall::Landscape: g_Landscape.Update(visibilityDue); break;
+    case GameCall::Nature: g_NatureManager.Update(); break;
+    case GameCall::SceneObjects: g_SceneObjectManager.Update(visibilityDue); break;
+    case GameCall::Vehicles: g_VehicleManager.Update(); break;
+    case GameCall::Humans: g_HumanManager.Update(); break;
+    case GameCall::Particles: g_ParticleManager.Update(); break;
+    case GameCall::Blood: g_BloodManager.Update(); break;
+    case GameCall::SurfaceMarks: g_SurfaceMarkManager.Update(); break;
+    case GameCall::Director: g_Director.Update(); break;
+
+    case GameCall::LandscapeVisibility: g_Landscape.UpdateVisibility(); break;
+    case GameCall::SceneObjectVisibility: g_SceneObjectManager.UpdateVisibility(); break;
+    case GameCall::NatureVisibility: g_NatureManager.UpdateVisibility(); break;
+    case GameCall::VehicleVisibility: g_VehicleManager.UpdateVisibility(); break;
+    case GameCall::HumanVisibility: g_HumanManager.UpdateVisibility(); break;
+    case GameCall::CullOccluded: g_SceneObjectManager.CullOccluded(); break;
+
+    case GameCall::Present: g_Render.PresentFrame(); break;
+    case GameCall::AudioUpdate: g_AudioManager.Update(); break;
+
+    case GameCall::ReleaseSectors: g_Landscape.ReleaseSectors(); break;
+    case GameCall::RemoveFields: g_NatureManager.RemoveAllFields(); break;
+    case GameCall::RemoveVehicles: g_VehicleManager.RemoveAll(); break;
+    case GameCall::RemoveHumans: g_HumanManager.RemoveAll(); break;
+    case GameCall::DeleteSceneObjects: g_SceneObjectManager.DeleteAll(); break;
+    case GameCall::ClearParticles: g_ParticleManager.Clear(); break;
+    case GameCall::ClearBlood: g_BloodManager.Clear(); break;
+    case GameCall::ClearSurfaceMarks: g_SurfaceMarkManager.Clear(); break;
+    case GameCall::ClearDirector: g_Director.Clear(); break;
+    case GameCall::StopSounds: g_AudioManager.StopAll(); break;
+    case GameCall::ForgetCameraTarget:
+        if (currentCamera)
+            currentCamera->SetTarget(nullptr);
+        break;
+    case GameCall::DeleteBodies: DeleteCollisionObjects(0); break; // motion states stay with their owners
+    }
+    return 1;
+}
