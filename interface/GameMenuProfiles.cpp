@@ -73,6 +73,7 @@ void CGameMenu::ScanProfiles()
     }
     doneProfileButton.enabled = profileCount > 0;
     g_CurrentProfile = profileCount > 0 ? SlotFileNumber(0) - 1 : -1;
+    NoteUnsavedGame({}); // a failed creation's note spoke of the game after it, not of what is picked now
 }
 
 void CGameMenu::LoadProfile()
@@ -127,6 +128,7 @@ void CGameMenu::CreateNewProfile()
         return;
     }
     g_CurrentProfile = number - 1;
+    NoteUnsavedGame({});
     ++profileCount;
     continueButton.enabled = 0;
     SaveConfig();

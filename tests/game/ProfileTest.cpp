@@ -87,6 +87,7 @@ protected:
         g_Files.Shutdown();
         g_DebugLog = 0;
         g_CurrentProfile = -1;
+        TakeUnsavedNotice(); // a failed creation's note is no business of the next test
     }
 
     // The saved game of a played car: upgrades, paint, a dented vertex, statistics and history.
