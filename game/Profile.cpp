@@ -84,19 +84,13 @@ int WriteFileSafely(const char* path, int (*writer)(std::int32_t file, void* con
 
 int WriteProfileFile(int number, int (*writer)(std::int32_t file, void* context), void* context, std::string* why)
 {
-    errno = 0;
-    const int folderError = g_Files.MakeDirectory("Save") || errno == EEXIST ? 0 : errno;
+    g_Files.MakeDirectory("Save"); // one that cannot be made shows as the file that cannot be written in it
     const std::string path = ProfilePath(number);
     int error = 0;
     if (WriteFileSafely(path.c_str(), writer, context, &error))
         return 1;
-    if (why) {
-        // A folder that could not be made says more than the file that then could not be opened in it.
-        if (folderError && error == ENOENT)
-            *why = std::string("Save: ") + SystemErrorText(folderError);
-        else
-            *why = path + ": " + SystemErrorText(error);
-    }
+    if (why)
+        *why = path + ": " + SystemErrorText(error);
     return 0;
 }
 
