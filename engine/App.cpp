@@ -188,10 +188,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     g_Quit = 0;
 
     LoadConfig("Game.ini");
+    // The settings say whether there is a log; it is emptied before anything of this start writes to it.
+    WriteDebugLog(nullptr);
+    LogConfigProblems();
     if (CountStarts() == 0)
         SetMaxSettings();
     std::srand(timeGetTime());
-    WriteDebugLog(nullptr);
 
     WNDCLASSA wc{};
     wc.style = 0;
@@ -213,9 +215,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     SetCursor(nullptr);
 
     g_Files.Init();
-    const std::string missing = g_Files.MissingData();
-    if (!missing.empty()) {
-        ShowMessageBox(missing.c_str(), g_AppName, MB_ICONHAND);
+    const std::string problem = g_Files.DataProblem();
+    if (!problem.empty()) {
+        ShowMessageBox(problem.c_str(), g_AppName, MB_ICONHAND);
         g_Render.FreeD3DRender();
         g_Files.Shutdown();
         return 1;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 int g_VideoMode = kDesktopVideoMode, g_Distance = 600, g_Details = 1, g_Traffic = 2, g_Shadows = 3, g_Glow = 1,
     g_Blur = 1, g_Water = 2, g_Reflect = 1, g_Windowed = 0;
@@ -89,6 +90,8 @@ std::string g_ConfigFile = "Game.ini";
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool g_SaveFailureLogged = false;
+// What the last LoadConfig found wrong in the file, waiting for the log of this start.
+std::vector<std::string> g_ConfigProblems;
 
 void WriteInt(const char* section, const char* key, int value, const std::string& path)
 {
@@ -138,17 +141,42 @@ int LevelFromDistance(int distance)
     return distance < kDistanceStep ? 0 : (distance - kDistanceStep) / kDistanceStep;
 }
 
+int ParseKeyCode(const char* text)
+{
+    if (!text)
+        return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE)
+        return 0;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    return *end == '\0' && v >= kFirstKeyCode && v <= kLastKeyCode ? static_cast<int>(v) : 0;
+}
+
 void LoadConfig(const char* fileName)
 {
     g_ConfigFile = fileName ? fileName : "Game.ini";
+    g_SaveFailureLogged = false; // once a run: a run starts here
+    g_ConfigProblems.clear();
     const std::string path = ConfigPath(g_ConfigFile.c_str());
     for (const Setting& s : kSettings) {
         char text[128] = {};
         GetPrivateProfileStringA(s.section, s.key, s.defaultValue, text, sizeof text, path.c_str());
         const int value = ParseIntSaturating(text);
         switch (s.store) {
-        case Store::Plain:
-        case Store::Binding: *s.global = value; break;
+        case Store::Plain: *s.global = value; break;
+        case Store::Binding:
+            // A value that names no key would leave the action on a key nobody can press.
+            if (const int key = ParseKeyCode(text)) {
+                *s.global = key;
+            } else {
+                *s.global = ParseKeyCode(s.defaultValue);
+                g_ConfigProblems.push_back(std::string("[") + s.section + "] " + s.key + "=" + text +
+                                           " is not a key code: the key stays " + s.defaultValue);
+            }
+            break;
         case Store::Distance:
             *s.global = DistanceFromLevel(Clamp(value, 0, LevelFromDistance(g_MaxDistance)));
             break;
@@ -163,6 +191,13 @@ void LoadConfig(const char* fileName)
         g_VideoMode = kDesktopVideoMode;
     ClampSettings();
     BuildDiscVertices();
+}
+
+void LogConfigProblems()
+{
+    for (const std::string& line : g_ConfigProblems)
+        WriteDebugLog(line.c_str());
+    g_ConfigProblems.clear();
 }
 
 void SaveConfig()
@@ -216,12 +251,12 @@ void ClampSettings()
 
 namespace {
 
-// A count that cannot be kept must not make every start a first one (that would reset the settings each
-// time): the settings stay as they are.
-std::uint32_t UnstoredStart()
+// One rule for a start counter that cannot be read or kept: the start is not taken for a first one (every
+// start would reset the settings), the settings stay as they are, and the log says why.
+std::uint32_t UncountedStart(const char* what, std::uint32_t count)
 {
-    WriteDebugLog("Cannot store the start count: the settings stay as they are");
-    return 1;
+    WriteDebugLogText("The start count %s: the settings stay as they are", what);
+    return count != 0 ? count : 1;
 }
 
 } // namespace
@@ -232,26 +267,33 @@ std::uint32_t CountStarts()
     std::snprintf(keyName, sizeof keyName, "Software\\Brimwell\\%s\\", g_AppName);
     HKEY key = nullptr;
     DWORD value = 0;
+    bool unread = false;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
         DWORD size = sizeof value;
         DWORD type = 0;
         if (RegQueryValueExA(key, "Started", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS) {
-            RegCloseKey(key);
-            return 0;
+                ERROR_SUCCESS ||
+            type != REG_DWORD || size != sizeof value) {
+            // Stored as a later start, so the starts after this one count on from it.
+            unread = true;
+            value = 1;
+        } else if (value < UINT32_MAX) {
+            ++value; // a count that has run to the top stays there rather than turn into a first start
         }
-        ++value;
     } else {
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &key,
                             nullptr) != ERROR_SUCCESS)
-            return UnstoredStart();
+            return UncountedStart("cannot be stored", 0);
         value = 0;
     }
-    const LONG written =
-        RegSetValueExA(key, "Started", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    const bool stored =
+        RegSetValueExA(key, "Started", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+        ERROR_SUCCESS;
     RegCloseKey(key);
-    if (written != ERROR_SUCCESS)
-        return value != 0 ? value : UnstoredStart();
+    if (unread)
+        return UncountedStart(stored ? "cannot be read" : "cannot be read or stored", value);
+    if (!stored)
+        return UncountedStart("cannot be stored", value);
     return value;
 }
 

@@ -38,10 +38,16 @@ struct DiscVertex {
 constexpr int kDiscVertexCount = 17;
 extern DiscVertex g_DiscVertices[kDiscVertexCount];
 
+// Reads every setting; a [Controls] value that is not a key code keeps that binding's default, and the
+// complaint waits for LogConfigProblems.
 void LoadConfig(const char* fileName);
+// Logs what the last LoadConfig found wrong, once; the shell calls it after emptying the log of this start.
+void LogConfigProblems();
 void SaveConfig();
 void SetMaxSettings();
 void ClampSettings();
+// The start counter after this start: 0 on a first start (the settings are then reset). A counter that cannot
+// be read or stored never gives 0: the settings stay, and the log says so.
 std::uint32_t CountStarts();
 int OnBoundKeyDown(int key);
 // A release that comes before any frame has seen its press waits for the end of that frame.
@@ -57,3 +63,8 @@ int DistanceFromLevel(int level);
 int LevelFromDistance(int distance);
 // atoi that saturates instead of overflowing.
 int ParseIntSaturating(const char* text);
+// Virtual-key codes run from 1 to 254.
+constexpr int kFirstKeyCode = 0x01;
+constexpr int kLastKeyCode = 0xFE;
+// The key code a whole decimal text names (blanks may follow), or 0 when it names none.
+int ParseKeyCode(const char* text);

@@ -111,14 +111,13 @@ void FormatLogLine(char* out, std::size_t size, const char* format, const LogArg
 
 namespace {
 
-void AppendLine(const char* line)
+bool AppendLine(const char* line)
 {
     std::FILE* f = std::fopen(kLogFile, "a");
     if (!f)
-        return;
-    std::fputs(line, f);
-    std::fputc('\n', f);
-    std::fclose(f);
+        return false;
+    const bool written = std::fputs(line, f) >= 0 && std::fputc('\n', f) != EOF;
+    return std::fclose(f) == 0 && written;
 }
 
 void TruncateLog()
@@ -163,6 +162,24 @@ void WriteDebugLogText(const char* format, const char* text, std::int32_t number
     const LogArg args[2] = {{LogArg::Text, 0, text}, {LogArg::Int, number, nullptr}};
     FormatLogLine(line, sizeof line, format, args, 2);
     AppendLine(line);
+}
+
+const char* SystemErrorText(int error) { return error ? std::strerror(error) : "the system gave no reason"; }
+
+void WriteFailureLog(const char* format, const char* text)
+{
+    if (!format)
+        return;
+    char line[kDebugLineSize];
+    const LogArg args[1] = {{LogArg::Text, 0, text}};
+    if (text)
+        FormatLogLine(line, sizeof line, format, args, 1);
+    else
+        std::snprintf(line, sizeof line, "%s", format);
+    if (g_DebugLog && AppendLine(line))
+        return;
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
 }
 
 int ShowMessageBox(const char* text, const char* caption, UINT type)

@@ -129,7 +129,7 @@ void CFileManager::Init()
     directories[3] = LoadArchive(kFileKindSound, &counts[3], 0);
 }
 
-std::string CFileManager::MissingData() const
+std::string CFileManager::DataProblem() const
 {
     std::error_code ec;
     if (!std::filesystem::is_directory("Data", ec))
@@ -140,6 +140,11 @@ std::string CFileManager::MissingData() const
         for (const char* name : {files.header, files.data})
             if (!std::filesystem::is_regular_file(name, ec))
                 return std::string("The game's archive \"") + name + "\" is missing.";
+    // A damaged archive is as good as a missing one: without Objects there is no world and no car.
+    for (int a = 0; a < 4; ++a)
+        if (!refusals_[a].empty())
+            return std::string("The game's archive \"") + kArchives[a].header + "\" with \"" + kArchives[a].data +
+                   "\" is damaged: " + refusals_[a] + ".";
     return {};
 }
 
@@ -153,6 +158,7 @@ ArchiveEntry* CFileManager::LoadArchive(int kind, std::uint32_t* count, int load
     if (archive < 0)
         return nullptr;
     const ArchiveFiles& files = kArchives[archive];
+    refusals_[archive].clear();
 
     std::FILE* header = std::fopen(files.header, "rb");
     if (!header)
@@ -161,6 +167,7 @@ ArchiveEntry* CFileManager::LoadArchive(int kind, std::uint32_t* count, int load
     if (!data) {
         std::fclose(header);
         RefuseArchive(files.header, "its data file is missing");
+        refusals_[archive] = "its data file is missing";
         return nullptr;
     }
 
@@ -246,6 +253,7 @@ ArchiveEntry* CFileManager::LoadArchive(int kind, std::uint32_t* count, int load
     std::fclose(data);
     if (fault) {
         RefuseArchive(files.header, fault);
+        refusals_[archive] = fault;
         return nullptr;
     }
     *count = entryCount;
@@ -494,8 +502,10 @@ void CFileManager::FreeDirectory(int archive)
 void CFileManager::Shutdown()
 {
     looseMode = 0;
-    for (int a = 0; a < 4; ++a)
+    for (int a = 0; a < 4; ++a) {
         FreeDirectory(a);
+        refusals_[a].clear();
+    }
     for (int s = 0; s < kFileSlotCount; ++s) {
         if (slots[s])
             std::fclose(slots[s]);

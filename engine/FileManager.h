@@ -45,9 +45,9 @@ public:
     CFileManager& operator=(const CFileManager&) = delete;
 
     void Init();
-    // Empty when the game's data is where the game looks for it; otherwise a message naming what is missing
-    // (the data folder, or an archive's file).
-    std::string MissingData() const;
+    // Empty when the game's data is where the game looks for it and loaded; otherwise a message naming what is
+    // missing (the data folder, or an archive's file) or the archive that was refused as damaged.
+    std::string DataProblem() const;
     // A damaged or incomplete archive is refused with a message naming it: count 0, null.
     ArchiveEntry* LoadArchive(int kind, std::uint32_t* count, int loadData);
     FileHandle Open(const char* name, int kind, std::uint32_t* size = nullptr);
@@ -92,6 +92,8 @@ private:
         std::unordered_map<std::string_view, std::uint32_t> first;
     };
     DirectoryIndex indexes_[4];
+    // Why each archive was refused at its last load; empty when it loaded or was simply not there.
+    std::string refusals_[4];
 };
 
 extern CFileManager g_Files;

@@ -15,6 +15,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
+#include "game/Profile.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
 #include "world/Landscape.h"
@@ -204,7 +205,8 @@ void CEventDirector::UnloadWorld() { g_Game.UnloadWorld(); }
 void CEventDirector::ResumeTimer() { g_GameTimer.Resume(); }
 void CEventDirector::ShowMainMenu()
 {
-    g_Menu.continueButton.enabled = 1; // the exit has just saved the game
+    // The exit has just saved the game, unless the game had no profile to save it to.
+    g_Menu.continueButton.enabled = g_CurrentProfile >= 0 ? 1 : 0;
     g_Menu.ShowMenu(MENU_MAIN);
 }
 void CEventDirector::FreeSound()

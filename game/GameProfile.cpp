@@ -13,6 +13,7 @@
 #include "interface/HUD.h"
 #include "world/Landscape.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -110,13 +111,19 @@ const char* CheckProfileBytes(const std::vector<std::uint8_t>& bytes, std::strin
 
 void CGame::SaveGame()
 {
-    if (g_CurrentProfile < 0 || !g_PlayerCar)
+    if (!g_PlayerCar)
         return;
-    g_Files.MakeDirectory("Save");
+    if (g_CurrentProfile < 0) {
+        // A game whose profile could not be created: the first save it misses says so, the others keep quiet.
+        const std::string why = TakeUnsavedNotice();
+        if (!why.empty())
+            ShowMessageBox(("This game will not be saved: " + why + ".").c_str(), kSaveCaption, 0x30);
+        return;
+    }
     SaveContext context{g_PlayerCar, SavedCameraMode(currentCamera)};
-    const std::string path = ProfilePath(g_CurrentProfile + 1);
-    if (!WriteFileSafely(path.c_str(), WriteProfile, &context)) {
-        WriteDebugLogText("Saving %s failed; the last save stays", path.c_str());
+    std::string why;
+    if (!WriteProfileFile(g_CurrentProfile + 1, WriteProfile, &context, &why)) {
+        WriteFailureLog("Saving failed, the last save stays: %s", why.c_str());
         ShowMessageBox(kSaveText, kSaveCaption, 0x30);
     }
 }
@@ -126,16 +133,17 @@ int CGame::LoadProfile()
     if (g_CurrentProfile < 0)
         return 0;
     const std::string path = ProfilePath(g_CurrentProfile + 1);
-    const auto refuse = [&](const char* why) {
-        WriteDebugLogText("Profile refused: %s", (path + ": " + why).c_str());
+    const auto refuse = [&](const std::string& why) {
+        WriteFailureLog("Profile refused: %s", (path + ": " + why).c_str());
         ShowMessageBox(kLoadText, kLoadCaption, 0);
         return 0;
     };
 
     std::uint32_t size = 0;
+    errno = 0;
     const FileHandle file = g_Files.Open(path.c_str(), kFileKindBinary, &size);
     if (file == -1)
-        return refuse("it does not open");
+        return refuse(SystemErrorText(errno));
     std::vector<std::uint8_t> bytes(size);
     const std::size_t got = size ? g_Files.Read(bytes.data(), 1, size, file) : 0;
     g_Files.Close(file);

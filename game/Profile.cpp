@@ -1,7 +1,9 @@
 #include "game/Profile.h"
 
+#include "engine/DebugLog.h"
 #include "engine/FileManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -47,19 +49,62 @@ int ReadProfileHeader(const char* path, ProfileHeader* header)
     return got == sizeof *header ? 1 : 0;
 }
 
-int WriteFileSafely(const char* path, int (*writer)(std::int32_t file, void* context), void* context)
+int WriteFileSafely(const char* path, int (*writer)(std::int32_t file, void* context), void* context, int* error)
 {
+    int ignored = 0;
+    if (!error)
+        error = &ignored;
+    *error = 0;
     const std::string temporary = std::string(path) + ".tmp";
+    errno = 0;
     const FileHandle file = g_Files.OpenForWrite(temporary.c_str(), 1);
-    if (file == -1)
+    if (file == -1) {
+        *error = errno ? errno : EMFILE; // without a reason of its own, every slot was taken
         return 0;
+    }
     std::FILE* stream = g_Files.slots[file];
+    errno = 0;
     const int written = writer(file, context);
+    // A full disk often shows only at the flush.
     const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
+    if (!written || !flushed)
+        *error = errno ? errno : EIO;
     g_Files.Close(file);
-    if (!written || !flushed || std::rename(temporary.c_str(), path) != 0) {
+    if (*error) {
+        std::remove(temporary.c_str());
+        return 0;
+    }
+    if (std::rename(temporary.c_str(), path) != 0) {
+        *error = errno ? errno : EIO;
         std::remove(temporary.c_str());
         return 0;
     }
     return 1;
+}
+
+int WriteProfileFile(int number, int (*writer)(std::int32_t file, void* context), void* context, std::string* why)
+{
+    g_Files.MakeDirectory("Save"); // one that cannot be made shows as the file that cannot be written in it
+    const std::string path = ProfilePath(number);
+    int error = 0;
+    if (WriteFileSafely(path.c_str(), writer, context, &error))
+        return 1;
+    if (why)
+        *why = path + ": " + SystemErrorText(error);
+    return 0;
+}
+
+namespace {
+
+std::string g_UnsavedReason;
+
+} // namespace
+
+void NoteUnsavedGame(const std::string& why) { g_UnsavedReason = why; }
+
+std::string TakeUnsavedNotice()
+{
+    std::string why;
+    why.swap(g_UnsavedReason);
+    return why;
 }

@@ -36,5 +36,15 @@ int IsProfileCarModel(const char* path);
 // The header of a profile file; 0 when it cannot be read whole. The name is always terminated.
 int ReadProfileHeader(const char* path, ProfileHeader* header);
 // Writes a file through "<path>.tmp", checked, flushed and renamed over the old one; on any failure the old
-// file stays as it was and 0 is returned. The writer returns 0 when one of its writes failed.
-int WriteFileSafely(const char* path, int (*writer)(std::int32_t file, void* context), void* context);
+// file stays as it was and 0 is returned, with the system's error number in *error when it is given. The
+// writer returns 0 when one of its writes failed.
+int WriteFileSafely(const char* path, int (*writer)(std::int32_t file, void* context), void* context,
+                    int* error = nullptr);
+// Writes profile file number 1..10 through WriteFileSafely, making the Save folder first. 0 on failure, with
+// *why (when given) naming what could not be written and the system's reason.
+int WriteProfileFile(int number, int (*writer)(std::int32_t file, void* context), void* context, std::string* why);
+
+// After a profile could not be created the game goes on without one. Why is kept here until the first save
+// that cannot be made takes it to tell the player (once); empty when there is nothing to tell.
+void NoteUnsavedGame(const std::string& why);
+std::string TakeUnsavedNotice();

@@ -14,6 +14,7 @@
 #include "game/Profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -72,6 +73,7 @@ void CGameMenu::ScanProfiles()
     }
     doneProfileButton.enabled = profileCount > 0;
     g_CurrentProfile = profileCount > 0 ? SlotFileNumber(0) - 1 : -1;
+    NoteUnsavedGame({}); // a failed creation's note spoke of the game after it, not of what is picked now
 }
 
 void CGameMenu::LoadProfile()
@@ -79,8 +81,10 @@ void CGameMenu::LoadProfile()
     if (g_CurrentProfile < 0)
         return;
     const std::string path = ProfilePath(g_CurrentProfile + 1);
+    errno = 0;
     const FileHandle file = g_Files.Open(path.c_str(), kFileKindBinary);
     if (file == -1) {
+        WriteFailureLog("Cannot read the profile %s", (path + ": " + SystemErrorText(errno)).c_str());
         ShowMessageBox("Could't load profile!", "LoadProfile() error!", 0);
         return;
     }
@@ -94,24 +98,37 @@ void CGameMenu::LoadProfile()
 
 void CGameMenu::CreateNewProfile()
 {
-    const auto fail = [] { ShowMessageBox("Could't create new profile!", "CreateNewProfile() error!", 0x30); };
-    g_Files.MakeDirectory("Save");
+    // The profile picked on the list belongs to another player: after a failed creation no profile is
+    // current, so nothing this player does is saved over that player's file.
+    const auto fail = [this](const std::string& why) {
+        WriteFailureLog("Cannot create a profile: %s", why.c_str());
+        g_CurrentProfile = -1;
+        continueButton.enabled = 0;
+        NoteUnsavedGame("no profile could be created (" + why + ")");
+        ShowMessageBox("Could't create new profile!", "CreateNewProfile() error!", 0x30);
+    };
     int number = 0;
     for (int n = 1; n <= kProfileSlotCount && !number; ++n) {
         std::error_code error;
-        if (!std::filesystem::exists(ProfilePath(n), error) && !error)
+        const bool taken = std::filesystem::exists(ProfilePath(n), error);
+        if (error) {
+            fail(ProfilePath(n) + ": " + error.message());
+            return;
+        }
+        if (!taken)
             number = n;
     }
     if (!number) {
-        WriteDebugLogText("No free profile number: ten profiles exist");
-        fail();
+        fail("all ten profiles are taken");
         return;
     }
-    if (!WriteFileSafely(ProfilePath(number).c_str(), WriteNewHeader, nullptr)) {
-        fail();
+    std::string why;
+    if (!WriteProfileFile(number, WriteNewHeader, nullptr, &why)) {
+        fail(why);
         return;
     }
     g_CurrentProfile = number - 1;
+    NoteUnsavedGame({});
     ++profileCount;
     continueButton.enabled = 0;
     SaveConfig();

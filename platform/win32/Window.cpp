@@ -478,19 +478,34 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 void PostQuitMessage(int exitCode) { Post(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
 
+namespace {
+
+std::vector<ShownMessageBox>* g_BoxRecord = nullptr;
+
+} // namespace
+
+void RecordMessageBoxesForTesting(std::vector<ShownMessageBox>* boxes) { g_BoxRecord = boxes; }
+
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
 {
     std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
     // Nobody answers a box in a scripted or headless run.
-    SDL_Window* window = GetSdlWindow(owner);
-    if (GetVideoBackend() != VideoBackend::Gl || *GetInputScriptPath() || !window)
+    if (GetVideoBackend() != VideoBackend::Gl || *GetInputScriptPath())
         return IDOK;
+    // A box raised before the game window exists has no owner; it is shown all the same, or a player who
+    // started the game from a launcher would see it vanish without a word.
+    SDL_Window* window = GetSdlWindow(owner);
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     if ((type & 0xF0) == MB_ICONERROR)
         flags = SDL_MESSAGEBOX_ERROR;
     else if ((type & 0xF0) == MB_ICONWARNING)
         flags = SDL_MESSAGEBOX_WARNING;
-    SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", window);
+    if (g_BoxRecord) {
+        g_BoxRecord->push_back({caption ? caption : "", text ? text : "", window != nullptr});
+        return IDOK;
+    }
+    if (SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", window) != 0)
+        std::fprintf(stderr, "SDL message box: %s\n", SDL_GetError());
     return IDOK;
 }

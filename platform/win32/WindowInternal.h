@@ -3,6 +3,9 @@
 
 #include "platform/win32/Win32.h"
 
+#include <string>
+#include <vector>
+
 struct SDL_Window;
 
 // Starts SDL's video subsystem once; false when no display can be opened.
@@ -13,3 +16,12 @@ SDL_Window* GetSdlWindow(HWND window);
 unsigned GetPumpedFrameCount();
 // Drops every window, class and queued message (tests).
 void ResetWindowsForTesting();
+
+// A box the game put on the screen: its caption, its text and whether a window owned it.
+struct ShownMessageBox {
+    std::string caption, text;
+    bool owned;
+};
+// Tests (and test programs with a display, where nobody would answer a box) keep the boxes in a list instead
+// of showing them; null shows them again.
+void RecordMessageBoxesForTesting(std::vector<ShownMessageBox>* boxes);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -204,4 +205,107 @@ TEST(Config, ParseIntSaturating)
     EXPECT_EQ(ParseIntSaturating("abc"), 0);
     EXPECT_EQ(ParseIntSaturating("99999999999999999999"), INT_MAX);
     EXPECT_EQ(ParseIntSaturating("-99999999999999999999"), INT_MIN);
+}
+
+// A [Controls] value that names no key keeps the binding's default, and the log says so once per value.
+TEST(Config, ControlsValuesThatAreNoKeyCodeKeepTheDefault)
+{
+    struct Case {
+        const char* value; // Act03, steer left, default 37
+        int key;
+        bool complained;
+    };
+    const Case cases[] = {
+        {"37", 37, false},          {"9", 9, false},           {"254", 254, false},       {"1", 1, false},
+        {" 87 ", 87, false},        {"VK_LEFT", 37, true},     {"0", 37, true},           {"255", 37, true},
+        {"-37", 37, true},          {"99999999999", 37, true}, {"4294967333", 37, true},  {"37x", 37, true},
+        {"0x25", 37, true},         {"", 37, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Act03=") + c.value);
+        ScopedTempDir dir;
+        ResetBounds();
+        WriteFile(dir.File("Game.ini"), std::string("[Misc]\nDebug out=1\n[Controls]\nAct03=") + c.value + "\n");
+        LoadConfig("Game.ini");
+        WriteDebugLog(nullptr);
+        LogConfigProblems();
+        LogConfigProblems();
+        EXPECT_EQ(g_KeyBindings[2].key, c.key);
+        EXPECT_EQ(g_KeyBindings[0].key, 38) << "the other bindings keep theirs";
+        const std::string log = ReadFile(dir.File("debug.txt"));
+        const auto said = log.find("Act03=");
+        EXPECT_EQ(said != std::string::npos, c.complained) << log;
+        if (c.complained) {
+            EXPECT_NE(log.find("is not a key code: the key stays 37"), std::string::npos) << log;
+            EXPECT_EQ(log.find("Act03=", said + 1), std::string::npos) << "once: " << log;
+        }
+    }
+    g_KeyBindings[2].key = 37;
+    g_DebugLog = g_DebugOut = 0;
+}
+
+// Whatever way the start counter cannot be read or kept, the start is not a first one: the settings stay and
+// the log says why. Only a counter that is really new resets them.
+TEST(Config, StartCounterThatCannotBeReadOrStoredKeepsTheSettings)
+{
+    namespace fs = std::filesystem;
+    const char* key = "Software\\Brimwell\\Corvanta\\";
+    const auto keyWith = [key](const DWORD* value) {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &k,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        if (value) {
+            EXPECT_EQ(RegSetValueExA(k, "Started", 0, REG_DWORD, reinterpret_cast<const BYTE*>(value), 4),
+                      ERROR_SUCCESS);
+        }
+        RegCloseKey(k);
+    };
+    const DWORD four = 4, top = 0xFFFFFFFFu;
+    struct Case {
+        const char* name;
+        const char* store;           // in the test's folder
+        std::function<void()> setUp;
+        std::uint32_t count, next; // this start and the one after it
+        const char* logged;          // null: nothing
+    };
+    const Case cases[] = {
+        {"a first start", "registry", [] {}, 0, 1, nullptr},
+        {"a fifth start", "registry", [&] { keyWith(&four); }, 5, 6, nullptr},
+        {"a counter at its top stays there", "registry", [&] { keyWith(&top); }, 0xFFFFFFFFu, 0xFFFFFFFFu, nullptr},
+        {"a key without its value", "registry", [&] { keyWith(nullptr); }, 1, 2, "The start count cannot be read"},
+        {"a store that cannot be made", "store/registry", [] { std::ofstream("store") << "a file, not a folder"; },
+         1, 1, "The start count cannot be stored"},
+        {"a store that can be read but not written", "registry",
+         [&] {
+             keyWith(&four);
+             fs::create_directory("registry.tmp");
+         },
+         5, 5, "The start count cannot be stored"},
+        {"a key without its value in a store that cannot be written", "registry",
+         [&] {
+             keyWith(nullptr);
+             fs::create_directory("registry.tmp");
+         },
+         1, 1, "The start count cannot be read or stored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        SetRegistryStoreForTesting(dir.File(c.store).c_str());
+        c.setUp();
+        g_DebugLog = 1;
+        WriteDebugLog(nullptr);
+        EXPECT_EQ(CountStarts(), c.count);
+        const std::string log = ReadFile(dir.File("debug.txt"));
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+            EXPECT_NE(log.find("the settings stay as they are"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log, "");
+        }
+        EXPECT_EQ(CountStarts(), c.next);
+    }
+    SetRegistryStoreForTesting(nullptr);
+    g_DebugLog = 0;
 }

@@ -1,6 +1,9 @@
 #include "engine/Config.h"
 #include "engine/DebugLog.h"
 
+#include "engine/App.h"
+#include "platform/Backend.h"
+#include "platform/win32/WindowInternal.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,4 +78,72 @@ TEST(DebugLog, FormatIsBounded)
 
     FormatLogLine(out, sizeof out, "100%% %y", nullptr, 0);
     EXPECT_EQ(std::string(out), "100% %y");
+}
+
+// A failure's reason reaches the log when there is one to write to, and standard error when there is none.
+TEST(DebugLog, FailureReasonsFindAPlaceToGo)
+{
+    struct Case {
+        const char* name;
+        int logOn;
+        bool logIsAFolder; // debug.txt cannot be written
+        bool inLog;
+    };
+    const Case cases[] = {
+        {"the log is on", 1, false, true},
+        {"the log cannot be written", 1, true, false},
+        {"the log is off", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        if (c.logIsAFolder)
+            std::filesystem::create_directory("debug.txt");
+        g_DebugLog = c.logOn;
+        testing::internal::CaptureStderr();
+        WriteFailureLog("Cannot write %s", "Save/Profile01.sav: Read-only file system");
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = "Cannot write Save/Profile01.sav: Read-only file system\n";
+        EXPECT_EQ(c.inLog ? ReadLog() : said, line);
+        EXPECT_EQ(c.inLog ? said : std::string(), "") << "in one place only";
+    }
+    g_DebugLog = 0;
+}
+
+// A box is put on the screen wherever someone can answer it, with or without the game window; a scripted or
+// headless run keeps it on standard error.
+TEST(DebugLog, BoxesAreShownWithOrWithoutTheirWindowWhereSomeoneCanAnswer)
+{
+    struct Case {
+        const char* name;
+        VideoBackend video;
+        const char* script;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"before the window exists", VideoBackend::Gl, "", true},
+        {"a scripted run", VideoBackend::Gl, "keys.txt", false},
+        {"the null video backend", VideoBackend::Null, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ShownMessageBox> shown;
+        RecordMessageBoxesForTesting(&shown);
+        SetVideoBackendForTesting(c.video);
+        SetInputScriptPathForTesting(c.script);
+        ASSERT_EQ(g_MainWindow, nullptr);
+        testing::internal::CaptureStderr();
+        ShowMessageBox("Could not initialize Direct3D!", "Corvanta", MB_ICONERROR);
+        const std::string said = testing::internal::GetCapturedStderr();
+        SetInputScriptPathForTesting(nullptr);
+        SetVideoBackendForTesting(VideoBackend::Null);
+        RecordMessageBoxesForTesting(nullptr);
+        EXPECT_EQ(said, "[Corvanta] Could not initialize Direct3D!\n") << "always on standard error as well";
+        ASSERT_EQ(shown.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_EQ(shown[0].caption, "Corvanta");
+            EXPECT_EQ(shown[0].text, "Could not initialize Direct3D!");
+            EXPECT_FALSE(shown[0].owned) << "a box without its window has no owner";
+        }
+    }
 }

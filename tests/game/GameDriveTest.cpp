@@ -82,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, GameDrive, ::testing::Values("Game menu=0\n")
 std::uint32_t SteadyClock() { return 100000u + GetPumpedFrameCount() * 16u; }
 
 // The exit status tells a script whether the game started: non-zero for every start that failed (saying
-// what is missing), 0 for a normal end, by a closed window or by WM_QUIT.
+// what is missing or damaged), 0 for a normal end, by a closed window or by WM_QUIT.
 TEST(GameStart, ExitStatusSaysWhetherTheGameStarted)
 {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(CORVANTA_BUILD_DIR) / "game" / "Data";
     struct Case {
         const char* name;
-        const char* data; // "all", "none" or the one file of the data folder left out
+        const char* data; // "all", "none", the one file of the data folder left out, or "cut " and the one cut
         const char* script;
         int failed;
         const char* says;
@@ -98,6 +98,13 @@ TEST(GameStart, ExitStatusSaysWhetherTheGameStarted)
     const Case cases[] = {
         {"no data folder", "none", "", 1, "\"Data\" is missing", 0},
         {"an archive missing", "World.hdr", "", 1, "\"Data/World.hdr\" is missing", 0},
+        // A damaged archive ends the start before the splash; the close is there for a start that runs on.
+        {"the Objects directory cut", "cut Objects.hdr", "40 WM_CLOSE\n", 1,
+         "\"Data/Objects.hdr\" with \"Data/Objects.pak\" is damaged", 0},
+        {"the Objects data cut", "cut Objects.pak", "40 WM_CLOSE\n", 1,
+         "\"Data/Objects.hdr\" with \"Data/Objects.pak\" is damaged", 0},
+        {"the World directory cut", "cut World.hdr", "40 WM_CLOSE\n", 1,
+         "\"Data/World.hdr\" with \"Data/World.pak\" is damaged", 0},
         {"closed", "all", "40 WM_CLOSE\n", 0, "", 200},
         {"WM_QUIT ends the program, not only the message loop", "all", "40 18\n400 WM_CLOSE\n", 0, "", 200},
     };
@@ -107,10 +114,17 @@ TEST(GameStart, ExitStatusSaysWhetherTheGameStarted)
         if (std::string(c.data) == "all") {
             fs::create_directory_symlink(data, "Data");
         } else if (std::string(c.data) != "none") {
+            const std::string cut = std::string(c.data).rfind("cut ", 0) == 0 ? c.data + 4 : "";
             fs::create_directory("Data");
             for (const fs::directory_entry& e : fs::directory_iterator(data))
-                if (e.path().filename() != c.data)
+                if (e.path().filename() != c.data && e.path().filename() != cut)
                     fs::create_symlink(e.path(), fs::path("Data") / e.path().filename());
+            if (!cut.empty()) {
+                // The first half of the file, as a download that broke off leaves it.
+                std::ifstream in(data / cut, std::ios::binary);
+                std::string bytes(std::istreambuf_iterator<char>(in), {});
+                std::ofstream(fs::path("Data") / cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+            }
         }
         std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
                                      "Game menu=0\nDebug out=0\n";

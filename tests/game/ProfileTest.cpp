@@ -87,6 +87,7 @@ protected:
         g_Files.Shutdown();
         g_DebugLog = 0;
         g_CurrentProfile = -1;
+        TakeUnsavedNotice(); // a failed creation's note is no business of the next test
     }
 
     // The saved game of a played car: upgrades, paint, a dented vertex, statistics and history.
@@ -337,6 +338,97 @@ TEST_F(ProfileTest, HeaderNameWithoutZeroIsCutAndAShortHeaderIsANewProfile)
     g_CurrentProfile = 1;
     g_Menu.LoadProfile();
     EXPECT_EQ(g_Menu.continueButton.enabled, 0) << "a header cut short is a new profile";
+}
+
+// Every failure of a profile file keeps the game's own box text and logs, beside it, the file and the system's
+// reason; where debug.txt cannot be written either, the reason goes to standard error.
+TEST_F(ProfileTest, FailuresNameTheFileAndTheReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::function<void()> act;
+        const char* box;
+        const char* reason;
+    };
+    const auto tenProfiles = [] {
+        fs::create_directory("Save");
+        for (int n = 1; n <= 10; ++n)
+            std::ofstream(ProfilePath(n), std::ios::binary) << std::string(20, 'x');
+    };
+    const Case cases[] = {
+        {"a new profile where a file stands in the Save folder's way",
+         [] { std::ofstream("Save") << "not a folder"; }, [] { g_Menu.CreateNewProfile(); },
+         "Could't create new profile!", "Save/Profile01.sav: Not a directory"},
+        {"an eleventh profile", tenProfiles, [] { g_Menu.CreateNewProfile(); }, "Could't create new profile!",
+         "all ten profiles are taken"},
+        {"a save onto a full disk", [] {
+             fs::create_directory("Save");
+             fs::create_symlink("/dev/full", "Save/Profile01.sav.tmp");
+         },
+         [] { g_Game.SaveGame(); }, "Could't save game!", "Save/Profile01.sav: No space left on device"},
+        {"a save where the Save folder cannot be made", [] { std::ofstream("Save") << "not a folder"; },
+         [] { g_Game.SaveGame(); }, "Could't save game!", "Save/Profile01.sav: Not a directory"},
+        {"the menu loading a profile that is gone", [] {}, [] { g_Menu.LoadProfile(); }, "Could't load profile!",
+         "Save/Profile01.sav: No such file or directory"},
+        {"the game loading a profile that is gone", [] {}, [] { g_Game.LoadProfile(); }, "Could't load profile!",
+         "Save/Profile01.sav: No such file or directory"},
+    };
+    for (const bool logWritable : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (logWritable ? "" : ", debug.txt not writable"));
+            std::error_code ec;
+            fs::remove_all("Save", ec);
+            fs::remove_all("debug.txt", ec);
+            if (!logWritable)
+                fs::create_directory("debug.txt");
+            c.setUp();
+            g_CurrentProfile = 0;
+            testing::internal::CaptureStderr();
+            c.act();
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find(c.box), std::string::npos) << "the box itself: " << said;
+            const std::string where = logWritable ? Log() : said;
+            const auto box = where.find(c.box);
+            const auto reason = where.find(c.reason);
+            EXPECT_NE(reason, std::string::npos) << where;
+            EXPECT_LT(reason, box) << "the reason comes right before the box: " << where;
+        }
+    }
+    fs::remove_all("debug.txt");
+}
+
+// A profile that could not be created leaves no profile current: the game goes on unsaved, its first missed
+// save says so and why, the later ones keep quiet, and no other player's file is touched.
+TEST_F(ProfileTest, AGameWithoutAProfileIsNeverSavedOverAnotherAndSaysSoOnce)
+{
+    fs::create_directory("Save");
+    for (int n = 1; n <= 10; ++n)
+        std::ofstream(ProfilePath(n), std::ios::binary) << "player " << n << std::string(14, '\0');
+    std::vector<Bytes> before;
+    for (int n = 1; n <= 10; ++n)
+        before.push_back(ReadBytes(ProfilePath(n)));
+    g_Menu.continueButton.enabled = 1;
+    g_CurrentProfile = 3; // picked on the list before NEW PROFILE
+    testing::internal::CaptureStderr();
+    g_Menu.CreateNewProfile();
+    const std::string created = testing::internal::GetCapturedStderr();
+    EXPECT_NE(created.find("Could't create new profile!"), std::string::npos) << created;
+    EXPECT_EQ(g_CurrentProfile, -1);
+    EXPECT_EQ(g_Menu.continueButton.enabled, 0) << "nothing to continue";
+
+    testing::internal::CaptureStderr();
+    g_Game.SaveGame();
+    g_Game.SaveGame();
+    const std::string saves = testing::internal::GetCapturedStderr();
+    const std::string told = "This game will not be saved: no profile could be created (all ten profiles are taken).";
+    const auto at = saves.find(told);
+    EXPECT_NE(at, std::string::npos) << saves;
+    EXPECT_EQ(saves.find("will not be saved", at + told.size()), std::string::npos) << "once: " << saves;
+    EXPECT_EQ(saves.find("Could't save game!"), std::string::npos) << saves;
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(ReadBytes(ProfilePath(n)), before[static_cast<std::size_t>(n - 1)]) << ProfilePath(n);
+    EXPECT_EQ(std::distance(fs::directory_iterator("Save"), fs::directory_iterator()), 10);
 }
 
 } // namespace
