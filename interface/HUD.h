@@ -248,6 +248,8 @@ public:
     int LoadState(FileHandle file);
     // The history block checked and taken from bytes; 0 (history reset) when it is unusable.
     int TakeHistory(const std::uint8_t* bytes, std::size_t size);
+    // No message shown yet: a new game starts with a history of its own.
+    void ClearHistory();
     // A pedestrian or car leaves the world: the conversation and the passenger offer let go of it. Whoever
     // deletes a car or a pedestrian calls this first.
     void ForgetObject(const CStaticObject* object);
