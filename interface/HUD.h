@@ -309,6 +309,7 @@ protected:
     virtual void FreeSound(CGameSound* sound);
     virtual void PlaySound(CGameSound* sound);
     virtual void RestartApplause();
+    virtual void SetApplauseVolume(float percent);
     virtual bool PassengerPosition(D3DXVECTOR3* out);
     virtual bool PassengerKnockedDown();
     virtual void DeclinePassenger();
