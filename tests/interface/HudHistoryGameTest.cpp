@@ -7,6 +7,7 @@
 #include "game/PlayerStats.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
+#include "tests/interface/MenuScript.h"
 #include "tests/WholeGame.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <string>
 
 namespace {
 
@@ -25,16 +26,11 @@ struct HistorySeen {
     std::int32_t counts[kHudHistorySize] = {}; // the history as the second new game begins
     std::int32_t times[kHudHistorySize] = {};
     int previousEvent = EVENT_NONE;
-    unsigned lastFrame = ~0u;
 } g_History;
 
+// The clock, read several times a frame; each change of the director's sequence is looked at once.
 std::uint32_t FrameClock()
 {
-    const unsigned frame = GetPumpedFrameCount();
-    const std::uint32_t now = 100000u + frame * 16u;
-    if (frame == g_History.lastFrame)
-        return now;
-    g_History.lastFrame = frame;
     const int event = g_Director.event;
     if (event != g_History.previousEvent) {
         if (event == EVENT_NEW_GAME && ++g_History.newGames == 2) {
@@ -45,38 +41,18 @@ std::uint32_t FrameClock()
             g_History.helpShownInFirstGame = g_HUD.messageShownCount[MSG_CONTROLS_HELP];
         g_History.previousEvent = event;
     }
-    return now;
+    return 100000u + GetPumpedFrameCount() * 16u;
 }
 
-// The player's keys, frame by frame (16 ms a frame).
+// The player's keys, frame by frame.
 std::string PlayerScript()
 {
-    std::ostringstream s;
-    const auto tap = [&](unsigned frame, const char* key) {
-        s << frame << " WM_KEYDOWN " << key << "\n" << frame + 1 << " WM_KEYUP " << key << "\n";
-    };
-    // Skip the splash; DONE on the name screen, START NEW GAME, Up to YES and Enter.
-    tap(1, "VK_ESCAPE");
-    tap(3, "VK_ESCAPE");
-    tap(60, "VK_RETURN");
-    tap(90, "VK_RETURN");
-    tap(120, "VK_UP");
-    tap(130, "VK_RETURN");
-    // The intro drives itself; each conversation box and the controls help after it is closed with Enter.
-    for (unsigned f = 300; f <= 4600; f += 20)
-        tap(f, "VK_RETURN");
-    // Esc, Up twice to SAVE AND EXIT and Enter; the exit fades for a second.
-    tap(4840, "VK_ESCAPE");
-    tap(4880, "VK_UP");
-    tap(4885, "VK_UP");
-    tap(4900, "VK_RETURN");
-    // CONTINUE GAME is focused on the main screen: Down to START NEW GAME, Enter, Up to YES and Enter.
-    tap(5040, "VK_DOWN");
-    tap(5060, "VK_RETURN");
-    tap(5090, "VK_UP");
-    tap(5100, "VK_RETURN");
-    s << "5400 WM_CLOSE\n";
-    return s.str();
+    MenuScript s;
+    // DONE on the name screen, START NEW GAME and its intro, then save and exit.
+    s.SkipSplash().Tap(60, "VK_RETURN").StartNewGame(90).CloseTheIntroBoxes().SaveAndExit(4840);
+    // CONTINUE GAME is focused on the main screen: Down to START NEW GAME, which starts the second game.
+    s.Tap(5040, "VK_DOWN").StartNewGame(5060).Line("5400 WM_CLOSE");
+    return s.Text();
 }
 
 TEST(HudHistoryGame, ANewGameAfterASavedOneStartsWithNoMessageCounted)
