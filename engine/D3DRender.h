@@ -18,7 +18,7 @@ struct VertexBatch {
     IDirect3DIndexBuffer9* indexBuffer;
     std::int32_t vertexCount;
     std::int32_t indexCount;
-    // Additions refused since the pass began: once one does not fit, the rest of the pass is refused too.
+    // Additions refused since the pass began (each too large for the room left), for the log.
     std::int32_t refused;
     std::int32_t refusalReported; // the log names a full batch once
 };

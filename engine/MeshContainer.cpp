@@ -268,9 +268,15 @@ bool ReadMeshFile(MeshRecord* r, FileHandle file, std::uint32_t fileSize, DWORD 
                 return false;
         r->fvf[g] = fvf;
 
-        // A group without faces or vertices has nothing to draw or test: it is left without parts.
-        if (!verts || !indexCount)
+        // A group without faces or vertices has nothing to draw or test: it is left without parts. The
+        // compound's solids are read from their boxes alone, so they keep their parts, with no meshes.
+        if (!verts || !indexCount) {
+            if (g >= kMeshGroupCylinders) {
+                r->meshes[g].assign(n, nullptr);
+                r->partCount[g] = parts[g];
+            }
             continue;
+        }
         std::vector<ID3DXMesh*> meshes;
         for (std::size_t p = 0; p < n; ++p) {
             ID3DXMesh* mesh = BuildPartMesh(device, fvf, options[g], converted.data() + p * verts * stride,

@@ -43,7 +43,7 @@ struct MeshRecord {
     std::int32_t references = 1;
     DWORD fvf[kMeshGroupCount] = {};
     std::int32_t partCount[kMeshGroupCount] = {};
-    std::vector<ID3DXMesh*> meshes[kMeshGroupCount]; // per group, partCount meshes
+    std::vector<ID3DXMesh*> meshes[kMeshGroupCount]; // per group, partCount meshes (null for a bare solid)
     std::vector<CollisionModel3D*> collisionModels;  // group 12, one per part
     std::vector<std::vector<MeshPoint>> collisionNormals; // group 12: per part one unit normal per triangle
     std::vector<std::vector<MeshPoint>> occluderNormals;  // group 10, likewise

@@ -59,8 +59,8 @@ void Append(VertexBatch& b, UINT stride, int vertexCapacity, int indexCapacity, 
 {
     if (!b.lockedVertices || !b.lockedIndices || (!vertices && nv) || (!indices && ni))
         return;
-    if (b.refused > 0 ||
-        static_cast<std::uint64_t>(b.vertexCount) + nv >= static_cast<std::uint64_t>(vertexCapacity) ||
+    // A refused addition leaves room for a smaller one after it.
+    if (static_cast<std::uint64_t>(b.vertexCount) + nv >= static_cast<std::uint64_t>(vertexCapacity) ||
         static_cast<std::uint64_t>(b.indexCount) + ni > static_cast<std::uint64_t>(indexCapacity)) {
         ++b.refused;
         return;

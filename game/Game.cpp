@@ -140,6 +140,8 @@ void CGame::NewGame()
 {
     UnloadWorld();
     g_Landscape.CreateSectors();
+    // The messages limited per profile count again, as the new game's stats start from zero.
+    g_HUD.ClearHistory();
     if (g_EditorMode == 0 && g_GameMenu == 0) {
         g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr);
         // Without the menu there is no intro: the car is the player's at once, in the chase view.

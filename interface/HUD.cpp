@@ -162,8 +162,7 @@ int CHUD::Init()
     messageVisible = 0;
     messageAlpha = 0.0f;
     messageId = MSG_HIDE;
-    std::memset(messageShownCount, 0, sizeof messageShownCount);
-    std::memset(messageLastShown, 0, sizeof messageLastShown);
+    ClearHistory();
     dialogOpen = 0;
     dialogAlpha = dialogElapsed = 0.0f;
     dialogId = -1;
@@ -316,6 +315,12 @@ void CHUD::SaveState(FileHandle file)
     g_Files.Write(messageLastShown, sizeof messageLastShown, 1, file);
 }
 
+void CHUD::ClearHistory()
+{
+    std::memset(messageShownCount, 0, sizeof messageShownCount);
+    std::memset(messageLastShown, 0, sizeof messageLastShown);
+}
+
 int CHUD::LoadState(FileHandle file)
 {
     std::uint8_t bytes[kHudHistoryBytes];
@@ -337,8 +342,7 @@ int CHUD::TakeHistory(const std::uint8_t* bytes, std::size_t size)
     }
     if (!usable) {
         WriteDebugLogText("HUD: the message history of the profile is damaged; it starts afresh");
-        std::memset(messageShownCount, 0, sizeof messageShownCount);
-        std::memset(messageLastShown, 0, sizeof messageLastShown);
+        ClearHistory();
         return 0;
     }
     std::memcpy(messageShownCount, counts, sizeof counts);

@@ -119,8 +119,9 @@ std::int32_t UpgradePrice(std::int32_t carPrice, int part, int level);
 std::int32_t RepairCharge(std::int32_t cost, std::int32_t money, float* fraction);
 // The paint colour of a hue (0..100) and a shade (0..19); alpha 1.
 void ShopPaintColour(int hue, int shade, float out[4]);
-// The row the level page selects for a part at that level when the player asks for `wanted`.
-int LevelPageRow(int partLevel, int wanted);
+// The row the level page's Up (dir -1) or Down (+1) selects from row `from` for a part at that level: only the
+// next level and BACK can be chosen, and a finished part leaves only BACK.
+int LevelPageRow(int partLevel, int from, int dir);
 
 // Splits text at "/" into lines of at most kHudLineSize - 1 characters; with a font and a scale above 0 a
 // line also breaks at its last blank once it reaches maxWidth at that scale. Returns the line count.
@@ -247,6 +248,8 @@ public:
     int LoadState(FileHandle file);
     // The history block checked and taken from bytes; 0 (history reset) when it is unusable.
     int TakeHistory(const std::uint8_t* bytes, std::size_t size);
+    // No message shown yet: a new game starts with a history of its own.
+    void ClearHistory();
     // A pedestrian or car leaves the world: the conversation and the passenger offer let go of it. Whoever
     // deletes a car or a pedestrian calls this first.
     void ForgetObject(const CStaticObject* object);
@@ -306,6 +309,7 @@ protected:
     virtual void FreeSound(CGameSound* sound);
     virtual void PlaySound(CGameSound* sound);
     virtual void RestartApplause();
+    virtual void SetApplauseVolume(float percent);
     virtual bool PassengerPosition(D3DXVECTOR3* out);
     virtual bool PassengerKnockedDown();
     virtual void DeclinePassenger();

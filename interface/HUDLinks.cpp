@@ -79,6 +79,7 @@ void CHUD::RestartApplause()
     g_AudioManager.PlayVoice(VOICE_APPLAUSE, 0);
     g_AudioManager.PlayVoice(VOICE_APPLAUSE, 1);
 }
+void CHUD::SetApplauseVolume(float percent) { g_AudioManager.SetVoiceVolume(VOICE_APPLAUSE, percent); }
 bool CHUD::PassengerPosition(D3DXVECTOR3* out)
 {
     if (!g_TaxiJob.passenger)

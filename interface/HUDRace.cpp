@@ -10,6 +10,7 @@
 #include "engine/Primitives2D.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
+#include "world/Landscape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,9 @@ void CHUD::ShowRaceResults(int open)
     if (std::snprintf(r.comments[6], sizeof r.comments[6], " (overall %d$)", overallMoney) < 0)
         r.comments[6][0] = '\0';
     std::memset(r.rowAnim, 0, sizeof r.rowAnim);
+    // The next race's arrow starts at its own target, not swinging over from this race's.
+    for (float& c : arrowTarget)
+        c = 0.0f;
     raceResultsTime = 0.0f;
 }
 
@@ -180,12 +184,45 @@ void CHUD::DrawRaceOffer()
         std::snprintf(text, sizeof text, "%d", race.racerCount);
         right(497.0f, text);
     }
+    // The mini-map: the world map in the square around the race's centre, outside the map only its border.
+    const float span = race.radius + 30.0f;
+    const float worldSize = g_Landscape.worldSize;
+    IDirect3DDevice9* device = g_Render.device;
+    const bool map = worldSize > 0.0f && worldMapTexture != -1 && device;
+    if (map) {
+        const float r = span / worldSize;
+        const float u = race.centre[0] / worldSize + 0.5f, v = 0.5f - race.centre[2] / worldSize;
+        ScreenVertex* q = worldMapQuad.vertices;
+        q[0].u = q[1].u = u - r;
+        q[2].u = q[3].u = u + r;
+        q[0].v = q[2].v = v - r;
+        q[1].v = q[3].v = v + r;
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+    }
     DrawBevelRect(66.0f, 268.0f, 234.0f, 419.0f, Argb(a, 0, 0, 0));
     DrawBevelFrame(66.0f, 268.0f, 234.0f, 419.0f, Argb(a, 155, 75, 75), 5);
-    // The route strip, two vertices for every third point, once the panel is fully in.
-    const int records = std::min((g_VehicleManager.raceRouteCount + 2) / 3, kMiniMapRecords);
+    if (map) {
+        worldMapQuad.Draw(70.0f, 272.0f, 230.0f, 415.0f, Argb(a, 128, 64, 64));
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    // The route strip, two vertices for every third point, once the panel is fully in. A route of 3k + 1
+    // points has k records: the strip never reaches the zeroed ones after them.
+    const int count = std::min(g_VehicleManager.raceRouteCount, kMaxRoutePoints);
+    const int records = std::min(count / 3, kMiniMapRecords);
     if (raceOfferAlpha >= 1.0f && records >= 2)
         DrawScreenStrip(&race.miniMapStrip[0].a, 2 * records - 2);
+    // The start and the finish on the mini-map, kept inside its square.
+    if (count > 0 && span > 0.0f && iconTexture != -1) {
+        const auto mark = [&](const D3DXVECTOR3& p, std::uint32_t colour) {
+            const float x = std::clamp((p.x - race.centre[0]) / span * 80.0f + 150.0f, 70.0f, 210.0f);
+            const float y = std::clamp(344.0f - (p.z - race.centre[2]) / span * 72.0f, 292.0f, 415.0f);
+            iconQuad[1].Draw(x - 3.0f, y - 18.0f, x + 17.0f, y + 2.0f, colour);
+        };
+        mark(race.route[0], race.timed ? Argb(a, 100, 100, 255) : Argb(a, 255, 255, 0));
+        mark(race.route[count - 1], Argb(a, 155, 255, 0));
+    }
     double t = std::fmod(g_GameTimer.gameClock, 500.0) * 0.002 + 0.5;
     if (t > 1.0)
         t = 2.0 - t;
@@ -235,6 +272,9 @@ void CHUD::DrawRaceResults()
             raceResultsConfirmed = 1;
         }
     }
+    // The applause of a place on the podium fades out with the sheet.
+    if (!raceResultsOpen && r.place >= 0 && r.place <= 2)
+        SetApplauseVolume(raceResultsAlpha * 90.0f);
     resultsQuad.Draw(185.0f, 10.0f, 615.0f, 265.0f, Argb(static_cast<int>(raceResultsAlpha * 255.0f), 255, 255, 255));
     for (int row = 0; row < kResultRows; ++row) {
         if (row > 0 && r.rowAnim[row - 1][2] < 2.0f)

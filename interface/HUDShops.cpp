@@ -138,12 +138,21 @@ void ShopPaintColour(int hue, int shade, float out[4])
     out[3] = 1.0f;
 }
 
-int LevelPageRow(int partLevel, int wanted)
+int LevelPageRow(int partLevel, int from, int dir)
 {
     const int next = std::clamp(partLevel, 0, 3) + 1;
-    if (wanted == kLevelBack || next > 3)
+    if (next > 3)
         return kLevelBack;
-    return next;
+    // The move walks on past the rows that cannot be chosen, wrapping at the page's ends, so either arrow
+    // goes from the next level to BACK and back.
+    const int first = kPageFirst[kPageLevel], last = kPageLast[kPageLevel];
+    int row = from;
+    for (int rows = last - first + 1; rows > 0; --rows) {
+        row = Wrap(row + (dir < 0 ? -1 : 1), first, last);
+        if (row == next || row == kLevelBack)
+            return row;
+    }
+    return kLevelBack;
 }
 
 // ---- Work shop -------------------------------------------------------------------------------------------
@@ -298,10 +307,10 @@ void CHUD::DrawWorkShop()
         const int dir = g_KeyDown ? 1 : -1;
         g_KeyUp = g_KeyDown = 0;
         PlaySound(soundHover);
-        int next = Wrap(s.selection + dir, kPageFirst[page], kPageLast[page]);
         if (page == kPageLevel && car)
-            next = LevelPageRow(car->upgradeLevels[std::clamp(s.part, 0, 3)], next);
-        s.selection = next;
+            s.selection = LevelPageRow(car->upgradeLevels[std::clamp(s.part, 0, 3)], s.selection, dir);
+        else
+            s.selection = Wrap(s.selection + dir, kPageFirst[page], kPageLast[page]);
     }
     if (page == kPageColour && (g_KeyLeft || g_KeyRight)) {
         const int dir = g_KeyRight ? 1 : -1;

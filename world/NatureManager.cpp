@@ -412,7 +412,7 @@ void CNatureManager::FinishField(int kind, CLandscapeSector* sector)
             total += field->trees[i]->leafVertexCount;
         // The field's leaves share the index lists of 4096 quads: whole leaves past that are left out.
         if (total > kLeafVertexCapacity) {
-            WriteDebugLogText("A tree field has %d leaf vertices; it keeps what the index lists hold", nullptr, total);
+            WriteDebugLog("A tree field has %d leaf vertices; it keeps what the index lists hold", &total);
             total = kLeafVertexCapacity - kLeafVertexCapacity % kLeafVerticesPerPoint;
         }
         auto* leaves = new LeafVertex[static_cast<std::size_t>(std::max(total, 1))];

@@ -299,6 +299,69 @@ TEST_F(MeshContainerTest, GroupsWithoutFacesOrVerticesAreSkipped)
     EXPECT_EQ(r->compoundShape, nullptr);
 }
 
+// A solid of the compound shape is a box: its part needs no vertices or triangles to give the shape and the
+// record's bounds.
+TEST_F(MeshContainerTest, BareSolidsOfTheCompoundKeepTheirBoxes)
+{
+    const auto bare = [](datagen::MeshFile* f, int group, float x0, float y0, float z0, float x1, float y1, float z1) {
+        datagen::PartBounds b{{x0, y0, z0, x1, y1, z1}, {(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2}, 1.0f};
+        f->groups[group].parts.push_back({});
+        f->groups[group].bounds.push_back(b);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(MeshFile*)> build;
+        int group;        // the first group with parts: the record's bounds come from it
+        float boundMin[3], boundMax[3];
+        int children;     // of the compound shape
+        bool cylinder;    // the first child
+        float half[3];    // its half extents
+        float originX;    // its place
+    };
+    const Case cases[] = {
+        {"a box without vertices", [&](MeshFile* f) { bare(f, 15, 0, 0, 0, 2, 4, 6); }, 15, {0, 0, 0}, {2, 4, 6}, 1, false, {1, 2, 3}, 0.0f},
+        {"a box without triangles",
+         [&](MeshFile* f) {
+             MeshPart box = Box(0, 0, 0, 2, 4, 6);
+             box.indices.clear();
+             datagen::SetGroupPart(f, 15, box);
+         },
+         15, {0, 0, 0}, {2, 4, 6}, 1, false, {1, 2, 3}, 0.0f},
+        {"a cylinder without vertices", [&](MeshFile* f) { bare(f, 13, -1, 0, -1, 1, 6, 1); }, 13, {-1, 0, -1}, {1, 6, 1}, 1, true, {1, 3, 1}, 0.0f},
+        {"a centroid box beside a box, both bare",
+         [&](MeshFile* f) {
+             bare(f, 14, 4, 0, 0, 6, 2, 2);
+             bare(f, 15, 0, 0, 0, 2, 2, 2);
+         },
+         14, {4, 0, 0}, {6, 2, 2}, 1, false, {1, 1, 1}, -2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshFile file;
+        c.build(&file);
+        const std::string name = std::string(c.what) + ".obj";
+        Write(name, file);
+        MeshRecord* r = g_MeshContainer.LoadMesh(name.c_str(), 0, D3DXMESH_MANAGED, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->partCount[c.group], 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(r->boundMin[k], c.boundMin[k]);
+            EXPECT_EQ(r->boundMax[k], c.boundMax[k]);
+        }
+        r->BuildCompoundShape();
+        ASSERT_NE(r->compoundShape, nullptr);
+        ASSERT_EQ(r->compoundShape->getNumChildShapes(), c.children);
+        const btCollisionShape* child = r->compoundShape->getChildShape(0);
+        const btVector3 half = c.cylinder ? static_cast<const btCylinderShape*>(child)->getHalfExtentsWithMargin()
+                                          : static_cast<const btBoxShape*>(child)->getHalfExtentsWithMargin();
+        EXPECT_EQ(child->getShapeType(), c.cylinder ? CYLINDER_SHAPE_PROXYTYPE : BOX_SHAPE_PROXYTYPE);
+        EXPECT_FLOAT_EQ(half.x(), c.half[0]);
+        EXPECT_FLOAT_EQ(half.y(), c.half[1]);
+        EXPECT_FLOAT_EQ(half.z(), c.half[2]);
+        EXPECT_FLOAT_EQ(r->compoundShape->getChildTransform(0).getOrigin().x(), c.originX);
+    }
+}
+
 TEST_F(MeshContainerTest, ReleasingTwiceTouchesNothingTheSecondTime)
 {
     MeshFile file;

@@ -79,7 +79,7 @@ TEST(RenderBatch, CapacityBounds)
     }
 }
 
-TEST(RenderBatch, OnceFullTheRestOfThePassIsLeftOutAndReportedOnce)
+TEST(RenderBatch, ARefusedAdditionLeavesRoomForOneThatFitsAndIsReportedOnce)
 {
     ScopedNullRenderer renderer;
     std::vector<std::uint8_t> vertices(4990 * 48);
@@ -89,9 +89,12 @@ TEST(RenderBatch, OnceFullTheRestOfThePassIsLeftOutAndReportedOnce)
         g_Render.BeginBatches();
         g_Render.AddLightSprites(vertices.data(), indices.data(), 4990, 6);
         g_Render.AddLightSprites(vertices.data(), indices.data(), 20, 6); // does not fit
-        g_Render.AddLightSprites(vertices.data(), indices.data(), 4, 6);  // would, but the batch is full
-        EXPECT_EQ(g_Render.lightSpriteBatch.vertexCount, 4990);
-        EXPECT_EQ(g_Render.lightSpriteBatch.indexCount, 6);
+        g_Render.AddLightSprites(vertices.data(), indices.data(), 4, 6);  // fits after the refusal
+        g_Render.AddLightSprites(vertices.data(), indices.data(), 6, 6);  // 5000 would reach the capacity
+        EXPECT_EQ(g_Render.lightSpriteBatch.vertexCount, 4994);
+        EXPECT_EQ(g_Render.lightSpriteBatch.indexCount, 12);
+        const std::uint16_t offset[6] = {4990, 4990, 4990, 4990, 4990, 4990};
+        EXPECT_EQ(std::memcmp(g_Render.lightSpriteBatch.lockedIndices + 6, offset, sizeof offset), 0);
         EXPECT_EQ(g_Render.lightSpriteBatch.refused, 2);
         g_Render.EndBatches();
         EXPECT_EQ(g_Render.lightSpriteBatch.refused, 0);

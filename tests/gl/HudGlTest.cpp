@@ -1,7 +1,9 @@
 // The in-game start view on the GL device with and without the HUD: the speed dial and the round map must
 // appear at their places in the lower corners, and the view between them must stay as it was.
 
+#include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "game/Game.h"
@@ -10,6 +12,7 @@
 #include "interface/HUD.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tools/datagen/SampleCity.h"
 #include "world/Landscape.h"
 #include "world/SceneObject.h"
 #include "engine/App.h"
@@ -18,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -226,6 +231,168 @@ TEST_F(HudGl, ShopPanelsDarkenTheViewAndShowTheirEntries)
     EXPECT_EQ(hud_->avtoShopOpen, 0);
     dealer.displayCars[0] = nullptr;
     dealer.displayCarCount = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The race offer's mini-map: the sample city's own map picture, tinted, under a route that runs east along a
+// street and turns north into another; the band lies on the streets and the two flags stand at its ends.
+TEST_F(HudGl, RaceOfferShowsTheStreetsUnderTheRouteAndBothFlags)
+{
+    const datagen::SampleCity city;
+    constexpr int kRow = 490, kFromColumn = 306, kColumn = 356, kToRow = 459; // lane lines of the sample city
+    std::vector<D3DXVECTOR3> route;
+    for (int c = kFromColumn; c <= kColumn; ++c)
+        route.emplace_back(datagen::SampleCity::CellCentreX(c), 15.0f, datagen::SampleCity::CellCentreZ(kRow));
+    for (int r = kRow - 1; r >= kToRow; --r)
+        route.emplace_back(datagen::SampleCity::CellCentreX(kColumn), 15.0f, datagen::SampleCity::CellCentreZ(r));
+    ASSERT_EQ(route.size() % 3, 1u) << "a count the band once read one record too far for";
+    for (const D3DXVECTOR3& p : route) {
+        const int kind = city.Kind(datagen::SampleCity::RowOf(p.z), datagen::SampleCity::ColumnOf(p.x));
+        ASSERT_TRUE(kind == 2 || kind == 3) << "the route keeps to the street";
+    }
+    D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
+    for (const D3DXVECTOR3& p : route)
+        centre += p;
+    centre *= 1.0f / static_cast<float>(route.size());
+    float radius = 0.0f;
+    for (const D3DXVECTOR3& p : route)
+        radius = std::max(radius, std::hypot(p.x - centre.x, p.z - centre.z));
+    RaceInfo& race = g_RaceInfo;
+    race = RaceInfo{};
+    race.route = route.data();
+    race.centre[0] = centre.x;
+    race.centre[2] = centre.z;
+    race.radius = radius;
+    race.racerCount = 4;
+    const int count = static_cast<int>(route.size());
+    BuildMiniMapStrip(&race, route.data(), count, g_Render.scaleX, g_Render.scaleY);
+    const int savedCount = g_VehicleManager.raceRouteCount;
+    g_VehicleManager.raceRouteCount = count;
+    hud_->ShowRaceOffer(1);
+    g_GameTimer.frameTime = 0.6f;
+    Frame(true);
+    const BackBufferPixels shown = Frame(true);
+    // The same offer with a route too short for a band: above the mini-map nothing may differ.
+    g_VehicleManager.raceRouteCount = 5;
+    const BackBufferPixels bandless = Frame(true);
+    EXPECT_LT(ChangedShare(bandless, shown, 10.0f, 20.0f, 290.0f, 262.0f), 0.0005f) << "the band stays on the map";
+    hud_->ShowRaceOffer(0);
+    g_GameTimer.frameTime = 1.0f;
+    Frame(true);
+    g_GameTimer.frameTime = 0.0f;
+    g_VehicleManager.raceRouteCount = savedCount;
+    race = RaceInfo{};
+    SaveScreenshot(shown, "hud_race_offer.bmp");
+    ASSERT_EQ(shown.width, static_cast<int>(kWidth));
+
+    const float span = radius + 30.0f, worldSize = datagen::SampleCity::kWorldSize;
+    const float sx = kWidth / 800.0f, sy = kHeight / 600.0f;
+    // Where the marks stand (the first and the last route point), in the virtual screen.
+    const auto markAt = [&](const D3DXVECTOR3& p, float* x, float* y) {
+        *x = std::clamp((p.x - centre.x) / span * 80.0f + 150.0f, 70.0f, 210.0f);
+        *y = std::clamp(344.0f - (p.z - centre.z) / span * 72.0f, 292.0f, 415.0f);
+    };
+    float flags[2][2];
+    markAt(route.front(), &flags[0][0], &flags[0][1]);
+    markAt(route.back(), &flags[1][0], &flags[1][1]);
+    const auto inFlag = [&](float vx, float vy) {
+        for (const auto& f : flags)
+            if (vx > f[0] - 6.0f && vx < f[0] + 20.0f && vy > f[1] - 21.0f && vy < f[1] + 5.0f)
+                return true;
+        return false;
+    };
+    const auto routeDistance = [&](float x, float z) {
+        float best = 1e9f;
+        for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+            const float ax = route[i].x, az = route[i].z, bx = route[i + 1].x, bz = route[i + 1].z;
+            const float dx = bx - ax, dz = bz - az, len = dx * dx + dz * dz;
+            const float t = len > 0.0f ? std::clamp(((x - ax) * dx + (z - az) * dz) / len, 0.0f, 1.0f) : 0.0f;
+            best = std::min(best, std::hypot(x - ax - t * dx, z - az - t * dz));
+        }
+        return best;
+    };
+
+    // The city's map picture as the game's map texture holds it. A texel counts when its neighbours are of its
+    // kind: the greys of road and lane, or else its very colour.
+    const int side = 512;
+    const std::vector<std::uint8_t> picture = datagen::CityWorldMapRgb(city, side);
+    const auto grey = [](const std::uint8_t* c) { return c[0] == c[1] && c[1] == c[2] && c[0] < 120; };
+    const auto uniformTexel = [&](float x, float z, Rgb* colour) {
+        const int tx = static_cast<int>((x / worldSize + 0.5f) * side);
+        const int ty = static_cast<int>((0.5f - z / worldSize) * side);
+        if (tx < 2 || ty < 2 || tx >= side - 2 || ty >= side - 2)
+            return false;
+        const std::uint8_t* c = &picture[(static_cast<std::size_t>(ty) * side + tx) * 3];
+        const int reach = grey(c) ? 1 : 2;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const std::uint8_t* n = &picture[(static_cast<std::size_t>(ty + dy) * side + tx + dx) * 3];
+                if (grey(c) ? !grey(n) : std::memcmp(c, n, 3) != 0)
+                    return false;
+            }
+        *colour = {c[0], c[1], c[2]};
+        return true;
+    };
+    const auto near = [](const Rgb& a, float r, float g, float b) {
+        return std::fabs(a.r - r) <= 16.0f && std::fabs(a.g - g) <= 16.0f && std::fabs(a.b - b) <= 16.0f;
+    };
+    // The band (alpha 92 of (200, 150, 0)) over the map tinted (128, 64, 64).
+    constexpr float kBandAlpha = 92.0f / 255.0f;
+    int streets = 0, streetsShown = 0, blocks = 0, blocksShown = 0, band = 0, bandOverStreet = 0;
+    for (int py = static_cast<int>(275 * sy); py < static_cast<int>(412 * sy); ++py)
+        for (int px = static_cast<int>(73 * sx); px < static_cast<int>(227 * sx); ++px) {
+            const float vx = (static_cast<float>(px) + 0.5f) / sx, vy = (static_cast<float>(py) + 0.5f) / sy;
+            if (inFlag(vx, vy))
+                continue;
+            const float x = centre.x + (vx - 150.0f) / 80.0f * span, z = centre.z - (vy - 343.5f) / 71.5f * span;
+            Rgb texel;
+            if (!uniformTexel(x, z, &texel))
+                continue;
+            const float r = texel.r * 128.0f / 255.0f, g = texel.g * 64.0f / 255.0f, b = texel.b * 64.0f / 255.0f;
+            const Rgb& p = shown.At(px, py);
+            const float d = routeDistance(x, z);
+            const std::uint8_t t[3] = {static_cast<std::uint8_t>(texel.r), static_cast<std::uint8_t>(texel.g),
+                                       static_cast<std::uint8_t>(texel.b)};
+            const bool street = grey(t);
+            if (d < 2.0f && street) {
+                ++band;
+                bandOverStreet += near(p, kBandAlpha * 200.0f + (1 - kBandAlpha) * r,
+                                       kBandAlpha * 150.0f + (1 - kBandAlpha) * g, (1 - kBandAlpha) * b);
+            } else if (d > 14.0f) {
+                if (street) {
+                    ++streets;
+                    streetsShown += near(p, r, g, b);
+                } else {
+                    ++blocks;
+                    blocksShown += near(p, r, g, b);
+                }
+            }
+        }
+    EXPECT_GT(streets, 30);
+    EXPECT_GT(blocks, 300);
+    EXPECT_GT(band, 15);
+    EXPECT_GE(streetsShown * 10, streets * 9) << "the streets of the map where the city has them";
+    EXPECT_GE(blocksShown * 10, blocks * 9) << "and the blocks and parks between them";
+    EXPECT_GE(bandOverStreet * 10, band * 9) << "the route's band lies over the street, not over black";
+
+    // The flags: the start in yellow, the finish in (155, 255, 0), each at its own end of the route.
+    const auto flagPixels = [&](int which, bool yellow) {
+        const float x = flags[which][0], y = flags[which][1];
+        int n = 0;
+        for (int py = static_cast<int>((y - 18.0f) * sy); py < static_cast<int>((y + 2.0f) * sy); ++py)
+            for (int px = static_cast<int>((x - 3.0f) * sx); px < static_cast<int>((x + 17.0f) * sx); ++px) {
+                const Rgb& p = shown.At(px, py);
+                n += yellow ? (p.r > 200 && p.g > 200 && p.b < 90) : (p.r > 110 && p.r < 200 && p.g > 200 && p.b < 90);
+            }
+        return n;
+    };
+    EXPECT_GT(flagPixels(0, true), 5) << "the start flag";
+    EXPECT_GT(flagPixels(1, false), 5) << "the finish flag";
+    EXPECT_EQ(flagPixels(1, true), 0);
+    EXPECT_EQ(flagPixels(0, false), 0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/Profile.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
+#include "tests/interface/MenuScript.h"
 #include "tests/WholeGame.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
+#include <string>
 
 namespace {
 
@@ -107,43 +108,25 @@ std::uint32_t FrameClock()
     return now;
 }
 
-// The player's keys, frame by frame (16 ms a frame).
+// The player's keys, frame by frame.
 std::string PlayerScript(const char* splashKey)
 {
-    std::ostringstream s;
-    const auto tap = [&](unsigned frame, const char* key) {
-        s << frame << " WM_KEYDOWN " << key << "\n" << frame + 1 << " WM_KEYUP " << key << "\n";
-    };
+    MenuScript s;
     // Two presses skip the splash, the picture and then the logo; the name screen starts with "Player": six
     // Backspaces, then A, n, a.
-    tap(1, splashKey);
-    tap(3, splashKey);
+    s.SkipSplash(splashKey);
     for (unsigned f = 20; f <= 30; f += 2)
-        s << f << " WM_KEYDOWN VK_BACK\n";
-    s << "40 WM_CHAR 65\n42 WM_CHAR 110\n44 WM_CHAR 97\n";
-    // DONE, then START NEW GAME, then Up to YES and Enter; the game starts two seconds later.
-    tap(60, "VK_RETURN");
-    tap(90, "VK_RETURN");
-    tap(120, "VK_UP");
-    tap(130, "VK_RETURN");
-    // The intro drives itself for about forty seconds; the player closes each conversation box (and the
-    // controls help after it) with Enter as soon as it shows, and keeps at it a while in case the drive
-    // takes longer.
-    for (unsigned f = 300; f <= 4600; f += 20)
-        tap(f, "VK_RETURN");
-    // Drive, then Esc, Up twice to SAVE AND EXIT and Enter.
-    s << "4620 WM_KEYDOWN VK_UP\n4770 WM_KEYUP VK_UP\n";
-    tap(4840, "VK_ESCAPE");
-    tap(4880, "VK_UP");
-    tap(4885, "VK_UP");
-    tap(4900, "VK_RETURN");
-    // The exit fades for a second (frames 4902 to 4964), Left pressed meanwhile and let go on the main screen;
-    // then CONTINUE GAME is focused there.
-    s << "4930 WM_KEYDOWN VK_LEFT\n5000 WM_KEYUP VK_LEFT\n";
-    tap(5040, "VK_RETURN");
-    // Two seconds of start, five of the continue intro; then close.
-    s << "5700 WM_CLOSE\n";
-    return s.str();
+        s.Line(std::to_string(f) + " WM_KEYDOWN VK_BACK");
+    s.Line("40 WM_CHAR 65").Line("42 WM_CHAR 110").Line("44 WM_CHAR 97");
+    // DONE, then START NEW GAME; the intro.
+    s.Tap(60, "VK_RETURN").StartNewGame(90).CloseTheIntroBoxes();
+    // Drive, then save and exit.
+    s.Line("4620 WM_KEYDOWN VK_UP").Line("4770 WM_KEYUP VK_UP").SaveAndExit(4840);
+    // The exit fades for a second (frames 4902 to 4964), Left pressed meanwhile and let go on the main screen.
+    s.Line("4930 WM_KEYDOWN VK_LEFT").Line("5000 WM_KEYUP VK_LEFT");
+    // CONTINUE GAME is focused on the main screen; two seconds of start, five of the continue intro; then close.
+    s.Tap(5040, "VK_RETURN").Line("5700 WM_CLOSE");
+    return s.Text();
 }
 
 struct Start {

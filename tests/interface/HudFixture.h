@@ -30,6 +30,7 @@ public:
     std::vector<std::string> loadedSounds;
     std::vector<std::string> playedSounds;
     int applauseRestarts = 0, finishedRaces = 0, declines = 0;
+    std::vector<float> applauseVolumes;
     bool passengerDown = false, hasPassenger = false;
     D3DXVECTOR3 passenger{0.0f, 0.0f, 0.0f};
     float bodyDeformation = 0.0f, overallDamage = 0.0f;
@@ -75,6 +76,7 @@ protected:
         playedSounds.push_back(i >= 1 && i <= loadedSounds.size() ? loadedSounds[i - 1] : "?");
     }
     void RestartApplause() override { ++applauseRestarts; }
+    void SetApplauseVolume(float percent) override { applauseVolumes.push_back(percent); }
     bool PassengerPosition(D3DXVECTOR3* out) override
     {
         *out = passenger;

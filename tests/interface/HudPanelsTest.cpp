@@ -252,6 +252,23 @@ TEST_F(HudDrivingTest, ArrowTargetFollowsTheRouteSmoothly)
     EXPECT_NEAR(hud->arrowTarget[2], kCarZ + 30.0f, 1e-3f);
 }
 
+TEST_F(HudDrivingTest, AfterARaceTheNextRaceAimsAtItsOwnTargetAtOnce)
+{
+    car_.routeCount = 3;
+    car_.route[1] = D3DXVECTOR3(kCarX, 0.0f, kCarZ + 20.0f);
+    hud->race.running = 1;
+    hud->DrawDirectArrow();
+    hud->race.running = 0;
+    hud->ShowRaceResults(1);
+    // The next race leads the other way.
+    car_.route[1] = D3DXVECTOR3(kCarX + 50.0f, 0.0f, kCarZ - 40.0f);
+    hud->race.running = 1;
+    g_GameTimer.frameTime = 0.1f;
+    hud->DrawDirectArrow();
+    EXPECT_EQ(hud->arrowTarget[0], kCarX + 50.0f);
+    EXPECT_EQ(hud->arrowTarget[2], kCarZ - 40.0f);
+}
+
 TEST_F(HudDrivingTest, NoArrowNearTheTaxiDestination)
 {
     g_TaxiJob.active = 1;

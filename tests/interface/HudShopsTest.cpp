@@ -31,6 +31,21 @@ TEST(ShopMaths, UpgradePricesOfTheNextLevel)
             << c.carPrice << " part " << c.part << " level " << c.level;
 }
 
+TEST(ShopMaths, LevelPageArrowsReachOnlyTheNextLevelAndBack)
+{
+    struct Case {
+        int partLevel, from, dir, expected;
+    } const cases[] = {
+        {0, 4, 1, 1}, {0, 4, -1, 1}, {0, 1, 1, 4}, {0, 1, -1, 4}, //
+        {1, 2, 1, 4}, {1, 2, -1, 4}, {1, 4, 1, 2}, {1, 4, -1, 2}, //
+        {2, 3, 1, 4}, {2, 3, -1, 4}, {2, 4, 1, 3}, {2, 4, -1, 3}, //
+        {3, 4, 1, 4}, {3, 4, -1, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelPageRow(c.partLevel, c.from, c.dir), c.expected)
+            << "level " << c.partLevel << " from row " << c.from << " moving " << c.dir;
+}
+
 TEST(ShopMaths, RepairTakesWhatTheMoneyCovers)
 {
     struct Case {
@@ -134,11 +149,9 @@ TEST_F(WorkShopTest, UpgradeLevelsOfferOnlyTheNextOne)
     EXPECT_EQ(g_ShopState.selection, 4);
     Press(g_KeyDown); // wraps past BACK onto the first level row: the next level
     EXPECT_EQ(g_ShopState.selection, 1);
-    Press(g_KeyDown); // level 2 is not for sale yet
-    EXPECT_EQ(g_ShopState.selection, 1);
-    Press(g_KeyUp);
+    Press(g_KeyDown); // past levels 2 and 3, not for sale yet, to BACK
     EXPECT_EQ(g_ShopState.selection, 4);
-    Press(g_KeyDown);
+    Press(g_KeyUp);
     EXPECT_EQ(g_ShopState.selection, 1);
     Press(g_KeyEnter);
     EXPECT_EQ(car_.upgradeLevels[0], 1);
@@ -149,6 +162,15 @@ TEST_F(WorkShopTest, UpgradeLevelsOfferOnlyTheNextOne)
     g_PlayerStats.money = 13999;
     Press(g_KeyEnter);
     EXPECT_STREQ(g_ShopState.texts[2], "14000$");
+    Press(g_KeyUp);
+    EXPECT_EQ(g_ShopState.selection, 2);
+    // The middle level is no trap: either arrow leads on to BACK and back.
+    Press(g_KeyDown);
+    EXPECT_EQ(g_ShopState.selection, 4);
+    Press(g_KeyDown);
+    EXPECT_EQ(g_ShopState.selection, 2);
+    Press(g_KeyUp);
+    EXPECT_EQ(g_ShopState.selection, 4);
     Press(g_KeyUp);
     EXPECT_EQ(g_ShopState.selection, 2);
     Press(g_KeyEnter);

@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -238,12 +241,18 @@ TEST_F(NatureManagerTest, FieldsAreCutToTheirBuffers)
     ASSERT_EQ(g_NatureManager.grassFieldCount[1], 1);
     EXPECT_EQ(g_NatureManager.grassFields[1][0]->quadCount, kGrassQuadCapacity);
 
+    g_DebugLog = 1; // the cut is logged in the scratch folder's debug.txt
     Build(kFieldTrees, &sector, 150); // 24,000 leaf vertices
+    g_DebugLog = 0;
     ASSERT_EQ(g_NatureManager.treeFieldCount[1], 1);
     const TreeField* trees = g_NatureManager.treeFields[1][0];
     EXPECT_EQ(trees->treeCount, 150);
     EXPECT_EQ(trees->leafVertexCount, kLeafVertexCapacity);
     EXPECT_EQ(trees->leafVertexCount % kLeafVerticesPerPoint, 0);
+    std::ifstream in("debug.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("A tree field has 24000 leaf vertices; it keeps what the index lists hold\n"), std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -105,6 +105,8 @@ bool WriteMesh(const MeshFile& mesh, std::vector<std::uint8_t>* out, std::string
         for (std::uint16_t i : group.indices)
             if (i >= count)
                 return fail(g, "an index is past the vertices");
+        if (!group.bounds.empty() && group.bounds.size() != group.parts.size())
+            return fail(g, "the given bounds are not one a part");
     }
 
     out->clear();
@@ -115,9 +117,10 @@ bool WriteMesh(const MeshFile& mesh, std::vector<std::uint8_t>* out, std::string
     for (const MeshGroup& group : mesh.groups)
         PutInt(out, group.parts.empty() ? 0 : static_cast<std::int32_t>(group.indices.size() / 3));
     for (const MeshGroup& group : mesh.groups) {
-        std::vector<PartBounds> bounds;
-        for (const auto& part : group.parts)
-            bounds.push_back(ComputePartBounds(part));
+        std::vector<PartBounds> bounds = group.bounds;
+        if (bounds.empty())
+            for (const auto& part : group.parts)
+                bounds.push_back(ComputePartBounds(part));
         for (const PartBounds& b : bounds)
             PutFloats(out, b.box, 6);
         for (const PartBounds& b : bounds)

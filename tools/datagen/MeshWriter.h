@@ -29,18 +29,6 @@ struct MeshVertex {
     float uv2[2] = {0.0f, 0.0f};       // type-7 layout only
 };
 
-struct MeshGroup {
-    // Every part has as many vertices as the first; they share `indices`.
-    std::vector<std::vector<MeshVertex>> parts;
-    std::vector<std::uint16_t> indices;
-    bool type7Layout = false; // one part, 44-byte vertices
-};
-
-struct MeshFile {
-    MeshGroup groups[kMeshGroups];
-    std::vector<std::array<float, 3>> points[kMeshPointLists];
-};
-
 // Bounds of a part as the file stores them: the box of the vertices, its centre, the farthest vertex from it.
 struct PartBounds {
     float box[6];
@@ -49,8 +37,24 @@ struct PartBounds {
 };
 PartBounds ComputePartBounds(const std::vector<MeshVertex>& vertices);
 
+struct MeshGroup {
+    // Every part has as many vertices as the first; they share `indices`.
+    std::vector<std::vector<MeshVertex>> parts;
+    std::vector<std::uint16_t> indices;
+    bool type7Layout = false; // one part, 44-byte vertices
+    // The bounds stored for each part; left empty they are worked out from the vertices. A solid of the
+    // compound shape may be a box alone: a part without vertices and these bounds.
+    std::vector<PartBounds> bounds;
+};
+
+struct MeshFile {
+    MeshGroup groups[kMeshGroups];
+    std::vector<std::array<float, 3>> points[kMeshPointLists];
+};
+
 // False, with the reason, when parts of a group differ in vertex count, a group has more than 65535
-// vertices, an index is out of range, or a type-7 group has more than one part.
+// vertices, an index is out of range, a type-7 group has more than one part, or a group's given bounds do not
+// match its parts.
 bool WriteMesh(const MeshFile& mesh, std::vector<std::uint8_t>* out, std::string* error);
 
 // One part built from shapes: append shapes, then move it into a group.

@@ -97,6 +97,12 @@ TEST(MeshWriterTest, RefusesWhatTheReaderWouldRefuse)
              datagen::AddGroupPart(&f, 0, quad);
              f.groups[0].type7Layout = true;
          }},
+        {"bounds for one part of two",
+         [&](datagen::MeshFile& f) {
+             datagen::AddGroupPart(&f, 15, quad);
+             datagen::AddGroupPart(&f, 15, quad);
+             f.groups[15].bounds.push_back(datagen::ComputePartBounds(quad.vertices));
+         }},
     };
     for (const Case& c : cases) {
         datagen::MeshFile file;
