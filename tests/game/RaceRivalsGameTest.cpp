@@ -8,14 +8,13 @@
 #include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
-#include "actors/VehicleManagerLinks.h"
-#include "game/EventDirector.h"
 #include "game/PlayerStats.h"
-#include "interface/HUD.h"
 #include "tests/WholeGame.h"
+#include "tests/game/PlayedGame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -30,8 +29,6 @@ struct RivalsCase {
     std::int32_t levels[4]; // every opponent's
 };
 
-enum Phase { kWaitForRace, kAtBoard, kOffered, kGrid };
-
 struct Opponent {
     std::int32_t levels[4];
     float shares[5]; // of the player car's engine force, acceleration, steering, front and rear grip bases
@@ -39,86 +36,48 @@ struct Opponent {
 
 struct GridPlay {
     RivalsCase c{};
-    Phase phase = kWaitForRace;
-    unsigned lastFrame = ~0u, phaseFrame = 0;
-    int opponents = 0, participants = 0;
+    RaceOfferTaker taker;
+    int done = 0, opponents = 0, participants = 0;
     Opponent seen[kMaxRaceParticipants]{};
 } g_Grid;
 
-void Enter(Phase next, unsigned frame)
-{
-    g_Grid.phase = next;
-    g_Grid.phaseFrame = frame;
-}
-
 float Share(float base, float playerBase) { return playerBase != 0.0f ? base / playerBase : 0.0f; }
+
+// The case's race and player; a timed race becomes a race of four.
+void SetUpTheRace()
+{
+    const RivalsCase& c = g_Grid.c;
+    if (g_RaceInfo.timed)
+        FillRaceNumbers(&g_RaceInfo, 0, c.difficulty, 4, g_RaceInfo.routeLength, g_PlayerStats.reputation);
+    g_RaceInfo.difficulty = g_RaceInfo.racerDifficulty = c.difficulty;
+    g_PlayerStats.racesWon = c.wins;
+    std::copy(kPlayerLevels, kPlayerLevels + 4, g_PlayerCar->upgradeLevels);
+}
 
 void Play(unsigned frame)
 {
     GridPlay& g = g_Grid;
-    CVehicle* car = g_PlayerCar;
-    CVehicleManager& m = g_VehicleManager;
+    const CVehicle* car = g_PlayerCar;
     if (frame > 6000)
         g_Quit = 1;
-    if (!car)
+    if (!car || g.done || g.taker.Step(frame, &SetUpTheRace) != RaceOfferTaker::kGridReady)
         return;
-    switch (g.phase) {
-    case kWaitForRace: {
-        D3DXVECTOR3 offer;
-        if (m.raceRouteCount <= 0 || !m.startMarker || g_Director.event != EVENT_NONE ||
-            !StartMarkerOfferPoint(m.startMarker, &offer))
-            return;
-        // The case's race and player; a timed race becomes a race of four.
-        if (g_RaceInfo.timed)
-            FillRaceNumbers(&g_RaceInfo, 0, g.c.difficulty, 4, g_RaceInfo.routeLength, g_PlayerStats.reputation);
-        g_RaceInfo.difficulty = g_RaceInfo.racerDifficulty = g.c.difficulty;
-        g_PlayerStats.racesWon = g.c.wins;
-        std::copy(kPlayerLevels, kPlayerLevels + 4, car->upgradeLevels);
-        D3DXVECTOR3 p = offer + D3DXVECTOR3(0.0f, 1.0f, 0.0f), t = p + (m.raceRoute[6] - m.raceRoute[5]);
-        car->Respawn(&p, &t);
-        Enter(kAtBoard, frame);
-        return;
+    g.participants = g_RaceInfo.participantCount;
+    for (int i = 0; i < g_RaceInfo.participantCount && i < kMaxRaceParticipants; ++i) {
+        const CVehicle* r = g_VehicleManager.participants[i];
+        if (!r || r == car)
+            continue;
+        Opponent& o = g.seen[g.opponents++];
+        std::copy(r->upgradeLevels, r->upgradeLevels + 4, o.levels);
+        const float shares[5] = {Share(r->maxEngineForceBase, car->maxEngineForceBase),
+                                 Share(r->accelerationBase, car->accelerationBase),
+                                 Share(r->steeringSpeedBase, car->steeringSpeedBase),
+                                 Share(r->frontGripBase, car->frontGripBase),
+                                 Share(r->rearGripBase, car->rearGripBase)};
+        std::copy(shares, shares + 5, o.shares);
     }
-    case kAtBoard:
-        if (g_Director.event == EVENT_RACE_OFFER)
-            Enter(kOffered, frame);
-        else if (frame - g.phaseFrame > 300 || m.raceRouteCount <= 0)
-            Enter(kWaitForRace, frame); // the race was dropped or the car never settled: the next one
-        return;
-    case kOffered:
-        if (g_HUD.raceOfferOpen && g_HUD.raceOfferAlpha >= 1.0f && !g_KeyEnter)
-            g_KeyEnter = 1; // accept is chosen already
-        if (!g_RaceInfo.gridReady)
-            return;
-        g.participants = g_RaceInfo.participantCount;
-        for (int i = 0; i < g_RaceInfo.participantCount && i < kMaxRaceParticipants; ++i) {
-            const CVehicle* r = m.participants[i];
-            if (!r || r == car)
-                continue;
-            Opponent& o = g.seen[g.opponents++];
-            std::copy(r->upgradeLevels, r->upgradeLevels + 4, o.levels);
-            const float shares[5] = {Share(r->maxEngineForceBase, car->maxEngineForceBase),
-                                     Share(r->accelerationBase, car->accelerationBase),
-                                     Share(r->steeringSpeedBase, car->steeringSpeedBase),
-                                     Share(r->frontGripBase, car->frontGripBase),
-                                     Share(r->rearGripBase, car->rearGripBase)};
-            std::copy(shares, shares + 5, o.shares);
-        }
-        Enter(kGrid, frame);
-        g_Quit = 1;
-        return;
-    case kGrid: return;
-    }
-}
-
-std::uint32_t FrameClock()
-{
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_Grid.lastFrame) {
-        g_Grid.lastFrame = frame;
-        Play(frame);
-    }
-    return 100000u + frame * 16u;
+    g.done = 1;
+    g_Quit = 1;
 }
 
 class RaceRivals : public ::testing::TestWithParam<RivalsCase> {};
@@ -131,11 +90,11 @@ TEST_P(RaceRivals, OnTheGridTheyMatchThePlayersCarRaisedByTheDifficultyAndTheWin
     g_Grid = GridPlay();
     g_Grid.c = GetParam();
     const PlayerStats stats = g_PlayerStats;
-    run.Play("keys.txt", &FrameClock);
+    run.Play("keys.txt", &PlayedClock<&Play>);
     g_PlayerStats = stats;
 
     const GridPlay& g = g_Grid;
-    ASSERT_EQ(g.phase, kGrid) << "stopped at phase " << g.phase << " from frame " << g.phaseFrame;
+    ASSERT_EQ(g.done, 1) << "stopped at stage " << g.taker.stage << " from frame " << g.taker.stageFrame;
     ASSERT_GT(g.opponents, 0);
     EXPECT_EQ(g.opponents, g.participants - 1) << "every place but the player's has an opponent";
     for (int i = 0; i < g.opponents; ++i) {

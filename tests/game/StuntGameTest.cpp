@@ -12,6 +12,7 @@
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "tests/WholeGame.h"
+#include "tests/game/PlayedGame.h"
 #include "tools/datagen/CityObjects.h"
 #include "tools/datagen/SampleCity.h"
 #include "world/Landscape.h"
@@ -32,7 +33,6 @@ constexpr float kKerbSide = 3.6f; // right of the lane line, clear of the cars i
 constexpr int kAttempts = 5;      // traffic in the way spoils a run; the car is put back for another
 
 struct StuntWatch {
-    unsigned lastFrame = ~0u;
     D3DXVECTOR3 ramp{0, 0, 0}, along{0, 0, 0};
     const CSceneObject* rampObject = nullptr;
     int attempts = 0;
@@ -123,16 +123,6 @@ void Watch(unsigned frame)
     }
 }
 
-std::uint32_t FrameClock()
-{
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_Watch.lastFrame) {
-        g_Watch.lastFrame = frame;
-        Watch(frame);
-    }
-    return 100000u + frame * 16u;
-}
-
 TEST(StuntGame, FlyingOffAJumpRampAtSpeedRunsTheStuntInSlowMotionAndPaysTheBonus)
 {
     WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
@@ -140,7 +130,7 @@ TEST(StuntGame, FlyingOffAJumpRampAtSpeedRunsTheStuntInSlowMotionAndPaysTheBonus
                                  "4 WM_KEYUP VK_SPACE\n20 WM_KEYDOWN VK_UP\n"
                               << kLastFrame + 100 << " WM_CLOSE\n";
     g_Watch = StuntWatch();
-    run.Play("keys.txt", &FrameClock);
+    run.Play("keys.txt", &PlayedClock<&Watch>);
     g_KeyUp = 0; // the throttle's key is still down when the test ends the game
 
     const StuntWatch& w = g_Watch;

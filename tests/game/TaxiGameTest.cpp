@@ -15,6 +15,7 @@
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "tests/WholeGame.h"
+#include "tests/game/PlayedGame.h"
 #include "world/Landscape.h"
 #include "world/RouteGrid.h"
 
@@ -35,7 +36,7 @@ enum class After { Ride, Water };
 struct TaxiPlay {
     After after = After::Ride;
     Phase phase = kWaitForPassenger;
-    unsigned lastFrame = ~0u, phaseFrame = 0;
+    unsigned phaseFrame = 0;
     // The ride.
     D3DXVECTOR3 route[2048]{};
     std::uint32_t routeCount = 0, routeIndex = 0;
@@ -209,16 +210,6 @@ void Play(unsigned frame)
     }
 }
 
-std::uint32_t FrameClock()
-{
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_Play.lastFrame) {
-        g_Play.lastFrame = frame;
-        Play(frame);
-    }
-    return 100000u + frame * 16u;
-}
-
 void PlayTaxi(After after)
 {
     WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
@@ -228,7 +219,7 @@ void PlayTaxi(After after)
                               << kLastFrame + 100 << " WM_CLOSE\n";
     g_Play = TaxiPlay();
     g_Play.after = after;
-    run.Play("keys.txt", &FrameClock);
+    run.Play("keys.txt", &PlayedClock<&Play>);
     g_ActGas = 0;
 }
 
