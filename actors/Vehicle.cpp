@@ -1,5 +1,6 @@
 #include "actors/Vehicle.h"
 
+#include "actors/RaceInfo.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "engine/BufferUpload.h"
@@ -582,7 +583,9 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
     mass = newMass;
 
     if (!body) {
-        if (role == ROLE_PLAYER || role == ROLE_TRAFFIC)
+        if (role == ROLE_RACER && g_PlayerCar && g_PlayerCar != this)
+            MatchRacerToPlayer(*g_PlayerCar, PlayerRacesWon(), g_RaceInfo.racerDifficulty);
+        else if (role == ROLE_PLAYER || role == ROLE_TRAFFIC)
             UpdatePerformance(1);
         const float lift = GetChassisLift();
         centroidOffset[0] = 0.0f;

@@ -19,6 +19,7 @@ class btCompoundShape;
 class CGameSound;
 class CSceneObject;
 struct SkidTrack;
+struct TaxiJob;
 
 enum VehicleRole : std::int32_t {
     ROLE_PLAYER = 0,
@@ -243,6 +244,10 @@ public:
 
     // Working values from the bases, the upgrade levels and, with applyDamage 1, the damage.
     void UpdatePerformance(std::int32_t applyDamage);
+    // A race opponent built to match the player's car: its upgrade levels above the player's by the
+    // difficulty (0..2) and by one more after more than eight wins, its five bases a random 80 to 100 % of
+    // the player car's.
+    void MatchRacerToPlayer(const CVehicle& player, std::int32_t racesWon, std::int32_t difficulty);
 
     // The driving model, every frame.
     void Update();
@@ -255,6 +260,8 @@ public:
     void SyncTransform();
     void PushTransformToBody();
     void UpdateWheels();
+    // The player's taxi fare: the drop-off at its destination and the fare falling while it lasts.
+    void UpdateTaxiFare();
     // Skid track and dust of one wheel; skid is the physics' skid value (1 gripping, 0 sliding).
     void UpdateWheelMarks(int wheel, bool contact, float skid, const D3DXVECTOR3& origin);
     // The return to the road; position null: the nearest road cell.
@@ -352,8 +359,17 @@ public:
     // sequences; 1 when the object is the one its sequence shows besides its car.
     int IsSequenceRunning() const;
     int IsIntroDrive() const;
+    int IsStuntRunning() const;
+    int IsDirectorSubject() const; // the car the running sequence is about
     virtual void StartArrest();
     void StartRaceEnd();
+    void StartStunt();
+    void StartTaxiDropOff();
+    void EndSequence(); // whatever runs
+    // The running taxi job while this is the player's car, else null.
+    TaxiJob* ActiveTaxiJob() const;
+    // The race opponents' levels follow the player's wins and the race's difficulty.
+    std::int32_t PlayerRacesWon() const;
     int IsDirectorSecondaryObject(const CStaticObject* object) const;
     // A HudMessage id; the police messages take their own time and look.
     void ShowMessage(int message) const;

@@ -12,6 +12,7 @@
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
+#include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "world/Landscape.h"
 #include "world/ParticleManager.h"
@@ -46,6 +47,11 @@ constexpr int kMaxRoadLinks = 8;
 constexpr float kRespawnLift = 2.0f;
 constexpr float kRaceRespawnLift = 2.5f;
 constexpr float kMaxRespawnMotion = 1.5f;
+constexpr float kTaxiArrivalRadius = 1.5f; // bounding radii from the destination
+constexpr float kTaxiArrivalSpeed = 4.0f;  // km/h
+constexpr float kFareFallPerSecond = 3.5f;
+constexpr float kStuntSpeed = 10.0f;       // m/s
+constexpr float kStuntClimb = 5.0f;        // m/s upward
 
 D3DXVECTOR3 Row(const D3DXMATRIX& m, int row) { return D3DXVECTOR3(m.m[row][0], m.m[row][1], m.m[row][2]); }
 
@@ -135,6 +141,21 @@ void CVehicle::UpdateControl()
     }
     if (!physicsEnabled)
         UpdateKinematic();
+    UpdateTaxiFare();
+}
+
+void CVehicle::UpdateTaxiFare()
+{
+    TaxiJob* job = ActiveTaxiJob();
+    if (!job)
+        return;
+    const D3DXVECTOR3 c(centre), destination(job->destination);
+    if (GetDistance(&c, &destination) < boundRadius * kTaxiArrivalRadius && std::fabs(speedKmh) < kTaxiArrivalSpeed &&
+        !IsSequenceRunning())
+        StartTaxiDropOff();
+    const float t = g_GameTimer.frameTime;
+    job->fareCountdown = std::max(job->fareCountdown - t * kFareFallPerSecond, 0.0f);
+    job->elapsed += t;
 }
 
 void CVehicle::ReadPlayerInput()
@@ -351,7 +372,7 @@ void CVehicle::UpdatePhysicsSwitch()
     hit = 0;
     if (physicsEnabled) {
         if (role != ROLE_POLICE && cameraDistance > range && wheelsInWater == 0 && touched == 0 &&
-            !KeepsPhysics())
+            !IsDirectorSubject() && !KeepsPhysics())
             SetPhysics(0);
     } else {
         const bool staysOut = role != ROLE_POLICE && cameraDistance >= range && wheelsInWater == 0 &&
@@ -514,13 +535,19 @@ void CVehicle::UpdateWheels()
         body->applyTorqueImpulse(btVector3(angularVelocity[0], angularVelocity[1], angularVelocity[2]) * (m * -0.1f));
         CWorldCamera* camera = g_Game.currentCamera;
         if (this == g_PlayerCar && camera && camera->mode != CWorldCamera::kModeTransition) {
-            // The camera circles the sinking car.
+            // The camera circles the sinking car, whatever sequence was running.
             g_GameTimer.timeScale = 1.0f;
+            EndSequence();
             camera->SetTarget(this);
             const D3DXVECTOR3 offset(7.5f, 15.0f, 7.5f), axis(0.0f, 1.0f, 0.0f);
             camera->StartTransition(&offset, &c, 0.0f, &axis, std::rand() % 101 < 50 ? -0.5f : 0.5f, 1);
         }
     }
+
+    // Off a jump ramp fast and upward: the stunt.
+    if (this == g_PlayerCar && wheelsOnGround == 0 && Length(linearVelocity) > kStuntSpeed &&
+        linearVelocity[1] > kStuntClimb && !IsStuntRunning() && IsNearJumpRamp())
+        StartStunt();
 
     // Off the road and outside dense areas the car has half its grip.
     const float density = TrafficDensityAt(c);

@@ -1,7 +1,7 @@
 // The car's calls into other components: the ground and the water from the landscape, the road and routes
 // from the route grid, the other cars and the race from the vehicle manager, the bridges and jump ramps from
-// the scene objects, the camera, the director's sequences, the interface's messages, the sound pools and the
-// particles. Each is called from here only.
+// the scene objects, the camera, the director's sequences, the taxi job and the player's wins, the interface's
+// messages, the sound pools and the particles. Each is called from here only.
 
 #include "actors/Vehicle.h"
 
@@ -119,8 +119,15 @@ int CVehicle::IsNearJumpRamp() const
 
 int CVehicle::IsSequenceRunning() const { return g_Director.event != EVENT_NONE; }
 int CVehicle::IsIntroDrive() const { return g_Director.event == EVENT_NEW_GAME; }
+int CVehicle::IsStuntRunning() const { return g_Director.event == EVENT_STUNT; }
+int CVehicle::IsDirectorSubject() const { return g_Director.subject == this; }
 void CVehicle::StartArrest() { g_Director.StartEvent(EVENT_BUSTED, this, nullptr); }
 void CVehicle::StartRaceEnd() { g_Director.StartEvent(EVENT_RACE_END, this, nullptr); }
+void CVehicle::StartStunt() { g_Director.StartEvent(EVENT_STUNT, this, nullptr); }
+void CVehicle::StartTaxiDropOff() { g_Director.StartEvent(EVENT_TAXI_LEAVE, this, nullptr); }
+void CVehicle::EndSequence() { g_Director.StartEvent(EVENT_NONE, nullptr, nullptr); }
+TaxiJob* CVehicle::ActiveTaxiJob() const { return this == g_PlayerCar && g_TaxiJob.active ? &g_TaxiJob : nullptr; }
+std::int32_t CVehicle::PlayerRacesWon() const { return g_PlayerStats.racesWon; }
 int CVehicle::IsDirectorSecondaryObject(const CStaticObject* object) const
 {
     return object && object == g_Director.secondary;

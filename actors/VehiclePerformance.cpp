@@ -2,8 +2,11 @@
 
 #include "actors/Vehicle.h"
 
+#include <cstdlib>
+
 namespace {
 constexpr float kTrafficGripFactor = 0.5f;
+constexpr std::int32_t kRacerVeteranWins = 8; // more wins than this and the opponents upgrade once more
 }
 
 void CVehicle::UpdatePerformance(std::int32_t applyDamage)
@@ -28,6 +31,24 @@ void CVehicle::UpdatePerformance(std::int32_t applyDamage)
         frontGrip *= kTrafficGripFactor;
         rearGrip *= kTrafficGripFactor;
     }
+}
+
+void CVehicle::MatchRacerToPlayer(const CVehicle& player, std::int32_t racesWon, std::int32_t difficulty)
+{
+    const std::int32_t b = racesWon > kRacerVeteranWins ? 1 : 0, d = difficulty;
+    const std::int32_t* L = player.upgradeLevels;
+    upgradeLevels[0] = L[0] + b;
+    upgradeLevels[1] = L[1] + d + b;
+    upgradeLevels[2] = L[2] + 1 + d + b;
+    upgradeLevels[3] = L[3] + 1 + d + b;
+    // One draw each, in this order.
+    const auto share = [] { return static_cast<float>(std::rand() % 201) * 0.001f + 0.8f; };
+    maxEngineForceBase = share() * player.maxEngineForceBase;
+    accelerationBase = share() * player.accelerationBase;
+    steeringSpeedBase = share() * player.steeringSpeedBase;
+    frontGripBase = share() * player.frontGripBase;
+    rearGripBase = share() * player.rearGripBase;
+    UpdatePerformance(1);
 }
 
 std::int32_t CVehicle::GetPrice(std::int32_t applyDamage)

@@ -26,6 +26,14 @@ inline std::uint32_t LookOncePerFrame(unsigned* lastFrame, void (*look)(unsigned
     return 100000u + frame * 16u;
 }
 
+// The same as a clock of its own: Play(frame) runs at the first read of each frame.
+template <void (*Play)(unsigned)>
+std::uint32_t PlayedClock()
+{
+    static unsigned last = ~0u;
+    return LookOncePerFrame(&last, Play);
+}
+
 class WholeGameRun {
 public:
     // misc: the [Misc] lines after "File manager=1", e.g. "Game menu=0\nDebug out=0\n".

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -147,6 +149,49 @@ TEST_F(RacePlaces, TimedRacePlaceComesFromTheTargetTimes)
         g_RaceInfo.elapsed = elapsed;
         g_VehicleManager.UpdatePlaces();
         EXPECT_EQ(cars[0]->info.racePlace, place) << elapsed << " s";
+    }
+}
+
+// An opponent made to match the player's car: the levels over the player's by the difficulty and, after
+// more than eight wins, by one more; the five bases a share of the player's drawn in a fixed order (the
+// shares below are those of the C library's generator seeded with 1: 0.819, 0.9, 0.947, 0.984, 0.955).
+TEST(RaceOpponents, LevelsFollowDifficultyAndWinsAndBasesAreDrawnSharesOfThePlayers)
+{
+    CVehicle player;
+    const std::int32_t levels[4] = {1, 0, 2, 1};
+    std::copy(levels, levels + 4, player.upgradeLevels);
+    player.maxEngineForceBase = 3000.0f;
+    player.accelerationBase = 1.2f;
+    player.steeringSpeedBase = 1.5f;
+    player.frontGripBase = 1.6f;
+    player.rearGripBase = 1.5f;
+    struct Case {
+        std::int32_t wins, difficulty;
+        std::int32_t levels[4];
+        float maxEngineForce, frontGrip; // the working values of those levels
+    };
+    const Case cases[] = {
+        {0, 0, {1, 0, 3, 2}, 2657.0f, 1.9744f},
+        {0, 2, {1, 2, 5, 4}, 2657.0f, 2.3744f},
+        {8, 1, {1, 1, 4, 3}, 2657.0f, 2.1744f},
+        {9, 0, {2, 1, 4, 3}, 2857.0f, 2.1744f},
+        {9, 2, {2, 3, 6, 5}, 2857.0f, 2.5744f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wins << " wins, difficulty " << c.difficulty);
+        CVehicle racer;
+        racer.role = ROLE_RACER;
+        std::srand(1);
+        racer.MatchRacerToPlayer(player, c.wins, c.difficulty);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(racer.upgradeLevels[k], c.levels[k]) << "part " << k;
+        EXPECT_FLOAT_EQ(racer.maxEngineForceBase, 2457.0f);
+        EXPECT_FLOAT_EQ(racer.accelerationBase, 1.08f);
+        EXPECT_FLOAT_EQ(racer.steeringSpeedBase, 1.4205f);
+        EXPECT_FLOAT_EQ(racer.frontGripBase, 1.5744f);
+        EXPECT_FLOAT_EQ(racer.rearGripBase, 1.4325f);
+        EXPECT_FLOAT_EQ(racer.maxEngineForce, c.maxEngineForce);
+        EXPECT_FLOAT_EQ(racer.frontGrip, c.frontGrip);
     }
 }
 

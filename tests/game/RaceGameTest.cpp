@@ -13,6 +13,7 @@
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "tests/WholeGame.h"
+#include "tests/game/PlayedGame.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,13 @@
 
 namespace {
 
-enum Phase { kWaitForRace, kAtBoard, kOffered, kGrid, kRacing, kSheet, kDone };
+enum Phase { kToTheRace, kGrid, kRacing, kSheet, kDone };
 
 struct RacePlay {
-    Phase phase = kWaitForRace;
-    unsigned lastFrame = ~0u, phaseFrame = 0;
-    RaceInfo race{};                    // the race as offered
-    int offers = 0, gridCars = 0;
+    Phase phase = kToTheRace;
+    unsigned phaseFrame = 0;
+    RaceOfferTaker taker;
+    int gridCars = 0;
     D3DXVECTOR3 gridPlace[kMaxRaceParticipants]{};
     float opponentsDriven = 0.0f;       // the farthest an opponent got from its grid place
     std::int32_t moneyBefore = 0, winsBefore = 0, pointsBefore = 0;
@@ -59,30 +60,8 @@ void Play(unsigned frame)
     if (!car)
         return;
     switch (g_Play.phase) {
-    case kWaitForRace: {
-        D3DXVECTOR3 offer;
-        if (m.raceRouteCount <= 0 || !m.startMarker || g_Director.event != EVENT_NONE ||
-            !StartMarkerOfferPoint(m.startMarker, &offer))
-            return;
-        // Drive up to the board: the car is put down at its offer point and left to settle.
-        g_Play.race = g_RaceInfo;
-        D3DXVECTOR3 p = offer + D3DXVECTOR3(0.0f, 1.0f, 0.0f), t = p + (m.raceRoute[6] - m.raceRoute[5]);
-        car->Respawn(&p, &t);
-        Enter(kAtBoard, frame);
-        return;
-    }
-    case kAtBoard:
-        if (g_Director.event == EVENT_RACE_OFFER)
-            Enter(kOffered, frame);
-        else if (frame - g_Play.phaseFrame > 300 || m.raceRouteCount <= 0)
-            Enter(kWaitForRace, frame); // the race was dropped or the car never settled: try again
-        return;
-    case kOffered:
-        if (g_HUD.raceOfferOpen && g_HUD.raceOfferAlpha >= 1.0f && !g_KeyEnter) {
-            ++g_Play.offers;
-            g_KeyEnter = 1; // accept is chosen already
-        }
-        if (!g_HUD.raceOfferOpen && g_RaceInfo.gridReady) {
+    case kToTheRace:
+        if (g_Play.taker.Step(frame, [] {}) == RaceOfferTaker::kGridReady) {
             g_Play.gridCars = g_RaceInfo.participantCount;
             Enter(kGrid, frame);
         }
@@ -136,8 +115,6 @@ void Play(unsigned frame)
     }
 }
 
-std::uint32_t FrameClock() { return LookOncePerFrame(&g_Play.lastFrame, &Play); }
-
 TEST(RaceGame, AnOfferedRaceIsAcceptedRacedWonAndPaid)
 {
     WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
@@ -145,11 +122,11 @@ TEST(RaceGame, AnOfferedRaceIsAcceptedRacedWonAndPaid)
     std::ofstream("keys.txt") << "1 WM_KEYDOWN VK_SPACE\n2 WM_KEYUP VK_SPACE\n3 WM_KEYDOWN VK_SPACE\n"
                                  "4 WM_KEYUP VK_SPACE\n13000 WM_CLOSE\n";
     g_Play = RacePlay();
-    run.Play("keys.txt", &FrameClock);
+    run.Play("keys.txt", &PlayedClock<&Play>);
 
     ASSERT_EQ(g_Play.phase, kDone) << "stopped at phase " << g_Play.phase << " from frame " << g_Play.phaseFrame;
-    EXPECT_EQ(g_Play.offers, 1) << "the offer showed once and was accepted";
-    const RaceInfo& race = g_Play.race;
+    EXPECT_EQ(g_Play.taker.offers, 1) << "the offer showed once and was accepted";
+    const RaceInfo& race = g_Play.taker.race;
     EXPECT_EQ(g_Play.gridCars, race.timed ? 1 : race.racerCount);
     if (!race.timed) {
         EXPECT_GT(g_Play.opponentsDriven, 20.0f) << "the opponents drove off";

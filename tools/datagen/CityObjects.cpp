@@ -19,6 +19,7 @@ constexpr float kLampOutside = 2.0f;     // the sidewalk cell's centre beyond th
 constexpr float kPropInside = 1.5f;
 constexpr float kKeepClear = 14.0f;      // around the scripted places
 constexpr float kSink = 0.2f;            // into the ground, so slopes leave no gap under a wall
+constexpr float kRampSink = 0.03f;
 constexpr std::uint32_t kSalt = 0x43697479u;
 
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b)
@@ -118,6 +119,30 @@ public:
         }
     }
 
+    // Pitched along the street's slope and sunk to the lowest ground across it, so neither its foot nor its
+    // sides stand proud of the road.
+    void Ramps()
+    {
+        const CityObjectKind& k = kCityJumpRamp;
+        for (const CityRampPlace& r : kCityJumpRamps) {
+            const float x = SampleCity::CellCentreX(r.column), z = SampleCity::CellCentreZ(r.row);
+            const auto ground = [&](float along, float across) {
+                return city_.GroundHeight(x + r.fx * along - r.fz * across, z + r.fz * along + r.fx * across);
+            };
+            const float slope = (ground(k.halfDepth, 0.0f) - ground(-k.halfDepth, 0.0f)) / (2.0f * k.halfDepth);
+            float y = 1e30f;
+            for (float along = -k.halfDepth; along <= k.halfDepth; along += 1.0f)
+                for (float across : {-k.halfWidth, 0.0f, k.halfWidth})
+                    y = std::min(y, ground(along, across) - slope * along);
+            y -= kRampSink;
+            PlacedObject o;
+            o.path = k.path;
+            o.position = {x, y, z};
+            o.target = {x + r.fx * 100.0f, y + slope * 100.0f, z + r.fz * 100.0f};
+            AddPlaced(o);
+        }
+    }
+
     std::vector<std::vector<PlacedObject>> Take() { return std::move(sectors_); }
 
 private:
@@ -139,14 +164,20 @@ private:
 
     void Add(const char* path, float x, float y, float z, float fx, float fz)
     {
-        const int column = std::clamp(SampleCity::ColumnOf(x) / SampleCity::kCellsPerSector, 0,
-                                      SampleCity::kSectorsPerSide - 1);
-        const int row =
-            std::clamp(SampleCity::RowOf(z) / SampleCity::kCellsPerSector, 0, SampleCity::kSectorsPerSide - 1);
         PlacedObject o;
         o.path = path;
         o.position = {x, y, z};
         o.target = {x + fx * 100.0f, y, z + fz * 100.0f};
+        AddPlaced(o);
+    }
+
+    // Into the list of the sector under it.
+    void AddPlaced(const PlacedObject& o)
+    {
+        const int column = std::clamp(SampleCity::ColumnOf(o.position[0]) / SampleCity::kCellsPerSector, 0,
+                                      SampleCity::kSectorsPerSide - 1);
+        const int row = std::clamp(SampleCity::RowOf(o.position[2]) / SampleCity::kCellsPerSector, 0,
+                                   SampleCity::kSectorsPerSide - 1);
         sectors_[static_cast<std::size_t>(column + row * SampleCity::kSectorsPerSide)].push_back(o);
     }
 
@@ -232,18 +263,26 @@ private:
 
 } // namespace
 
-std::vector<std::vector<PlacedObject>> PlaceBlockObjects(const SampleCity& city, const std::vector<CityBlock>& blocks)
+namespace {
+
+std::vector<std::vector<PlacedObject>> Place(const SampleCity& city, const std::vector<CityBlock>& blocks, bool ramps)
 {
     Placer placer(city);
     placer.Shops(blocks);
     for (std::size_t i = 0; i < blocks.size(); ++i)
         placer.Block(blocks[i], static_cast<std::uint32_t>(i));
+    if (ramps)
+        placer.Ramps();
     return placer.Take();
 }
 
-std::vector<std::vector<PlacedObject>> PlaceCityObjects(const SampleCity& city)
+} // namespace
+
+std::vector<std::vector<PlacedObject>> PlaceBlockObjects(const SampleCity& city, const std::vector<CityBlock>& blocks)
 {
-    return PlaceBlockObjects(city, city.blocks);
+    return Place(city, blocks, false);
 }
+
+std::vector<std::vector<PlacedObject>> PlaceCityObjects(const SampleCity& city) { return Place(city, city.blocks, true); }
 
 } // namespace datagen

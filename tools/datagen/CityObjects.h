@@ -1,7 +1,8 @@
 #pragma once
 // Where the sample city's buildings, props and lamp posts stand: a ring of buildings along the edges of every
 // building block with props in the gaps, lamp posts along every sidewalk, benches in the parks, a work shop
-// on the intro's garage lot and a few more shops, an advert pillar in every park, each sector's objects in its own StaticObjects.obj list.
+// on the intro's garage lot and a few more shops, an advert pillar in every park, jump ramps on a few side
+// streets, each sector's objects in its own StaticObjects.obj list.
 // The footprints here are the ones the sample meshes are built with.
 
 #include <array>
@@ -49,9 +50,25 @@ inline constexpr const char* kCityBench = "Data/Static/Props/Bench/Main.obj";
 // An advert pillar at each park's north edge, its screen towards the street.
 inline constexpr const char* kCityBillboard = "Data/Static/Billboards/01/Main.obj";
 
+// Jump ramps: a hump across the road, up a 27-degree slope to its lip, a short deck and down again, so a car
+// at 60 km/h or more flies off whichever way it comes. Local +z runs over it.
+inline constexpr CityObjectKind kCityJumpRamp = {"Data/Static/Ramps/01/Main.obj", 5.5f, 5.0f, 2.04f};
+// Where they stand: on a lane cell of a side street near the start, facing along the street, some 80 m of
+// straight road from the last crossing, with room to land before the next. The start's own street (column
+// 356) and its crossing street behind the start (row 490) stay clear.
+struct CityRampPlace {
+    int row, column; // the lane cell under its centre
+    float fx, fz;    // along the street
+};
+inline constexpr CityRampPlace kCityJumpRamps[] = {
+    {460, 379, 1.0f, 0.0f},  // the first crossing street, east of the start's
+    {467, 386, 0.0f, 1.0f},  // the next street east, parallel to the start's
+    {430, 335, -1.0f, 0.0f}, // the second crossing street, west of the start's
+};
+
 // Per sector, index column + row x sectorsPerSide.
 std::vector<std::vector<PlacedObject>> PlaceCityObjects(const SampleCity& city);
-// The same from any list of blocks.
+// The same from any list of blocks, without the ramps.
 std::vector<std::vector<PlacedObject>> PlaceBlockObjects(const SampleCity& city, const std::vector<CityBlock>& blocks);
 
 } // namespace datagen

@@ -290,6 +290,64 @@ void MeshPart::AddExtrusion(const std::vector<std::array<float, 2>>& outline, fl
     }
 }
 
+void MeshPart::AddProfile(const std::vector<std::array<float, 2>>& profile, float x0, float x1)
+{
+    const int n = static_cast<int>(profile.size());
+    if (n < 2)
+        return;
+    const float lo = std::min(x0, x1), hi = std::max(x0, x1);
+    constexpr float kTile = 4.0f; // metres a texture repeat
+    // The top: a flat face a segment, its texture running on along the profile.
+    float along = 0.0f;
+    for (int i = 0; i + 1 < n; ++i) {
+        const float dz = profile[i + 1][0] - profile[i][0], dy = profile[i + 1][1] - profile[i][1];
+        const float len = std::sqrt(dz * dz + dy * dy);
+        if (len <= 0.0f)
+            continue;
+        const Vec up{0.0f, dz / len, -dy / len};
+        const std::uint16_t first = static_cast<std::uint16_t>(vertices.size());
+        for (int k = 0; k < 2; ++k)
+            for (float x : {lo, hi})
+                AddVertex(this, x, profile[i + k][1], profile[i + k][0], up.x, up.y, up.z, (x - lo) / kTile,
+                          (along + k * len) / kTile);
+        AddTriangle(this, first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 3), up);
+        AddTriangle(this, first, static_cast<std::uint16_t>(first + 3), static_cast<std::uint16_t>(first + 1), up);
+        along += len;
+    }
+    // The sides, one upright quad under each segment; a corner on the ground leaves one triangle.
+    for (float x : {lo, hi}) {
+        const float nx = x == lo ? -1.0f : 1.0f;
+        const std::uint16_t first = static_cast<std::uint16_t>(vertices.size());
+        for (int i = 0; i < n; ++i) {
+            AddVertex(this, x, 0.0f, profile[i][0], nx, 0.0f, 0.0f, profile[i][0] / kTile, 0.0f);
+            AddVertex(this, x, profile[i][1], profile[i][0], nx, 0.0f, 0.0f, profile[i][0] / kTile,
+                      profile[i][1] / kTile);
+        }
+        for (int i = 0; i + 1 < n; ++i) {
+            const std::uint16_t b0 = static_cast<std::uint16_t>(first + 2 * i), t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+            if (profile[i][1] > 0.0f)
+                AddTriangle(this, b0, t0, t1, {nx, 0.0f, 0.0f});
+            if (profile[i + 1][1] > 0.0f)
+                AddTriangle(this, b0, t1, b1, {nx, 0.0f, 0.0f});
+        }
+    }
+    const float z0 = profile.front()[0], z1 = profile.back()[0];
+    const auto quad = [&](const float (&p)[4][3], Vec out) {
+        const std::uint16_t first = static_cast<std::uint16_t>(vertices.size());
+        for (int k = 0; k < 4; ++k)
+            AddVertex(this, p[k][0], p[k][1], p[k][2], out.x, out.y, out.z, k == 1 || k == 2 ? 1.0f : 0.0f,
+                      k >= 2 ? 1.0f : 0.0f);
+        AddTriangle(this, first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2), out);
+        AddTriangle(this, first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 3), out);
+    };
+    quad({{lo, 0.0f, z0}, {hi, 0.0f, z0}, {hi, 0.0f, z1}, {lo, 0.0f, z1}}, {0.0f, -1.0f, 0.0f});
+    const float y0 = profile.front()[1], y1 = profile.back()[1];
+    if (y0 > 0.0f)
+        quad({{lo, 0.0f, z0}, {lo, y0, z0}, {hi, y0, z0}, {hi, 0.0f, z0}}, {0.0f, 0.0f, -1.0f});
+    if (y1 > 0.0f)
+        quad({{lo, 0.0f, z1}, {lo, y1, z1}, {hi, y1, z1}, {hi, 0.0f, z1}}, {0.0f, 0.0f, 1.0f});
+}
+
 MeshPart OccluderPart(MeshPart part)
 {
     for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3)

@@ -69,6 +69,9 @@ struct MeshPart {
     void AddSphere(const float centre[3], float radius, int rings, int segments);
     // A convex outline of (x, z) corners, in either order, pushed up from y0 to y1, with caps.
     void AddExtrusion(const std::vector<std::array<float, 2>>& outline, float y0, float y1);
+    // A side view of (z, y) points, z rising and y at least 0, pushed across from x0 to x1: its top (a flat
+    // face a segment), the two sides, the base on y 0 and an end wall where an end stands above 0.
+    void AddProfile(const std::vector<std::array<float, 2>>& profile, float x0, float x1);
 };
 
 // The part with every triangle turned round. Occluder parts (group 10) are never drawn: the silhouette

@@ -277,6 +277,20 @@ Picture Showroom(std::uint32_t seed)
     return p;
 }
 
+// A jump ramp's deck: broad diagonal bands of yellow and black, worn grey in the wheel tracks.
+Picture RampDeck(std::uint32_t seed)
+{
+    Picture p(kSize, kSize);
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const bool yellow = (x + y) / 32 % 2 == 0;
+            const float wear = 0.12f * Triangle(static_cast<float>(x) / 64.0f) + 0.08f * Grain(x, y, seed);
+            const Rgb band = yellow ? Rgb{0.95f, 0.75f, 0.1f} : Rgb{0.12f, 0.12f, 0.12f};
+            p.At(x, y) = Texel(Lerp(band, {0.5f, 0.5f, 0.48f}, std::clamp(wear, 0.0f, 1.0f)));
+        }
+    return p;
+}
+
 using Painter = Picture (*)(std::uint32_t seed);
 
 struct Material {
@@ -288,7 +302,7 @@ constexpr Material kMaterials[] = {
     {"Wall", &Facade},       {"Windows", &LitWindows}, {"Glass", &Glass},       {"Neon", &Neon},
     {"Plaster", &Plaster},   {"Brick", &Brick},        {"Wood", &Wood},         {"Crate", &Crate},
     {"Metal", &Metal},       {"Rim", &Chrome},         {"Barrel", &PaintedMetal}, {"Can", &PaintedMetal},
-    {"Garage", &GarageDoor}, {"Showroom", &Showroom},
+    {"Garage", &GarageDoor}, {"Showroom", &Showroom},   {"Ramp", &RampDeck},
 };
 
 std::string_view Stem(std::string_view name)

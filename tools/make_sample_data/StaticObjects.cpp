@@ -454,13 +454,42 @@ bool AddTaxiPoint(datagen::DataDirectoryWriter& out)
     return out.AddText(datagen::Archive::Objects, folder + "Main.obj", w.Text());
 }
 
+// The side view of a jump ramp: a straight slope up to the lip, a short deck and the same slope down. One
+// plane a slope: a car's body that bottoms out on it slides up it rather than catching on a fold.
+std::vector<std::array<float, 2>> RampProfile()
+{
+    constexpr float kDeck = 2.0f;
+    const datagen::CityObjectKind& k = datagen::kCityJumpRamp;
+    return {{-k.halfDepth, 0.0f}, {-kDeck / 2, k.height}, {kDeck / 2, k.height}, {k.halfDepth, 0.0f}};
+}
+
+// A jump ramp across the road: landscape-class, so a car flying off it is doing a stunt.
+bool AddJumpRamp(datagen::DataDirectoryWriter& out)
+{
+    const datagen::CityObjectKind& k = datagen::kCityJumpRamp;
+    const std::string path = k.path;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    MeshFile mesh;
+    MeshPart body;
+    body.AddProfile(RampProfile(), -k.halfWidth, k.halfWidth);
+    for (int group : {kGroupBody, kGroupLowDetail, kGroupShadow, kGroupCollision})
+        datagen::SetGroupPart(&mesh, group, body);
+    if (!AddMesh(out, folder + "Main.msh", mesh))
+        return false;
+    DescriptionFileWriter w;
+    w.Head("jump ramp", "GCLASS_LANDSCAPE", "GTYPE_DECORS").Mesh(folder + "Main.msh").Texture(folder + "Ramp.dds");
+    w.Section("GEFFECT_SHADOW").End();
+    SceneObjectLines(w, true, 0.0f);
+    return out.AddText(datagen::Archive::Objects, path, w.Text());
+}
+
 } // namespace
 
 bool AddStaticObjects(datagen::DataDirectoryWriter& out)
 {
     return AddBuilding01(out) && AddBuilding02(out) && AddBench(out) && AddCrate(out) && AddBarrel(out) &&
            AddCityBuildings(out) && AddShops(out) && AddLampPost(out) && AddBillboard(out) && AddStreetFurniture(out) &&
-           AddRaceBoards(out) && AddTaxiPoint(out);
+           AddRaceBoards(out) && AddTaxiPoint(out) && AddJumpRamp(out);
 }
 
 } // namespace sample

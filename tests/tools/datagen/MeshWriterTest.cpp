@@ -45,6 +45,12 @@ TEST(MeshWriterTest, ShapesAreClosedAndFaceOutward)
         {"extrusion", [](MeshPart& p) { p.AddExtrusion({{0, 0}, {0, 2}, {3, 2}, {3, 0}}, 0, 4); }, 24, 1e-4f},
         {"extrusion the other way round", [](MeshPart& p) { p.AddExtrusion({{0, 0}, {3, 0}, {3, 2}, {0, 2}}, 4, 0); },
          24, 1e-4f},
+        // A hump 1 high over 6, 3 across: (6 + 2) / 2 x 1 x 3.
+        {"profile on the ground at both ends", [](MeshPart& p) { p.AddProfile({{0, 0}, {2, 1}, {4, 1}, {6, 0}}, 0, 3); },
+         12, 1e-4f},
+        // A wedge with its back wall standing, pushed across the other way: 2 x 2 / 2 x 1.
+        {"profile ending in a wall", [](MeshPart& p) { p.AddProfile({{-1, 0}, {1, 2}}, 1, 0); }, 2, 1e-4f},
+        {"profile starting with a wall", [](MeshPart& p) { p.AddProfile({{0, 2}, {1, 2}, {3, 0}}, 0, 2); }, 8, 1e-4f},
     };
     for (const Case& c : cases) {
         MeshPart part;

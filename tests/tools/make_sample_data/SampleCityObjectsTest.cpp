@@ -46,7 +46,9 @@ TEST(SampleCityObjects, PlanFillsTheBlocksAndKeepsTheStreetsAndScenesClear)
                       s)
                 << o.path << " at " << x << ", " << z;
             const std::uint8_t kind = city.Kind(row, column);
-            EXPECT_TRUE(kind != 2 && kind != 3) << o.path << " stands on the road at " << x << ", " << z;
+            if (o.path != datagen::kCityJumpRamp.path) { // a ramp stands across its street
+                EXPECT_TRUE(kind != 2 && kind != 3) << o.path << " stands on the road at " << x << ", " << z;
+            }
             for (const datagen::ScriptedPlace& p : datagen::kScriptedPlaces)
                 EXPECT_GT(std::hypot(p.x - x, p.z - z), 10.0f) << o.path << " blocks the " << p.what;
             const bool building = o.path.find("/Buildings/") != std::string::npos;
@@ -69,6 +71,51 @@ TEST(SampleCityObjects, PlanFillsTheBlocksAndKeepsTheStreetsAndScenesClear)
         for (const datagen::PlacedObject& o : list)
             garage |= o.path == datagen::kCityWorkShop.path && std::hypot(o.position[0] - gx, o.position[2] - gz) < 25;
     EXPECT_TRUE(garage);
+}
+
+// Each jump ramp lies across a side street near the start with a straight run-up before it, its base
+// following the street's slope and never above the ground; the start car's own street stays clear.
+TEST(SampleCityObjects, JumpRampsStandAcrossSideStreetsNearTheStartOnTheGround)
+{
+    const SampleCity city;
+    const datagen::CityObjectKind& k = datagen::kCityJumpRamp;
+    int ramps = 0;
+    for (const auto& list : datagen::PlaceCityObjects(city))
+        for (const datagen::PlacedObject& o : list) {
+            if (o.path != k.path)
+                continue;
+            ++ramps;
+            const float x = o.position[0], z = o.position[2];
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
+            float fx = o.target[0] - x, fz = o.target[2] - z;
+            const float run = std::hypot(fx, fz);
+            fx /= run;
+            fz /= run;
+            const float slope = (o.target[1] - o.position[1]) / run;
+            EXPECT_LT(std::hypot(x - 226.0f, z + 730.0f), 250.0f) << "within reach of the start";
+            EXPECT_GT(std::abs(x - 226.0f), 20.0f) << "off the start car's street";
+            // Lane cells from end to end along its facing, and the base on or just under the ground.
+            for (float along = -k.halfDepth; along <= k.halfDepth; along += 1.0f) {
+                const float px = x + fx * along, pz = z + fz * along;
+                EXPECT_EQ(city.Kind(SampleCity::RowOf(pz), SampleCity::ColumnOf(px)), 3) << "at " << along;
+                const float sunk = city.GroundHeight(px, pz) - (o.position[1] + slope * along);
+                EXPECT_GE(sunk, 0.0f) << "at " << along;
+                EXPECT_LT(sunk, 0.3f) << "at " << along;
+            }
+            // Room to get up to speed: 60 m of lane before it, one way or the other.
+            int longest = 0;
+            for (float way : {-1.0f, 1.0f}) {
+                int cells = 0;
+                for (float d = k.halfDepth; d < k.halfDepth + 60.0f; d += SampleCity::kCellSize, ++cells) {
+                    const float px = x + way * fx * d, pz = z + way * fz * d;
+                    if (city.Kind(SampleCity::RowOf(pz), SampleCity::ColumnOf(px)) != 3)
+                        break;
+                }
+                longest = std::max(longest, cells);
+            }
+            EXPECT_EQ(longest, 15) << "the run-up holds no crossing";
+        }
+    EXPECT_EQ(ramps, static_cast<int>(std::size(datagen::kCityJumpRamps)));
 }
 
 TEST(SampleCityObjects, SectorListsLoadIntoSceneObjects)
@@ -106,10 +153,17 @@ TEST(SampleCityObjects, SectorListsLoadIntoSceneObjects)
     EXPECT_GT(total, 5000u);
 
     // A lamp post carries its light list and a cafe its chairs.
-    bool lamp = false, cafe = false;
+    bool lamp = false, cafe = false, ramp = false;
     for (const CLandscapeSector& s : sectors)
         for (CStaticObject* o : s.objects) {
             auto* scene = static_cast<CSceneObject*>(o);
+            if (!ramp && std::strstr(o->modelPath, "/Ramps/")) {
+                ramp = true; // what the car's stunt check looks for, solid to ride up
+                EXPECT_EQ(o->classCode, GCLASS_LANDSCAPE);
+                EXPECT_EQ(o->typeCode, GTYPE_DECORS);
+                EXPECT_NE(o->body, nullptr);
+                EXPECT_EQ(o->mass, 0.0f);
+            }
             if (!lamp && o->typeCode == GTYPE_LAMPPOST) {
                 lamp = true;
                 EXPECT_NE(o->lights, nullptr);
@@ -124,6 +178,7 @@ TEST(SampleCityObjects, SectorListsLoadIntoSceneObjects)
         }
     EXPECT_TRUE(lamp);
     EXPECT_TRUE(cafe);
+    EXPECT_TRUE(ramp);
 
     for (CLandscapeSector& s : sectors)
         s.ReleaseObjects();
