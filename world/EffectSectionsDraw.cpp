@@ -304,8 +304,11 @@ void GroundLightPatch::Draw()
 
 void LightSpriteList::Draw()
 {
+    // A knocked lamp post's list has no owner: neither its sprites nor its patch light up again.
+    if (!owner)
+        return;
     // Built before the patch is drawn, so a lamp post's patch shows from its first frame on.
-    if (count == 0 && owner && !broken)
+    if (count == 0 && !broken)
         Build(kLampPoints, nullptr, nullptr);
     if (groundPatch)
         groundPatch->Draw();

@@ -307,7 +307,8 @@ void CStaticObject::Draw(int group)
             return;
         g_Render.BindTexture(base, fade < 1.0f, 0, 0);
         if (typeCode == GTYPE_LAMPPOST && lights) {
-            if (hit) {
+            // A knocked post (its lights have no owner any more) stays dark, as one being hit does.
+            if (hit || !lights->owner) {
                 material.Emissive = {0.0f, 0.0f, 0.0f, 1.0f};
             } else {
                 const float k = g_Sky.nightFactor * 0.25f;

@@ -5,6 +5,7 @@
 
 #include "actors/Vehicle.h"
 #include "engine/PassFlags.h"
+#include "game/GameTimer.h"
 #include "world/EffectSections.h"
 #include "world/Landscape.h"
 #include "world/Sky.h"
@@ -63,18 +64,20 @@ protected:
         d.RawLine("// parts").RawLine("// end");
         AddObject("Showcase.obj", d.Text());
     }
-    // A lamp post with one lamp 5 m up and 1 m out.
-    void AddLamp()
+    // A lamp post with one lamp 5 m up and 1 m out; with a mass it can be pushed over.
+    void AddLamp(const char* mass = "0")
     {
         datagen::MeshFile mesh;
         datagen::SetGroupPart(&mesh, 0, Box(-0.1f, 0, -0.1f, 0.1f, 5, 0.1f));
         datagen::SetGroupPart(&mesh, 12, Box(-0.1f, 0, -0.1f, 0.1f, 5, 0.1f));
+        datagen::SetGroupPart(&mesh, 15, Box(-0.1f, 0, -0.1f, 0.1f, 5, 0.1f));
         mesh.points[1] = {{0, 5, 1}};
+        mesh.points[3] = {{0, 5, 1}};
         AddMesh("Lamp.msh", mesh);
         datagen::DescriptionFileWriter d;
         d.Head("lamp", "GCLASS_STATIC", "GTYPE_LAMPPOST").Mesh("Lamp.msh").Texture("None.dds");
         d.Lights(0.6f, kLampColour).End();
-        d.Line("Mass:", "0").RawLine("// parts").Line("Parts:", "0").RawLine("// end");
+        d.Line("Mass:", mass).RawLine("// parts").Line("Parts:", "0").RawLine("// end");
         AddObject("Lamp.obj", d.Text());
     }
     CSceneObject* Place(const char* name, float x, float z, float distance)
@@ -252,6 +255,58 @@ TEST_F(EffectSectionDrawTest, LampSpritesAndGroundPatchFromKnownInputs)
     EXPECT_FLOAT_EQ(Sprites()[0].position[0], 0.6f * 3.5f);
     EXPECT_EQ(Sprites()[0].diffuse, D3DCOLOR_ARGB(255, 128, 110, 80));
     g_Render.EndBatches();
+}
+
+// Pushed over, a lamp post's lights list loses its owner: no sprites, no lit ground, no glow on the post,
+// also once nothing touches it any more; enabled again with its sector, it is lit as before.
+TEST_F(EffectSectionDrawTest, AKnockedLampPostStaysDarkUntilItIsEnabledAgain)
+{
+    AddLamp("60");
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* lamp = Place("Lamp", 0, 12, 10);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->body, nullptr);
+    g_GameTimer.frameTime = 0.0f;
+    const auto drawn = [&] {
+        lamp->visible = 1;
+        const Drawn d = Measure([&] { lamp->lights->Draw(); });
+        lamp->Draw(0);
+        return d;
+    };
+    const auto glow = [&] { return lamp->material.Emissive; };
+
+    lamp->Update();
+    ASSERT_EQ(lamp->inWorld, 1) << "near the camera the post takes part in physics";
+    Drawn lit = drawn();
+    EXPECT_EQ(lit.sprites, 4);
+    EXPECT_EQ(lit.patches, 49);
+    // A quarter of the lamp's colour (255, 220, 160) at full night.
+    EXPECT_NEAR(glow().r, 0.25f, 1e-4f);
+    EXPECT_NEAR(glow().g, 0.21569f, 1e-4f);
+    EXPECT_NEAR(glow().b, 0.15686f, 1e-4f);
+
+    lamp->body->activate(true);
+    lamp->body->setLinearVelocity(btVector3(3, 0, 0));
+    lamp->Update();
+    ASSERT_EQ(lamp->knocked, 1);
+    lamp->body->setLinearVelocity(btVector3(0, 0, 0));
+    for (int hit : {1, 0}) {
+        SCOPED_TRACE(hit ? "while hit" : "left alone");
+        lamp->hit = hit;
+        const Drawn dark = drawn();
+        EXPECT_EQ(dark.sprites, 0);
+        EXPECT_EQ(dark.patches, 0) << "the ground under it is dark";
+        EXPECT_EQ(glow().r + glow().g + glow().b, 0.0f);
+    }
+
+    lamp->Enable(0);
+    lamp->Enable(1);
+    lamp->cameraDistance = 10.0f;
+    lit = drawn();
+    EXPECT_EQ(lit.sprites, 4);
+    EXPECT_EQ(lit.patches, 49);
+    EXPECT_NEAR(glow().r, 0.25f, 1e-4f);
 }
 
 TEST_F(EffectSectionDrawTest, BeamSlicesAndConeFromKnownInputs)
