@@ -369,9 +369,7 @@ void CStaticObject::Draw(int group)
         g_Render.SetZEnable(1);
         g_Render.SetZWrite(1);
         g_Render.SetLighting(1);
-        // Group 2 takes the vehicle manager's car-elements texture, bound by the cars' own draw.
-        if (group != 2)
-            g_Render.BindTexture(base, fade < 1.0f, 0, 0);
+        g_Render.BindTexture(group == 2 ? SectionLinks::CarElementsTexture() : base, fade < 1.0f, 0, 0);
         break;
     default:
         break;

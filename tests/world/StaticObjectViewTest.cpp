@@ -2,6 +2,7 @@
 
 #include "tests/world/SceneFixture.h"
 
+#include "actors/VehicleManager.h"
 #include "tools/datagen/ImageWriter.h"
 
 #include "engine/MathHelpers.h"
@@ -376,6 +377,37 @@ TEST_F(StaticObjectViewTest, StonesAndBridgesReceiveTheShadowMapAndLeaveStageOne
             EXPECT_EQ(state->textureStages[1][D3DTSS_TEXCOORDINDEX], 0u);
         }
     }
+}
+
+TEST_F(StaticObjectViewTest, AWheelsGroupTwoTakesTheCarElementsTexture)
+{
+    AddKind("Wheel", "GTYPE_WHEEL");
+    const datagen::Picture light(4, 4, 0xFFD0D0D0u);
+    ASSERT_TRUE(data.Add(datagen::Archive::Textures, "Elements.dds",
+                         datagen::WriteDds({light}, datagen::DdsFormat::A8R8G8B8, 0)));
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* wheel = Create("Wheel", 0, 20);
+    ASSERT_NE(wheel, nullptr);
+    wheel->cameraDistance = 15.0f;
+    wheel->visible = 1;
+    wheel->material.Diffuse.a = 1.0f;
+    const int elements = g_Render.LoadTexture("Elements.dds", 0, D3DPOOL_MANAGED);
+    ASSERT_NE(elements, -1);
+    ASSERT_NE(wheel->textureIds[0], -1);
+    const int savedElements = g_VehicleManager.elementsTexture;
+    g_VehicleManager.elementsTexture = elements;
+    for (int group : {0, 2, 0}) {
+        SCOPED_TRACE(group);
+        NullD3D9().stateCalls.clear();
+        NullD3D9().recordStates = true;
+        wheel->Draw(group);
+        NullD3D9().recordStates = false;
+        const std::vector<DWORD> bound = TexturesBound(0);
+        ASSERT_FALSE(bound.empty());
+        EXPECT_EQ(bound.back(), LowBits(g_Render.GetTexture(group == 2 ? elements : wheel->textureIds[0])));
+    }
+    g_VehicleManager.elementsTexture = savedElements;
 }
 
 class PickTest : public StaticObjectViewTest {
