@@ -92,8 +92,9 @@ std::map<std::string, double> NamePasses(const std::vector<GpuSpan>& spans)
             name = n256 < 3 ? names[n256] : "other";
             ++n256;
         } else if (s.width == 1024) {
-            const char* const names[] = {"shadow_casters", "shadow_smooth"};
-            name = n1024 < 2 ? names[n1024] : "other";
+            // The static casters and their smoothed image, then the moving casters and the whole image.
+            const char* const names[] = {"shadow_casters", "shadow_smooth", "shadow_casters", "shadow_smooth"};
+            name = n1024 < 4 ? names[n1024] : "other";
             ++n1024;
         }
         ms[name] += s.ms;

@@ -152,8 +152,6 @@ void CGame::NewGame()
 
 bool CGame::ShowsShadowMapView() { return g_DebugOut && g_KeyTab && g_KeyCtrl; }
 
-bool CGame::ShowsStaticShadowMap() { return ShowsShadowMapView() && !g_KeyShift; }
-
 void CGame::DrawShadowMapView()
 {
     IDirect3DTexture9* shown = g_Render.shadowTargets[g_KeyShift ? 2 : 1];

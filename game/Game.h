@@ -74,7 +74,6 @@ public:
     // The debug view of the shadow map: the static casters' smoothed image (Ctrl+Tab) or the whole one
     // (with Shift), only with "Debug out" on.
     static bool ShowsShadowMapView();
-    static bool ShowsStaticShadowMap();
     void DrawShadowMapView();
     // Camera space of the current camera (for an object drawn with `world`) to shadow-map texture space.
     D3DXMATRIX* GetShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);

@@ -305,12 +305,9 @@ void CGame::RenderShadowMap()
     device->SetRenderState(D3DRS_TEXTUREFACTOR, kFoliageCaster);
     DrawFoliageShadowMap();
     g_ShadowPass = 0;
-    // The smoothed image of the static casters alone is only ever looked at in the debug view; the frame
-    // reads the one with the moving casters too, which the same casters give drawn in one go.
-    if (ShowsStaticShadowMap()) {
-        g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[1], kShadowTexel, k);
-        device->SetRenderTarget(0, target);
-    }
+    // The static casters alone, smoothed: what the stones receive.
+    g_Render.DrawSmoothSurface(g_Render.shadowTargets[0], g_Render.shadowTargets[1], kShadowTexel, k);
+    device->SetRenderTarget(0, target);
     target->Release();
 
     // Moving casters go over the same image, which is not cleared.

@@ -87,6 +87,10 @@ bool IsRaceStartMarker(const CStaticObject* object);
 bool FollowsObject(const CStaticObject* object);
 // The render-target texture of an advert screen; null until it has one.
 IDirect3DBaseTexture9* ScreenTexture(CInfoScreen* screen);
+// The vehicle manager's car-elements texture id (-1 until it is loaded).
+int CarElementsTexture();
+// The shadow map's texture matrix for an object drawn with `world` (camera space to shadow-map texels).
+void ShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);
 } // namespace SectionLinks
 
 // Shares the parent's mesh record without a reference of its own.

@@ -304,8 +304,11 @@ void GroundLightPatch::Draw()
 
 void LightSpriteList::Draw()
 {
+    // A knocked lamp post's list has no owner: neither its sprites nor its patch light up again.
+    if (!owner)
+        return;
     // Built before the patch is drawn, so a lamp post's patch shows from its first frame on.
-    if (count == 0 && owner && !broken)
+    if (count == 0 && !broken)
         Build(kLampPoints, nullptr, nullptr);
     if (groundPatch)
         groundPatch->Draw();
@@ -402,8 +405,8 @@ void CDirectLightsSection::DrawBeams()
     const MeshRecord* record = parent->mesh;
     const float c = g_Landscape.cellSize;
     const D3DXVECTOR3 forward(parent->world._31, parent->world._32, parent->world._33);
-    const D3DXVECTOR3 position(parent->world._41, parent->world._42, parent->world._43);
-    const bool inView = SphereInView(position + 2.0f * c * forward, 2.0f * c);
+    const D3DXVECTOR3 centre(parent->centre);
+    const bool inView = SphereInView(centre + 2.0f * c * forward, 2.0f * c);
     if (!skipped && inView && record && record->points[kLampPoints].size() >= 1) {
         D3DXVECTOR3 ahead(0.0f, -0.1f, 1.0f);
         D3DXVec3Normalize(&ahead, &ahead);
@@ -421,21 +424,22 @@ void CDirectLightsSection::DrawBeams()
             D3DXVec3TransformCoord(&s, &localS, &parent->world);
             D3DXVec3TransformCoord(&e, &localE, &parent->world);
             const D3DXVECTOR3 start = s + 0.025f * (e - s);
-            D3DXVECTOR3 centre = start;
+            // Slice i sits i of its own steps out, and each step is longer than the last: the slices spread
+            // out towards the beam's end.
             D3DXVECTOR3 step = 0.005f * (e - s);
             for (int i = 0; i < kBeamSliceCount; ++i) {
                 const float k2 = (n - 0.5f) * 2.0f * 0.5f * fade * (1.0f - 0.1f * static_cast<float>(i));
                 const D3DCOLOR diffuse = Opaque(colours[0].r * k2, colours[0].g * k2, colours[0].b * k2);
+                const D3DXVECTOR3 slice = start + static_cast<float>(i) * step;
                 for (LightVertex& v : beamVertices[k][i]) {
-                    v.centre[0] = centre.x;
-                    v.centre[1] = centre.y;
-                    v.centre[2] = centre.z;
+                    v.centre[0] = slice.x;
+                    v.centre[1] = slice.y;
+                    v.centre[2] = slice.z;
                     v.axis[0] = 0.0f;
                     v.axis[1] = 1.0f;
                     v.axis[2] = 0.0f;
                     v.diffuse = diffuse;
                 }
-                centre += step;
                 step += 0.005f * (e - start);
             }
             g_Render.AddLightSprites(&beamVertices[k][0][0], beamIndices[k], kBeamSliceCount * 4, kBeamSliceCount * 6);

@@ -1,5 +1,6 @@
-// The effect sections' calls into the cars, the vehicle manager's race start marker, the camera, the editor's
-// pick and the info screens. Each is called from here only.
+// The effect sections' and static objects' calls into the cars, the vehicle manager's race start marker and
+// car-elements texture, the camera and its shadow map, the editor's pick and the info screens. Each is called
+// from here only.
 
 #include "world/EffectSections.h"
 
@@ -58,3 +59,10 @@ bool SectionLinks::FollowsObject(const CStaticObject* object)
 }
 
 IDirect3DBaseTexture9* SectionLinks::ScreenTexture(CInfoScreen* screen) { return screen->texture; }
+
+int SectionLinks::CarElementsTexture() { return g_VehicleManager.elementsTexture; }
+
+void SectionLinks::ShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world)
+{
+    g_Game.GetShadowTextureMatrix(out, world);
+}

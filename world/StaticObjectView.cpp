@@ -57,6 +57,51 @@ void StatesOn()
     g_Render.SetLighting(1);
 }
 
+// Stones take the static casters' shadow, bridges the one with the cars and people too; nothing while the
+// shadow map is off, since its targets then hold an old picture or none.
+IDirect3DTexture9* ReceivedShadow(int typeCode)
+{
+    if (g_Shadows <= 0)
+        return nullptr;
+    if (typeCode == GTYPE_STONE)
+        return g_Render.shadowTargets[1];
+    if (typeCode == GTYPE_BRIDGE)
+        return g_Render.shadowTargets[2];
+    return nullptr;
+}
+
+// Stage 1 darkens what stage 0 gave by the shadow under each pixel, looked up from its camera-space position.
+void ShadowStageOn(IDirect3DTexture9* shadow, const D3DXMATRIX& world, bool blended)
+{
+    IDirect3DDevice9* device = g_Render.device;
+    device->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    device->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+    g_Render.BindTextureObject(shadow, blended ? 1 : 0, 1);
+    D3DXMATRIX texture;
+    SectionLinks::ShadowTextureMatrix(&texture, &world);
+    device->SetTransform(D3DTS_TEXTURE1, &texture);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION | 1);
+    device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+    g_Render.SetColorStage(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_TEMP,
+                           D3DTA_CURRENT);
+}
+
+void ShadowStageOff()
+{
+    IDirect3DDevice9* device = g_Render.device;
+    device->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_TEXTURE1, &identity);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    g_Render.SetColorStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_TEMP, D3DTA_CURRENT);
+    g_Render.SetAlphaStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_TEMP);
+    // The shadow targets are drawn into next frame: none stays bound.
+    device->SetTexture(1, nullptr);
+}
+
 // Adds the edge, or removes it when the neighbouring triangle already added it in either direction.
 void ToggleEdge(std::uint16_t a, std::uint16_t b)
 {
@@ -307,7 +352,8 @@ void CStaticObject::Draw(int group)
             return;
         g_Render.BindTexture(base, fade < 1.0f, 0, 0);
         if (typeCode == GTYPE_LAMPPOST && lights) {
-            if (hit) {
+            // A knocked post (its lights have no owner any more) stays dark, as one being hit does.
+            if (hit || !lights->owner) {
                 material.Emissive = {0.0f, 0.0f, 0.0f, 1.0f};
             } else {
                 const float k = g_Sky.nightFactor * 0.25f;
@@ -323,14 +369,17 @@ void CStaticObject::Draw(int group)
         g_Render.SetZEnable(1);
         g_Render.SetZWrite(1);
         g_Render.SetLighting(1);
-        // Group 2 takes the vehicle manager's car-elements texture, bound by the cars' own draw.
-        if (group != 2)
-            g_Render.BindTexture(base, fade < 1.0f, 0, 0);
+        g_Render.BindTexture(group == 2 ? SectionLinks::CarElementsTexture() : base, fade < 1.0f, 0, 0);
         break;
     default:
         break;
     }
+    IDirect3DTexture9* shadow = g_Render.device ? ReceivedShadow(typeCode) : nullptr;
+    if (shadow)
+        ShadowStageOn(shadow, world, fade < 1.0f);
     DrawGroup(group);
+    if (shadow)
+        ShadowStageOff();
 }
 
 bool CStaticObject::IsCameraCar() const { return typeCode == GTYPE_VEHICLE && SectionLinks::IsCameraCar(this); }

@@ -18,9 +18,12 @@
 #include "world/Landscape.h"
 #include "world/LandscapeSector.h"
 #include "world/NatureManager.h"
+#include "world/SceneObject.h"
+#include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 #include "world/StaticObject.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -219,6 +222,64 @@ TEST_F(EffectSectionsGl, LampPostLightsItsPatchAtNight)
     EXPECT_GT(night.At(x, y).r, night.At(x, y).b) << "in the lamp's warm colour";
     EXPECT_EQ(day.At(x, y).Sum(), 0) << "by day the patch is not drawn";
     EXPECT_LT(night.At(2, 2).Sum(), 30) << "the patch ends around the lamp";
+}
+
+// Pushed over at night, the lamp post goes dark for good: the ground under it and the post itself.
+TEST_F(EffectSectionsGl, AKnockedLampPostLeavesItsGroundAndItselfDark)
+{
+    ASSERT_EQ(g_Game.InitPhysics(), 1);
+    g_SceneObjectManager.Init();
+    const float at[3] = {0, 0, 0}, ahead[3] = {0, 0, 100}, up[3] = {0, 1, 0};
+    CSceneObject* lamp = g_SceneObjectManager.CreateObject("Data/Static/LampPosts/01/Main.obj", at, ahead, up, -1);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->lights, nullptr);
+    ASSERT_NE(lamp->body, nullptr);
+    LookFrom({0.0f, 14.0f, -10.0f}, {0.0f, 0.0f, 1.6f});
+    g_Sky.nightFactor = 1.0f;
+    g_GameTimer.frameTime = 0.0f;
+    lamp->Update(); // near the camera: in the physics world
+    ASSERT_EQ(lamp->inWorld, 1);
+    const auto draw = [&] {
+        lamp->visible = 1;
+        // A dim night: what the post shows beyond that is its own glow.
+        g_Render.device->SetRenderState(D3DRS_AMBIENT, 0xFF202020u);
+        lamp->Draw(0);
+        g_Render.BeginBatches();
+        lamp->lights->Draw();
+        g_Render.EndBatches();
+        g_Render.DrawGroundLights();
+    };
+    const BackBufferPixels lit = Frame(draw);
+    lamp->body->activate(true);
+    lamp->body->setLinearVelocity(btVector3(3, 0, 0));
+    lamp->Update();
+    ASSERT_EQ(lamp->knocked, 1);
+    lamp->body->setLinearVelocity(btVector3(0, 0, 0));
+    lamp->hit = 0; // nothing touches it any more
+    const BackBufferPixels knocked = Frame(draw);
+    SaveScreenshot(lit, "EffectSections_LampStanding.bmp");
+    SaveScreenshot(knocked, "EffectSections_LampKnocked.bmp");
+    ASSERT_GT(lit.width, 0);
+
+    // The ground beside the foot, and the post's own pixels: brighter standing than knocked over.
+    const int x = lit.width / 2, y = lit.height / 2;
+    const int gx = x + lit.width / 8;
+    EXPECT_GT(lit.At(gx, y).Sum(), 150) << "standing, the ground beside it is lit";
+    EXPECT_LT(knocked.At(gx, y).Sum(), 30) << "knocked over, it is dark";
+    int post = 0, glowing = 0;
+    for (int py = 0; py < lit.height; ++py)
+        for (int px = 0; px < lit.width; ++px) {
+            const Rgb& a = lit.At(px, py);
+            const Rgb& b = knocked.At(px, py);
+            if (knocked.At(px, py).Sum() > 0 && std::abs(px - x) < lit.width / 10) {
+                ++post;
+                glowing += a.Sum() > b.Sum() + 30;
+            }
+        }
+    EXPECT_GT(post, 20) << "the post is drawn";
+    EXPECT_GT(glowing, post / 2) << "and glows only while it stands";
+    g_SceneObjectManager.DeleteAll();
+    g_Game.ReleasePhysics();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "world/Landscape.h"
 #include "world/LandscapeSector.h"
 #include "world/Sky.h"
+#include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,7 @@ public:
     float groundHeight = 20.0f;
     bool ground = false, building = false, cubeMarkers = false, car = false;
     D3DXVECTOR3 buildingLo, buildingHi, carLo, carHi;
+    CStaticObject* receiver = nullptr; // a stone drawn with the stones, or a bridge with the bridges
 
 protected:
     // Black, with a ceiling above the water: red far (z > -30), green near.
@@ -138,8 +140,15 @@ protected:
         DrawColored(box, true);
         g_Render.AddTriangleCount(static_cast<int>(box.size() / 3));
     }
+    void DrawStones() override
+    {
+        if (receiver && receiver->typeCode == GTYPE_STONE && !g_WaterPass && !g_CubeMapPass)
+            DrawReceiver();
+    }
     void DrawObjects(int mask) override
     {
+        if (receiver && receiver->typeCode == GTYPE_BRIDGE && mask == 0x180 && !g_WaterPass && !g_CubeMapPass)
+            DrawReceiver();
         if (!cubeMarkers || !g_CubeMapPass || mask != 0x580)
             return;
         std::vector<ColorVertex> markers;
@@ -150,6 +159,15 @@ protected:
             AddQuad(&markers, 9.0f * f.forward + 3.6f * f.right, 1.2f * f.right, 1.2f * f.up, kRightMarker);
         }
         DrawColored(markers, false);
+    }
+    // Lit by an even grey ambient light alone, so only the shadow tells two frames apart.
+    void DrawReceiver()
+    {
+        ShareWithGameRoot();
+        g_Render.SetFogRange(2000.0f, 3000.0f);
+        g_Render.device->SetRenderState(D3DRS_AMBIENT, 0xFFB0B0B0u);
+        receiver->lightSet = LightSet();
+        receiver->Draw(0);
     }
     // The landscape's own draws read the game root's cameras and shadow focus: hand them this game's.
     void ShareWithGameRoot()
@@ -354,6 +372,79 @@ TEST_F(ScenePassesGl, ABuildingsShadowDarkensTheGroundBesideIt)
     }
 }
 
+TEST_F(ScenePassesGl, StonesAndBridgesInAShadowAreDarkerThanInTheSun)
+{
+    // The ground and the light as above; a rock on the ground where the building's shadow falls, seen
+    // close up. No bridge stands in the sample city: the rock drawn by the bridges' rules stands in.
+    MakeLandscape(20.0f);
+    game.ground = true;
+    game.buildingLo = D3DXVECTOR3(-5, 20, -33);
+    game.buildingHi = D3DXVECTOR3(5, 40, -23);
+    // A slab up in the air casts a car's shadow there: only the image with the moving casters has it.
+    game.carLo = D3DXVECTOR3(-10, 26, -31);
+    game.carHi = D3DXVECTOR3(-4, 26.5f, -25);
+    CStaticObject rock;
+    ASSERT_NE(rock.Load("Data/Static/Nature/Stones/Main01S3.obj", 1, 1, 1), -1);
+    ASSERT_NE(rock.mesh, nullptr);
+    const D3DXVECTOR3 place(-9, 20, -28);
+    D3DXMatrixScaling(&rock.world, 2.0f, 2.0f, 2.0f);
+    rock.world._41 = place.x, rock.world._42 = place.y, rock.world._43 = place.z;
+    const D3DXVECTOR3 local(rock.boundCentre);
+    D3DXVECTOR3 middle;
+    D3DXVec3TransformCoord(&middle, &local, &rock.world);
+    rock.centre[0] = middle.x, rock.centre[1] = middle.y, rock.centre[2] = middle.z;
+    rock.enabled = rock.visible = 1;
+    rock.material.Diffuse.a = 1.0f;
+    game.receiver = &rock;
+    CWorldCamera& main = game.cameras[CGame::kMainCamera];
+    const CWorldCamera savedMain = main;
+    main.SetProjection(0.25f, main.aspect, 1.0f, 1000.0f);
+    LookFrom(middle + D3DXVECTOR3(0, 24, -26), middle);
+    rock.cameraDistance = 35.0f;
+    int x, y;
+    ScreenOf(middle, &x, &y);
+    g_Shadows = 3;
+
+    struct Case {
+        const char* what;
+        int type;
+        bool building, car, darker;
+        const char* picture;
+    } const cases[] = {
+        {"a stone in a building's shadow", GTYPE_STONE, true, false, true, "stone_in_shadow.bmp"},
+        {"a stone under a car: stones take the static casters only", GTYPE_STONE, false, true, false, nullptr},
+        {"a bridge in a building's shadow", GTYPE_BRIDGE, true, false, true, nullptr},
+        {"a bridge under a car", GTYPE_BRIDGE, false, true, true, "bridge_under_car.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rock.typeCode = c.type;
+        game.building = game.car = false;
+        Frame();
+        const std::vector<Rgb> sun = ReadBack();
+        game.building = c.building;
+        game.car = c.car;
+        Frame();
+        const std::vector<Rgb> shade = ReadBack();
+        ASSERT_FALSE(sun.empty());
+        if (c.picture) {
+            Save(shade, c.picture);
+            Save(sun, std::string("sun_") + c.picture);
+        }
+        const Rgb lit = At(sun, x, y), dark = At(shade, x, y);
+        EXPECT_GT(lit.Sum(), 3 * 60) << "the rock is there, lit";
+        if (c.darker) {
+            EXPECT_LT(dark.Sum(), lit.Sum() * 8 / 10) << "darker in the shadow";
+            EXPECT_GT(dark.Sum(), 0) << "but not black";
+        } else {
+            EXPECT_NEAR(dark.Sum(), lit.Sum(), 12);
+        }
+    }
+    game.receiver = nullptr;
+    rock.Release();
+    main = savedMain;
+}
+
 TEST_F(ScenePassesGl, TheTerrainsShadowPassesLeaveOutOnlyCellsThatChangeNothing)
 {
     // Hilly ground, so each cell's heights count, lit from several sides: the frame drawn with the cells
@@ -404,8 +495,8 @@ TEST_F(ScenePassesGl, TheTerrainsShadowPassesLeaveOutOnlyCellsThatChangeNothing)
 
 TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeOne)
 {
-    // Shadow texture 1 (the static casters smoothed) is drawn only for the debug view; texture 2 holds the
-    // same with the moving casters.
+    // Shadow texture 1 (the static casters smoothed) is drawn every frame, whether the debug view shows it or
+    // not; texture 2 holds the same with the moving casters.
     MakeLandscape(20.0f);
     game.ground = true;
     game.building = true;
@@ -415,7 +506,7 @@ TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeO
     game.carHi = D3DXVECTOR3(1, 21.5f, -8);
     LookFrom({0, 50, -60}, {0, 20, -20});
     g_Shadows = 3;
-    g_DebugOut = g_KeyTab = g_KeyCtrl = 1;
+    g_KeyTab = g_KeyCtrl = 1;
     g_KeyShift = 0;
     const auto read = [&](int i) {
         IDirect3DSurface9* level = nullptr;
@@ -426,7 +517,8 @@ TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeO
         return out;
     };
     // The view alone on a black screen, with Shift or without.
-    const auto view = [&](int shift) {
+    const auto view = [&](int shift, int debugOut = 1) {
+        g_DebugOut = debugOut;
         g_KeyShift = shift;
         EXPECT_TRUE(g_Render.BeginScene());
         g_Render.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
@@ -440,6 +532,7 @@ TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeO
     const int left = width_ * 580 / 800, bottom = height_ * 170 / 600;
     for (bool withCar : {true, false}) {
         game.car = withCar;
+        g_DebugOut = 0;
         Frame();
         const BackBufferPixels still = read(1), moving = read(2);
         ASSERT_EQ(still.pixels.size(), 1024u * 1024u);
@@ -480,8 +573,7 @@ TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeO
         else
             EXPECT_EQ(apart, 0);
     }
-    g_DebugOut = 0;
-    const std::vector<Rgb> off = view(0);
+    const std::vector<Rgb> off = view(0, 0);
     EXPECT_TRUE(std::all_of(off.begin(), off.end(), [](const Rgb& p) { return p.Sum() == 0; }))
         << "without \"Debug out\" the view is not drawn";
     g_KeyTab = g_KeyCtrl = 0;

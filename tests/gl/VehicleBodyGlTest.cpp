@@ -47,8 +47,29 @@ protected:
         g_GameTimer.gameClock += 100.0;
         g_LightManager.Update();
 
+        ASSERT_NO_FATAL_FAILURE(PutCar("Data/Vehicles/02/Main.obj"));
+        g_VehicleManager.elementsTexture = g_Render.LoadTexture("Data/Vehicles/Elements.dds", 0, D3DPOOL_MANAGED);
+        g_VehicleManager.scratchesTexture = g_Render.LoadTexture("Data/Vehicles/Scratches.bmp", 0, D3DPOOL_MANAGED);
+        g_VehicleManager.brokenGlassTexture = g_Render.LoadTexture("Data/Vehicles/BrokenGlass.bmp", 0, D3DPOOL_MANAGED);
+
+        // From above the front left: the sun lights the top faces.
+        const D3DXVECTOR3 eye(-3.5f, 6.0f, 5.0f), at(0.0f, 0.0f, 0.5f);
+        CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
+        camera.Init(&eye, &at, 1.0f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
+        g_Game.currentCamera = &camera;
+        passes_.currentCamera = &camera;
+    }
+
+    // The model at the origin facing +z, in the manager's list and the player's.
+    void PutCar(const char* model)
+    {
+        if (car_) {
+            g_VehicleManager.RemoveCar(car_);
+            car_->Release();
+            delete car_;
+        }
         car_ = new CVehicle();
-        ASSERT_EQ(car_->Load("Data/Vehicles/02/Main.obj"), 1);
+        ASSERT_EQ(car_->Load(model), 1);
         D3DXVECTOR3 p(0.0f, 0.5f, 0.0f), t(0.0f, 0.5f, 10.0f), up(0.0f, 1.0f, 0.0f);
         car_->Spawn(&p, &t, &up, CONTROL_NONE, ROLE_PLAYER, 1);
         // A light paint, so scratches show as darker metal.
@@ -63,16 +84,6 @@ protected:
         g_LightManager.GetNearbyLights(&centre, car_->boundRadius, &car_->lightSet);
         g_PlayerCar = car_;
         g_VehicleManager.AppendCar(car_); // the manager's passes draw its list
-        g_VehicleManager.elementsTexture = g_Render.LoadTexture("Data/Vehicles/Elements.dds", 0, D3DPOOL_MANAGED);
-        g_VehicleManager.scratchesTexture = g_Render.LoadTexture("Data/Vehicles/Scratches.bmp", 0, D3DPOOL_MANAGED);
-        g_VehicleManager.brokenGlassTexture = g_Render.LoadTexture("Data/Vehicles/BrokenGlass.bmp", 0, D3DPOOL_MANAGED);
-
-        // From above the front left: the sun lights the top faces.
-        const D3DXVECTOR3 eye(-3.5f, 6.0f, 5.0f), at(0.0f, 0.0f, 0.5f);
-        CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
-        camera.Init(&eye, &at, 1.0f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
-        g_Game.currentCamera = &camera;
-        passes_.currentCamera = &camera;
     }
 
     void TearDown() override
@@ -214,6 +225,64 @@ TEST_F(VehicleBodyGl, ACrashedCarLooksCrashedFromTheChaseCamera)
         }
     ASSERT_GT(carPixels, 2000) << "the car fills part of the view";
     EXPECT_GT(changed, carPixels / 6) << changed << " of " << carPixels;
+}
+
+// The pickup's wheels have mud flaps (their group 2), fixed behind the tyres and drawn with the car-elements
+// texture: seen from behind and low, a flap shows that texture's colour, whatever it is.
+TEST_F(VehicleBodyGl, TheMudFlapsBehindThePickupsWheelsShowTheCarElementsTexture)
+{
+    ASSERT_NO_FATAL_FAILURE(PutCar("Data/Vehicles/06/Main.obj"));
+    CStaticObject* wheel = car_->wheelModels[0];
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(wheel->mesh, nullptr);
+    ASSERT_GT(wheel->mesh->partCount[2], 0) << "the sample pickup's wheels have a group 2";
+    car_->UpdateWheels(); // the wheels where the car's update puts them
+    const D3DXVECTOR3 eye(0.6f, 0.4f, -8.0f), at(0.0f, 0.1f, 0.0f);
+    CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
+    camera.Init(&eye, &at, 0.6f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
+
+    // Just behind the rear tyre on the near side, below the body's sill.
+    const D3DXVECTOR3 hub(car_->wheelMatrices[2]._41, car_->wheelMatrices[2]._42, car_->wheelMatrices[2]._43);
+    const D3DXVECTOR3 backward(-car_->world._31, -car_->world._32, -car_->world._33);
+    const float r = car_->wheelRadius;
+    const D3DXVECTOR3 flap = hub + (r + 0.1f) * backward - D3DXVECTOR3(0.0f, 0.5f * r, 0.0f);
+    D3DXVECTOR3 screen;
+    const D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXVec3Project(&screen, &flap, &viewport, &camera.projection, &camera.view, &identity);
+    const int x = static_cast<int>(screen.x), y = static_cast<int>(screen.y);
+    ASSERT_TRUE(x > 3 && y > 3 && x < static_cast<int>(kWidth) - 3 && y < static_cast<int>(kHeight) - 3);
+
+    struct Case {
+        const char* what;
+        float colour[4];
+    } const cases[] = {{"red", {1.0f, 0.1f, 0.1f, 1.0f}}, {"green", {0.1f, 1.0f, 0.1f, 1.0f}}};
+    const int elements = g_VehicleManager.elementsTexture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One colour in the elements' slot for the frame.
+        IDirect3DTexture9* plain = nullptr;
+        g_Render.textures.CreateColorTexture(&plain, c.colour, 8);
+        ASSERT_NE(plain, nullptr);
+        IDirect3DTexture9* const loaded = g_Render.textures.textures[elements];
+        g_Render.textures.textures[elements] = plain;
+        const BackBufferPixels frame = Frame();
+        g_Render.textures.textures[elements] = loaded;
+        plain->Release();
+        SaveScreenshot(frame, std::string("vehicle_mud_flaps_") + c.what + ".bmp");
+        Rgb m;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                m.r += frame.At(x + dx, y + dy).r;
+                m.g += frame.At(x + dx, y + dy).g;
+                m.b += frame.At(x + dx, y + dy).b;
+            }
+        if (c.colour[0] > 0.5f)
+            EXPECT_GT(m.r, m.g + 9 * 40) << "the flap is red";
+        else
+            EXPECT_GT(m.g, m.r + 9 * 40) << "the flap is green";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "actors/Vehicle.h"
 #include "engine/PassFlags.h"
+#include "game/GameTimer.h"
 #include "world/EffectSections.h"
 #include "world/Landscape.h"
 #include "world/Sky.h"
@@ -63,18 +64,20 @@ protected:
         d.RawLine("// parts").RawLine("// end");
         AddObject("Showcase.obj", d.Text());
     }
-    // A lamp post with one lamp 5 m up and 1 m out.
-    void AddLamp()
+    // A lamp post with one lamp 5 m up and 1 m out; with a mass it can be pushed over.
+    void AddLamp(const char* mass = "0")
     {
         datagen::MeshFile mesh;
         datagen::SetGroupPart(&mesh, 0, Box(-0.1f, 0, -0.1f, 0.1f, 5, 0.1f));
         datagen::SetGroupPart(&mesh, 12, Box(-0.1f, 0, -0.1f, 0.1f, 5, 0.1f));
+        datagen::SetGroupPart(&mesh, 15, Box(-0.1f, 0, -0.1f, 0.1f, 5, 0.1f));
         mesh.points[1] = {{0, 5, 1}};
+        mesh.points[3] = {{0, 5, 1}};
         AddMesh("Lamp.msh", mesh);
         datagen::DescriptionFileWriter d;
         d.Head("lamp", "GCLASS_STATIC", "GTYPE_LAMPPOST").Mesh("Lamp.msh").Texture("None.dds");
         d.Lights(0.6f, kLampColour).End();
-        d.Line("Mass:", "0").RawLine("// parts").Line("Parts:", "0").RawLine("// end");
+        d.Line("Mass:", mass).RawLine("// parts").Line("Parts:", "0").RawLine("// end");
         AddObject("Lamp.obj", d.Text());
     }
     CSceneObject* Place(const char* name, float x, float z, float distance)
@@ -254,6 +257,58 @@ TEST_F(EffectSectionDrawTest, LampSpritesAndGroundPatchFromKnownInputs)
     g_Render.EndBatches();
 }
 
+// Pushed over, a lamp post's lights list loses its owner: no sprites, no lit ground, no glow on the post,
+// also once nothing touches it any more; enabled again with its sector, it is lit as before.
+TEST_F(EffectSectionDrawTest, AKnockedLampPostStaysDarkUntilItIsEnabledAgain)
+{
+    AddLamp("60");
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* lamp = Place("Lamp", 0, 12, 10);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->body, nullptr);
+    g_GameTimer.frameTime = 0.0f;
+    const auto drawn = [&] {
+        lamp->visible = 1;
+        const Drawn d = Measure([&] { lamp->lights->Draw(); });
+        lamp->Draw(0);
+        return d;
+    };
+    const auto glow = [&] { return lamp->material.Emissive; };
+
+    lamp->Update();
+    ASSERT_EQ(lamp->inWorld, 1) << "near the camera the post takes part in physics";
+    Drawn lit = drawn();
+    EXPECT_EQ(lit.sprites, 4);
+    EXPECT_EQ(lit.patches, 49);
+    // A quarter of the lamp's colour (255, 220, 160) at full night.
+    EXPECT_NEAR(glow().r, 0.25f, 1e-4f);
+    EXPECT_NEAR(glow().g, 0.21569f, 1e-4f);
+    EXPECT_NEAR(glow().b, 0.15686f, 1e-4f);
+
+    lamp->body->activate(true);
+    lamp->body->setLinearVelocity(btVector3(3, 0, 0));
+    lamp->Update();
+    ASSERT_EQ(lamp->knocked, 1);
+    lamp->body->setLinearVelocity(btVector3(0, 0, 0));
+    for (int hit : {1, 0}) {
+        SCOPED_TRACE(hit ? "while hit" : "left alone");
+        lamp->hit = hit;
+        const Drawn dark = drawn();
+        EXPECT_EQ(dark.sprites, 0);
+        EXPECT_EQ(dark.patches, 0) << "the ground under it is dark";
+        EXPECT_EQ(glow().r + glow().g + glow().b, 0.0f);
+    }
+
+    lamp->Enable(0);
+    lamp->Enable(1);
+    lamp->cameraDistance = 10.0f;
+    lit = drawn();
+    EXPECT_EQ(lit.sprites, 4);
+    EXPECT_EQ(lit.patches, 49);
+    EXPECT_NEAR(glow().r, 0.25f, 1e-4f);
+}
+
 TEST_F(EffectSectionDrawTest, BeamSlicesAndConeFromKnownInputs)
 {
     AddShowcase();
@@ -276,17 +331,24 @@ TEST_F(EffectSectionDrawTest, BeamSlicesAndConeFromKnownInputs)
         const int level = static_cast<int>(std::lround(0.5f * (1.0f - 0.1f * i) * 255.0f));
         EXPECT_EQ(v[4 * i].diffuse, D3DCOLOR_ARGB(255, level, level, level));
     }
-    // The first slice starts a fortieth of the way along the 8 m beam from the lamp.
-    D3DXVECTOR3 s, e;
-    D3DXVECTOR3 ahead(0, -0.1f, 1);
-    D3DXVec3Normalize(&ahead, &ahead);
-    const D3DXVECTOR3 localS(-1, 1, 5.2f), localE = localS + 8.0f * ahead;
-    D3DXVec3TransformCoord(&s, &localS, &showcase->world);
-    D3DXVec3TransformCoord(&e, &localE, &showcase->world);
-    const D3DXVECTOR3 first = s + 0.025f * (e - s);
-    EXPECT_NEAR(v[0].centre[0], first.x, 1e-4f);
-    EXPECT_NEAR(v[0].centre[1], first.y, 1e-4f);
-    EXPECT_NEAR(v[0].centre[2], first.z, 1e-4f);
+    // The lamps at (-1, 1, 35.2) and (1, 1, 35.2) shine along (0, -0.1, 1) over 8 m: the first slice a
+    // fortieth of the way out, each later one i of its own, longer steps on; the last 3.719 m out.
+    struct Slice {
+        int lamp, slice;
+        float x, y, z;
+    } const slices[] = {
+        {0, 0, -1, 0.98010f, 35.39901f}, {0, 1, -1, 0.97224f, 35.47762f}, {0, 5, -1, 0.86318f, 36.56818f},
+        {0, 8, -1, 0.69990f, 38.20103f}, {0, 9, -1, 0.62995f, 38.90054f}, {1, 9, 1, 0.62995f, 38.90054f},
+    };
+    for (const Slice& c : slices) {
+        SCOPED_TRACE(testing::Message() << "lamp " << c.lamp << ", slice " << c.slice);
+        for (int corner = 0; corner < 4; ++corner) {
+            const LightVertex& vertex = v[40 * c.lamp + 4 * c.slice + corner];
+            EXPECT_NEAR(vertex.centre[0], c.x, 1e-4f);
+            EXPECT_NEAR(vertex.centre[1], c.y, 1e-4f);
+            EXPECT_NEAR(vertex.centre[2], c.z, 1e-4f);
+        }
+    }
     g_Render.EndBatches();
 
     // The cone: apex at the lamp, the far end a third of the cone's length wide each way at the ground.
@@ -306,6 +368,39 @@ TEST_F(EffectSectionDrawTest, BeamSlicesAndConeFromKnownInputs)
         EXPECT_EQ(v[c].diffuse, D3DCOLOR_ARGB(255, 255, 200, 100)) << c;
     EXPECT_EQ(v[0].axis[1], 1.0f);
     g_Render.EndBatches();
+}
+
+// The beams' view test looks at a sphere of one beam length around a point one beam length ahead of the
+// object's centre: here its lamps and body stand 40 m ahead of its origin.
+TEST_F(EffectSectionDrawTest, BeamsAreDrawnWhileTheSphereAheadOfTheCentreIsInView)
+{
+    datagen::MeshFile mesh;
+    datagen::SetGroupPart(&mesh, 0, Box(-2, 0, 38, 2, 2, 42));
+    mesh.points[1] = {{-1, 1, 42.2f}, {1, 1, 42.2f}};
+    AddMesh("Lamps.msh", mesh);
+    datagen::DescriptionFileWriter d;
+    d.Head("lamps", "GCLASS_STATIC", "GTYPE_DECORS").Mesh("Lamps.msh").Texture("None.dds");
+    d.DirectLights({{255, 255, 255}, {200, 0, 0}, {255, 128, 0}}, {0.5f, 0.3f, 0.2f}).End();
+    d.Line("Mass:", "0").RawLine("// parts").Line("Parts:", "0").RawLine("// end");
+    AddObject("Lamps.obj", d.Text());
+    Mount();
+    g_Landscape.cellSize = 4.0f;
+    CSceneObject* lamps = Place("Lamps", 0, 0, 20);
+    ASSERT_NE(lamps, nullptr);
+    ASSERT_NEAR(lamps->centre[2], 40.0f, 0.5f);
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 eye, at;
+        int drawn;
+    } const cases[] = {
+        {"looking on past the lamps, the origin behind", {0, 2, 30}, {0, 2, 100}, 1},
+        {"looking back at the origin, the lamps behind", {0, 2, 20}, {0, 2, -100}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LookFrom(c.eye, c.at);
+        EXPECT_EQ(Measure([&] { lamps->directLights->DrawBeams(); }).sprites > 0, c.drawn == 1);
+    }
 }
 
 TEST_F(EffectSectionDrawTest, FullBrakeDoublesTheBrakeLampsAndSaturatesTheirRed)

@@ -2,6 +2,9 @@
 
 #include "tests/world/SceneFixture.h"
 
+#include "actors/VehicleManager.h"
+#include "tools/datagen/ImageWriter.h"
+
 #include "engine/MathHelpers.h"
 #include "engine/PassFlags.h"
 #include "world/Landscape.h"
@@ -24,6 +27,24 @@ protected:
     {
         g_CubeMapPass = g_WaterPass = 0;
         SceneFixture::TearDown();
+    }
+    // A one-metre box of the given kind (body and group 2) with a grey texture of its own.
+    void AddKind(const std::string& name, const char* type)
+    {
+        datagen::MeshFile mesh;
+        for (int group : {0, 2})
+            datagen::SetGroupPart(&mesh, group, Box(-0.5f, 0, -0.5f, 0.5f, 1, 0.5f));
+        AddMesh(name + ".msh", mesh);
+        datagen::DescriptionFileWriter d;
+        d.Head(name, std::string(type) == "GTYPE_WHEEL" ? "GCLASS_VEHICLE" : "GCLASS_STATIC", type)
+            .Mesh(name + ".msh")
+            .Texture(name + ".dds")
+            .End();
+        d.RawLine("// parts").RawLine("// end");
+        AddObject(name + ".obj", d.Text());
+        const datagen::Picture grey(4, 4, 0xFF808080u);
+        ASSERT_TRUE(data.Add(datagen::Archive::Textures, name + ".dds",
+                             datagen::WriteDds({grey}, datagen::DdsFormat::A8R8G8B8, 0)));
     }
     // Whether the body draw submitted triangles.
     static int Drawn(CSceneObject* o)
@@ -253,6 +274,140 @@ TEST_F(StaticObjectViewTest, FadeByDistance)
     crate->visible = 1;
     crate->enabled = 0;
     EXPECT_EQ(Drawn(crate), 0);
+}
+
+DWORD LowBits(const void* p) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// The textures bound on a stage by the recorded calls, in order.
+std::vector<DWORD> TexturesBound(DWORD stage)
+{
+    std::vector<DWORD> out;
+    for (const NullStateCall& c : NullD3D9().stateCalls)
+        if (c.kind == NullStateCall::Texture && c.index == stage)
+            out.push_back(c.value);
+    return out;
+}
+
+bool SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    for (const NullStateCall& c : NullD3D9().stateCalls)
+        if (c.kind == NullStateCall::TextureStageState && c.index == stage && c.type == static_cast<DWORD>(type) &&
+            c.value == value)
+            return true;
+    return false;
+}
+
+TEST_F(StaticObjectViewTest, StonesAndBridgesReceiveTheShadowMapAndLeaveStageOneAsTheyFoundIt)
+{
+    AddKind("Stone", "GTYPE_STONE");
+    AddKind("Bridge", "GTYPE_BRIDGE");
+    AddKind("Tree", "GTYPE_TREE");
+    AddKind("House", "GTYPE_BUILDING");
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    // The renderer's three shadow targets, given back however the test ends.
+    struct Targets {
+        IDirect3DTexture9* t[3] = {};
+        int shadows = g_Shadows;
+        ~Targets()
+        {
+            g_Shadows = shadows;
+            for (int i = 0; i < 3; ++i) {
+                g_Render.shadowTargets[i] = nullptr;
+                if (t[i])
+                    t[i]->Release();
+            }
+        }
+    } made;
+    IDirect3DTexture9* const* targets = made.t;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(device.get()->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT,
+                                              &made.t[i], nullptr),
+                  D3D_OK);
+        g_Render.shadowTargets[i] = made.t[i];
+    }
+
+    struct Case {
+        const char* name;
+        int shadows;
+        int target; // the shadow target bound on stage 1; -1 none
+    } const cases[] = {
+        {"Stone", 3, 1}, {"Bridge", 3, 2}, {"Tree", 3, -1}, {"House", 3, -1}, {"Stone", 0, -1}, {"Bridge", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " with Shadows " << c.shadows);
+        g_Shadows = c.shadows;
+        CSceneObject* o = Create(c.name, 0, 20);
+        ASSERT_NE(o, nullptr);
+        o->cameraDistance = 15.0f;
+        o->visible = 1;
+        NullD3D9().stateCalls.clear();
+        NullD3D9().recordStates = true;
+        EXPECT_GT(Drawn(o), 0);
+        NullD3D9().recordStates = false;
+
+        const std::vector<DWORD> bound = TexturesBound(1);
+        if (c.target >= 0) {
+            ASSERT_EQ(bound.size(), 2u) << "the shadow, then none again";
+            EXPECT_EQ(bound[0], LowBits(targets[c.target]));
+            EXPECT_EQ(bound[1], 0u);
+            EXPECT_TRUE(SetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE));
+            EXPECT_TRUE(SetStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT));
+            EXPECT_TRUE(SetStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE | D3DTA_COMPLEMENT));
+            EXPECT_TRUE(SetStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION | 1));
+            EXPECT_TRUE(SetStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3));
+            EXPECT_EQ(CountNullStateCalls(NullStateCall::SamplerState, D3DSAMP_ADDRESSU), 2) << "border, then wrap";
+        } else {
+            EXPECT_TRUE(bound.empty());
+            EXPECT_FALSE(SetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE));
+        }
+        // Whatever drew, stage 1 is off again for the next draw.
+        const DeviceState* state = GetNullDeviceState(device.get());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->textureStages[1][D3DTSS_COLOROP], static_cast<DWORD>(D3DTOP_DISABLE));
+        EXPECT_EQ(state->textureStages[1][D3DTSS_ALPHAOP], static_cast<DWORD>(D3DTOP_DISABLE));
+        EXPECT_EQ(state->textureStages[1][D3DTSS_TEXTURETRANSFORMFLAGS], static_cast<DWORD>(D3DTTFF_DISABLE));
+        EXPECT_EQ(state->samplers[1][D3DSAMP_ADDRESSU], static_cast<DWORD>(D3DTADDRESS_WRAP));
+        EXPECT_EQ(state->samplers[1][D3DSAMP_ADDRESSV], static_cast<DWORD>(D3DTADDRESS_WRAP));
+        EXPECT_EQ(state->textures[1], nullptr);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_EQ(state->textureTransforms[1].m[row][column], row == column ? 1.0f : 0.0f);
+        if (c.target >= 0) {
+            EXPECT_EQ(state->textureStages[1][D3DTSS_TEXCOORDINDEX], 0u);
+        }
+    }
+}
+
+TEST_F(StaticObjectViewTest, AWheelsGroupTwoTakesTheCarElementsTexture)
+{
+    AddKind("Wheel", "GTYPE_WHEEL");
+    const datagen::Picture light(4, 4, 0xFFD0D0D0u);
+    ASSERT_TRUE(data.Add(datagen::Archive::Textures, "Elements.dds",
+                         datagen::WriteDds({light}, datagen::DdsFormat::A8R8G8B8, 0)));
+    Mount();
+    LookFrom({0, 5, 0}, {0, 5, 100});
+    CSceneObject* wheel = Create("Wheel", 0, 20);
+    ASSERT_NE(wheel, nullptr);
+    wheel->cameraDistance = 15.0f;
+    wheel->visible = 1;
+    wheel->material.Diffuse.a = 1.0f;
+    const int elements = g_Render.LoadTexture("Elements.dds", 0, D3DPOOL_MANAGED);
+    ASSERT_NE(elements, -1);
+    ASSERT_NE(wheel->textureIds[0], -1);
+    const int savedElements = g_VehicleManager.elementsTexture;
+    g_VehicleManager.elementsTexture = elements;
+    for (int group : {0, 2, 0}) {
+        SCOPED_TRACE(group);
+        NullD3D9().stateCalls.clear();
+        NullD3D9().recordStates = true;
+        wheel->Draw(group);
+        NullD3D9().recordStates = false;
+        const std::vector<DWORD> bound = TexturesBound(0);
+        ASSERT_FALSE(bound.empty());
+        EXPECT_EQ(bound.back(), LowBits(g_Render.GetTexture(group == 2 ? elements : wheel->textureIds[0])));
+    }
+    g_VehicleManager.elementsTexture = savedElements;
 }
 
 class PickTest : public StaticObjectViewTest {

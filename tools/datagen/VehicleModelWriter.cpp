@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kGroupBody = 0;
 constexpr int kGroupLowDetail = 1;
+constexpr int kGroupWheelFlap = 2; // of a wheel model: drawn in a frame that neither spins nor steers
 constexpr int kGroupGlass = 3;
 constexpr int kGroupChrome = 4;
 constexpr int kGroupShadow = 11;
@@ -203,6 +204,14 @@ MeshPart WheelPart(float radius, float width)
     return wheel;
 }
 
+// A mud flap in the frame the car draws a wheel's group 2 in: y points backwards, x and z across the car
+// and up or down (either way round, so the flap is even in both), the wheel's centre at the origin.
+MeshPart WheelFlapPart(float radius, float width)
+{
+    const float halfWidth = 0.5f * width, reach = 0.85f * radius;
+    return Box(-halfWidth, radius + 0.06f, -reach, halfWidth, radius + 0.1f, reach);
+}
+
 bool AddMeshFile(DataDirectoryWriter& out, const std::string& name, const MeshFile& mesh)
 {
     std::vector<std::uint8_t> bytes;
@@ -331,6 +340,8 @@ bool AddVehicleModel(DataDirectoryWriter& out, const VehicleModelSpec& s)
     MeshFile wheel;
     // Only the spinning wheel: a wheel's group 1 would be drawn steered but not spinning.
     SetGroupPart(&wheel, kGroupBody, WheelPart(s.wheelRadius, s.wheelWidth));
+    if (s.mudFlaps)
+        SetGroupPart(&wheel, kGroupWheelFlap, WheelFlapPart(s.wheelRadius, s.wheelWidth));
     if (!AddMeshFile(out, s.folder + "Wheel.msh", wheel))
         return false;
     for (const char* side : {"1", "2"}) {

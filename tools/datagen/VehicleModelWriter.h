@@ -24,6 +24,7 @@ struct VehicleModelSpec {
     float cabinFront = 0.28f, cabinRear = -0.55f, bootHeight = 1.0f;
     float bonnetDrop = 0.08f; // the bonnet lies this much lower than the belt line
     bool lightBar = false;       // police: a roof bar and its two lamps (points 1 and 2 of list 4)
+    bool mudFlaps = false;       // the wheel models' group 2: a flap behind each tyre, fixed to the body
     float mass = 1200.0f, maxEngineForce = 3000.0f, acceleration = 1.0f, steeringSpeed = 1.5f;
     int frontDrive = 0, rearDrive = 1;
     float frontGrip = 1.6f, rearGrip = 1.5f, rollFront = 0.1f, rollRear = 0.1f;

@@ -421,7 +421,8 @@ bool AddRaceBoards(datagen::DataDirectoryWriter& out)
     datagen::SetGroupPart(&mesh, kGroupLowDetail, Box(-2.2f, 0.0f, -0.15f, 2.2f, 4.4f, 0.15f));
     datagen::SetGroupPart(&mesh, kGroupSelfIllum, Box(-2.0f, 2.2f, -0.2f, 2.0f, 4.2f, -0.15f));
     datagen::SetGroupPart(&mesh, kGroupCollision, Box(-2.2f, 0.0f, -0.15f, 2.2f, 4.4f, 0.15f));
-    mesh.points[kPointsScreenSides] = {{-2.0f, 3.2f, -0.2f}, {2.0f, 3.2f, -0.2f}};
+    // Behind the screen, then in front of it: the screen is redrawn while the eye is nearer the front one.
+    mesh.points[kPointsScreenSides] = {{0.0f, 3.2f, 0.8f}, {0.0f, 3.2f, -1.2f}};
     mesh.points[kPointsOffer] = {{0.0f, 0.0f, -3.0f}}; // on the road side of the board
     if (!AddMesh(out, folder + "Main.msh", mesh))
         return false;

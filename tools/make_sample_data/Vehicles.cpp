@@ -84,6 +84,7 @@ std::vector<datagen::VehicleModelSpec> SampleCars()
         s.mass = 1800; s.maxEngineForce = 3800; s.acceleration = 0.85f; s.steeringSpeed = 1.3f;
         s.suspensionStiffness = 35; s.rollFront = s.rollRear = 0.12f;
         s.cabinFront = 0.3f; s.cabinRear = -0.15f; s.bootHeight = 0.35f; // a short cab and an open bed
+        s.mudFlaps = true;
         cars.push_back(s);
     }
     {   // a delivery van, front drive
