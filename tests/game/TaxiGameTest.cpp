@@ -1,9 +1,10 @@
 // Taxi fares in the real program on the null backends and the sample city ("Game menu" 0). The test waits
 // for a pedestrian to wait for a taxi, stops the player's car beside them, and takes the ride with the
-// question bar's keys; the director's boarding sequence follows. Then either the car is carried along a
-// route to the destination and set down there, where it drops the passenger and the fare is paid, or it is
-// put on the sea shore during the boarding sequence and driven into the water, which ends the sequence. The
-// test's clock gives every frame 16 ms and plays the player between frames.
+// question bar's keys; the director's boarding sequence follows. Then the car is carried along a route to the
+// destination and set down there, where it drops the passenger and the fare is paid; or the player lets the
+// passenger out on the pause bar (GET OUT PASSENGER), unpaid; or the car is put on the sea shore during the
+// boarding sequence and driven into the water, which ends the sequence. The test's clock gives every frame
+// 16 ms and plays the player between frames.
 
 #include "actors/Human.h"
 #include "actors/Vehicle.h"
@@ -30,8 +31,8 @@ namespace {
 constexpr unsigned kLastFrame = 9000;
 constexpr float kCarried = 4.0f; // above the route, clear of the traffic
 
-enum Phase { kWaitForPassenger, kBeside, kAsked, kBoarding, kHint, kRide, kDropOff, kInTheWater, kDone };
-enum class After { Ride, Water };
+enum Phase { kWaitForPassenger, kBeside, kAsked, kBoarding, kHint, kRide, kPauseBar, kDropOff, kInTheWater, kDone };
+enum class After { Ride, Water, GetOut };
 
 struct TaxiPlay {
     After after = After::Ride;
@@ -92,7 +93,7 @@ void Play(unsigned frame)
     CVehicle* car = g_PlayerCar;
     if (frame > kLastFrame)
         g_Quit = 1;
-    if (!car || (!g_InGame && s.phase != kHint))
+    if (!car || (!g_InGame && s.phase != kHint && s.phase != kPauseBar))
         return;
     if (g_TaxiJob.active) {
         if (s.activeClock == 0.0) {
@@ -146,6 +147,11 @@ void Play(unsigned frame)
         }
         if (!g_InGame || g_GameTimer.timeScale == 0.0f)
             return;
+        if (s.after == After::GetOut) {
+            g_KeyEscape = 1; // the pause bar, which offers to let the passenger out
+            Enter(kPauseBar, frame);
+            return;
+        }
         {
             const RouteCell* road = CRouteGrid::FindNearestCell(kRouteLane, Position(car), 10);
             const D3DXVECTOR3 destination(g_TaxiJob.destination);
@@ -176,6 +182,15 @@ void Play(unsigned frame)
         Enter(kDropOff, frame);
         return;
     }
+    case kPauseBar:
+        // Up to GET OUT PASSENGER, then Enter.
+        if (g_HUD.questionBarState == 0 && g_HUD.questionBarAlpha >= 1.0f && !g_KeyUp && !g_KeyEnter)
+            (g_HUD.questionBarSelection > 0 ? g_KeyUp : g_KeyEnter) = 1;
+        if (g_Director.event == EVENT_TAXI_LEAVE)
+            Enter(kDropOff, frame);
+        else if (frame - s.phaseFrame > 600)
+            g_Quit = 1;
+        return;
     case kDropOff:
         s.leaveSeen |= g_Director.event == EVENT_TAXI_LEAVE;
         if (g_HUD.messageVisible && g_HUD.messageId == MSG_PASSENGER_DELIVERED && !s.deliveredShown) {
@@ -223,6 +238,9 @@ void PlayTaxi(After after)
     g_ActGas = 0;
 }
 
+// Money the passenger paid, however it came: an empty-handed drop-off must leave it as it was.
+std::int32_t MoneyGained() { return g_PlayerStats.money - g_Play.moneyBefore; }
+
 void DumpLogOnFailure()
 {
     if (::testing::Test::HasFailure()) {
@@ -247,6 +265,18 @@ TEST(TaxiGame, TheCarStoppedAtTheDestinationDropsThePassengerAndTheFareFellOnThe
     // Paid as the message showed: the fare of that frame, a little below the last one seen.
     EXPECT_LE(s.paid, static_cast<std::int32_t>(s.lastFare));
     EXPECT_GE(s.paid, static_cast<std::int32_t>(s.lastFare) - 1);
+    DumpLogOnFailure();
+}
+
+TEST(TaxiGame, GetOutPassengerOnThePauseBarLetsThePassengerOutUnpaid)
+{
+    PlayTaxi(After::GetOut);
+    const TaxiPlay& s = g_Play;
+    ASSERT_EQ(s.phase, kDone) << "stopped at phase " << s.phase << " from frame " << s.phaseFrame;
+    EXPECT_EQ(s.leaveSeen, 1) << "the pause bar started the drop-off";
+    EXPECT_EQ(s.deliveredShown, 0);
+    EXPECT_EQ(s.jobLeftActive, 0);
+    EXPECT_EQ(MoneyGained(), 0);
     DumpLogOnFailure();
 }
 
