@@ -99,7 +99,7 @@ protected:
     virtual void UnloadWorld();
     virtual void ResumeTimer();
     virtual void ShowMainMenu();
-    // The intro and the loaded game's start.
+    // The intro and the loaded game's start (game/EventDirectorIntro.cpp).
     virtual void StartIntro(CVehicle* car);          // step 0: timer, paint, place, route, damage, camera
     virtual int IntroRouteLength(CVehicle* car);      // the car's route count
     virtual int IntroRouteIndex(CVehicle* car);

@@ -1,5 +1,5 @@
-// The new game's intro: the crashed car limps to the garage on its AI, the mechanic and the driver talk
-// it over, and the car is the player's.
+// The intros: a new game's, where the crashed car limps to the garage on its AI, the mechanic and the driver
+// talk it over and the car is the player's; and a loaded game's short one at the garage.
 
 #include "game/EventDirector.h"
 
@@ -126,4 +126,25 @@ void CEventDirector::IntroEnd(CVehicle*)
     g_PlayerStats.bustedTimer = 0.0f;
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     ShowMessage(MSG_CONTROLS_HELP, 10.0f, white, 0.325f);
+}
+
+// The loaded game's start: the car put down in front of the garage, the camera swinging in.
+void CEventDirector::StartContinue(CVehicle* car)
+{
+    FadeIn(2.0f, 1);
+    D3DXVECTOR3 position(461.0f, 17.0f, -1054.0f), lookAt(400.0f, 17.0f, -1254.0f), up = kUp;
+    car->Spawn(&position, &lookAt, &up, CONTROL_NONE, ROLE_PLAYER, 1);
+    car->ResetControls();
+    if (CWorldCamera* camera = Camera()) {
+        camera->SetMode(CWorldCamera::kModeFixedEye, car);
+        camera->SetEyeAtUp(D3DXVECTOR3(501.0f, 9.0f, -1174.0f), CarPosition(car), kUp);
+        const D3DXVECTOR3 eye(451.0f, 19.0f, -1061.5f), at = CarPosition(car);
+        camera->StartTransition(&eye, &at, 5.0f, nullptr, 0.0f, 0);
+    }
+}
+void CEventDirector::ContinueEnd(CVehicle* car)
+{
+    if (CWorldCamera* camera = Camera())
+        camera->SetMode(camera->previousMode, car);
+    GiveControl(car);
 }

@@ -302,24 +302,3 @@ void CEventDirector::EnterShop(CVehicle* car, void* shopObject)
     else if (std::strstr(shop->modelPath, "/AvtoShops"))
         g_HUD.SetAvtoShop(shop);
 }
-
-// The loaded game's start: the car put down in front of the garage, the camera swinging in.
-void CEventDirector::StartContinue(CVehicle* car)
-{
-    FadeIn(2.0f, 1);
-    D3DXVECTOR3 position(461.0f, 17.0f, -1054.0f), lookAt(400.0f, 17.0f, -1254.0f), up = kUp;
-    car->Spawn(&position, &lookAt, &up, CONTROL_NONE, ROLE_PLAYER, 1);
-    car->ResetControls();
-    if (CWorldCamera* camera = Camera()) {
-        camera->SetMode(CWorldCamera::kModeFixedEye, car);
-        camera->SetEyeAtUp(D3DXVECTOR3(501.0f, 9.0f, -1174.0f), CarPosition(car), kUp);
-        const D3DXVECTOR3 eye(451.0f, 19.0f, -1061.5f), at = CarPosition(car);
-        camera->StartTransition(&eye, &at, 5.0f, nullptr, 0.0f, 0);
-    }
-}
-void CEventDirector::ContinueEnd(CVehicle* car)
-{
-    if (CWorldCamera* camera = Camera())
-        camera->SetMode(camera->previousMode, car);
-    GiveControl(car);
-}
