@@ -22,13 +22,15 @@ namespace {
 const std::set<std::string> kComponents = {"engine", "audio", "game", "world", "actors", "interface"};
 const std::set<std::string> kCheckedFolders = {"engine", "audio", "game", "world", "actors", "interface", "platform"};
 
-// Named by everyone. The engine's services: the renderer with its mesh cache and its device light slots, the
-// file manager and the one clock; and the records the whole game shares: the player's car and stats, the taxi
-// fare, the offered or running race, and the current profile (its number and its player's name).
+// Named by everyone.
 const std::set<std::string> kSharedGlobals = {
-    "g_Render",    "g_MeshContainer", "g_LightManager", "g_Files",   "g_GameTimer",      "g_PlayerCar",
-    "g_PlayerStats", "g_TaxiJob",     "g_RaceInfo",     "g_PlayerName", "g_CurrentProfile",
-};
+    // The renderer, with its mesh cache and the device's light slots that every draw sets.
+    "g_Render", "g_MeshContainer", "g_LightManager",
+    // The file manager and the game's one clock.
+    "g_Files", "g_GameTimer",
+    // The records the whole game shares: the player's car and stats, the taxi fare, the offered or running
+    // race, and the current profile (its number and its player's name).
+    "g_PlayerCar", "g_PlayerStats", "g_TaxiJob", "g_RaceInfo", "g_CurrentProfile", "g_PlayerName"};
 // Every global these declare: the settings and key bindings, the input flags and the application's state,
 // and the flags of the scene pass being drawn.
 const std::set<std::string> kSharedHeaders = {"engine/Config.h", "engine/App.h", "engine/PassFlags.h"};
@@ -37,20 +39,19 @@ const std::set<std::string> kSharedClasses = {"CD3DRender", "CMeshContainer", "C
                                               "CGameTimer"};
 // Of the game root, what every draw, cull and body uses: its cameras (the current one, the shadow pass's) and
 // its physics world.
-const std::set<std::string> kSharedGameMembers = {"currentCamera",   "cameras",          "shadowFocus",
-                                                  "GetShadowTextureMatrix", "dynamicsWorld", "vehicleRaycaster",
-                                                  "LeaveWorld",      "ForgetPairs"};
-// The engine's headers, the platform's, and the clock's.
+const std::set<std::string> kSharedGameMembers = {"currentCamera", "cameras", "shadowFocus", "GetShadowTextureMatrix",
+                                                  "dynamicsWorld", "vehicleRaycaster", "LeaveWorld", "ForgetPairs"};
+// What the engine's files may include: the engine's and the platform's headers, and the clock's.
 bool EngineMayInclude(const std::string& header)
 {
     return header.rfind("engine/", 0) == 0 || header.rfind("platform/", 0) == 0 || header == "game/GameTimer.h";
 }
 
-// The application shell starts the audio, the menu and the game root, runs the game's frame and ends them.
 struct FileAllowance {
     std::set<std::string> globals;
     std::set<std::string> includes;
 };
+// The application shell starts the audio, the menu and the game root, runs the game's frame and ends them.
 const std::map<std::string, FileAllowance> kFileAllowances = {
     {"engine/App.cpp",
      {{"g_AudioManager", "g_Menu", "g_Game"}, {"audio/AudioManager.h", "game/Game.h", "interface/GameMenu.h"}}},
