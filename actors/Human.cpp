@@ -10,9 +10,6 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
-#include "world/BloodManager.h"
-#include "world/Landscape.h"
-#include "world/RouteGrid.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -252,12 +249,6 @@ int CHuman::Load(const char* path, int newSex)
     return 1;
 }
 
-float CHuman::GroundHeight(float x, float z) const
-{
-    const float point[3] = {x, 0.0f, z};
-    return g_Landscape.GetExactAltitude(point);
-}
-
 void CHuman::PlaceAt(const D3DXVECTOR3* position, const D3DXVECTOR3* lookAt)
 {
     D3DXVECTOR3 p = position ? *position : Position();
@@ -445,11 +436,12 @@ void CHuman::Walk(float dt)
             NormalizeVector(&away, &away);
             const bool fast = std::fabs(car->speedKmh) > kFleeSpeedKmh;
             const D3DXVECTOR3 toward = placedPosition + away * 1000.0f;
-            CRouteGrid::MakeWalkRoute(g_RoutePoints, g_RoutePointCount, placedPosition, toward, kWalkSteps,
-                                      fast ? 0.0f : kWalkSideOffset);
-            if (g_RoutePointCount > 1) {
-                routeCount = static_cast<std::int32_t>(g_RoutePointCount) - 1;
-                std::copy(g_RoutePoints + 1, g_RoutePoints + g_RoutePointCount, route);
+            const D3DXVECTOR3* points = nullptr;
+            const std::uint32_t n =
+                MakeWalkRoute(placedPosition, toward, kWalkSteps, fast ? 0.0f : kWalkSideOffset, &points);
+            if (n > 1) {
+                routeCount = static_cast<std::int32_t>(n) - 1;
+                std::copy(points + 1, points + n, route);
                 routeIndex = 0;
                 action = fast ? ACTION_RUN : ACTION_WALK;
             }
@@ -469,7 +461,7 @@ void CHuman::Walk(float dt)
             break;
         if (routeCount >= 3) {
             std::uint32_t n = static_cast<std::uint32_t>(routeCount);
-            CRouteGrid::RemovePathPoint(route, n, 0);
+            RemoveRoutePoint(route, n, 0);
             routeCount = static_cast<std::int32_t>(n);
             continue;
         }
@@ -483,12 +475,13 @@ void CHuman::Walk(float dt)
         D3DXVECTOR3 ahead = route[1] - route[0];
         NormalizeVector(&ahead, &ahead);
         const D3DXVECTOR3 start = route[0], toward = route[0] + ahead * 1000.0f;
-        CRouteGrid::MakeWalkRoute(g_RoutePoints, g_RoutePointCount, start, toward, kWalkSteps,
-                                  action == ACTION_RUN ? 0.0f : kWalkSideOffset);
-        if (g_RoutePointCount < 2)
+        const D3DXVECTOR3* points = nullptr;
+        const std::uint32_t n =
+            MakeWalkRoute(start, toward, kWalkSteps, action == ACTION_RUN ? 0.0f : kWalkSideOffset, &points);
+        if (n < 2)
             return;
-        routeCount = static_cast<std::int32_t>(std::min<std::uint32_t>(g_RoutePointCount, kHumanRouteCapacity));
-        std::copy(g_RoutePoints, g_RoutePoints + routeCount, route);
+        routeCount = static_cast<std::int32_t>(std::min<std::uint32_t>(n, kHumanRouteCapacity));
+        std::copy(points, points + routeCount, route);
     }
 
     D3DXVECTOR3 l;
@@ -522,14 +515,15 @@ void CHuman::FaceTowards(const D3DXVECTOR3& point)
 
 void CHuman::WalkOffNear(const D3DXVECTOR3& point)
 {
-    if (!CRouteGrid::FindNearestCell(kRouteSidewalk, point, 2))
+    if (!NearestSidewalk(point, 2, nullptr))
         return;
     D3DXVECTOR3 toward = point;
     toward.x += static_cast<float>(std::rand() % 2001) * 0.1f - 100.0f;
     toward.z += static_cast<float>(std::rand() % 2001) * 0.1f - 100.0f;
-    CRouteGrid::MakeWalkRoute(g_RoutePoints, g_RoutePointCount, point, toward, kWalkSteps, kWalkSideOffset);
-    const std::uint32_t n = std::min<std::uint32_t>(g_RoutePointCount, kHumanRouteCapacity);
-    std::copy(g_RoutePoints, g_RoutePoints + n, route);
+    const D3DXVECTOR3* points = nullptr;
+    const std::uint32_t made = MakeWalkRoute(point, toward, kWalkSteps, kWalkSideOffset, &points);
+    const std::uint32_t n = std::min<std::uint32_t>(made, kHumanRouteCapacity);
+    std::copy(points, points + n, route);
     routeCount = static_cast<std::int32_t>(n);
     routeIndex = 0;
     SetAction(ACTION_WALK);
@@ -594,7 +588,7 @@ void CHuman::Bleed(float dt)
             const float position[3] = {p.x, p.y, p.z};
             const float velocity[3] = {v.x * 0.75f, v.y * 0.75f + Random101() * 0.005f + 0.25f, v.z * 0.75f};
             const float colour[4] = {0.5f, 0.0f, 0.0f, 1.0f};
-            g_BloodManager.AddSplash(position, velocity, colour);
+            AddBloodSplash(position, velocity, colour);
         }
     }
 }
@@ -603,27 +597,25 @@ bool CHuman::SetUpPassenger()
 {
     g_TaxiJob = {};
     const D3DXVECTOR3 p = Position();
-    const RouteCell* sidewalk = CRouteGrid::FindNearestCell(kRouteSidewalk, p, 2);
-    const RouteCell* road = CRouteGrid::FindNearestCell(kRouteLane, p, 5);
-    if (!sidewalk || !road)
+    D3DXVECTOR3 kerb, roadPoint;
+    const int onSidewalk = NearestSidewalk(p, 2, &kerb);
+    const int nearRoad = NearestRoad(p, 5, &roadPoint);
+    if (!onSidewalk || !nearRoad)
         return false;
     const D3DXVECTOR3 direction = RandomDirection();
     const float distance = static_cast<float>(std::rand() % 801 + 200);
-    const RouteCell* goal = CRouteGrid::FindNearestCell(kRouteSidewalk, p + direction * distance, 20);
-    if (!goal)
+    D3DXVECTOR3 destination;
+    if (!NearestSidewalk(p + direction * distance, 20, &destination))
         return false;
-    const D3DXVECTOR3 destination(goal->waypoint);
     if (GetDistance(&destination, &p) < 200.0f)
         return false;
-    const D3DXVECTOR3 roadPoint(road->waypoint), kerb(sidewalk->waypoint);
-    g_RoutePointCount = 0;
-    if (!CRouteGrid::FindPath(g_RoutePoints, g_RoutePointCount, roadPoint, destination, kRouteRoadLike,
-                              kRouteSidewalk, 0, 0, 1, 0.0f, 2048) ||
-        g_RoutePointCount == 0)
+    const D3DXVECTOR3* ride = nullptr;
+    const std::uint32_t n = FindRideRoute(roadPoint, destination, &ride);
+    if (n == 0)
         return false;
     float length = 0.0f;
-    for (std::uint32_t i = 1; i < g_RoutePointCount; ++i)
-        length += GetDistance(&g_RoutePoints[i - 1], &g_RoutePoints[i]);
+    for (std::uint32_t i = 1; i < n; ++i)
+        length += GetDistance(&ride[i - 1], &ride[i]);
     g_TaxiJob.routeLength = length;
     for (int k = 0; k < 3; ++k)
         g_TaxiJob.destination[k] = destination[k];

@@ -88,6 +88,13 @@ public:
     // The physics owners are bare records: only a live pedestrian has a ragdoll field to read.
     static const CHuman* FromObject(const CStaticObject* object);
 
+    // The route grid's sidewalks (actors/HumanLinks.cpp): a walking route from start toward a point, in the
+    // grid's own buffer (its point count, the points in *points); whether a sidewalk cell lies within rings
+    // of cells, with its waypoint unless that is null.
+    static std::uint32_t MakeWalkRoute(const D3DXVECTOR3& start, const D3DXVECTOR3& toward, int steps,
+                                       float sideOffset, const D3DXVECTOR3** points);
+    static int NearestSidewalk(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint);
+
 private:
     void Walk(float dt);
     void Cheer(float dt);
@@ -98,5 +105,13 @@ private:
     void WalkOffNear(const D3DXVECTOR3& point);
     bool SetUpPassenger();
     void DrawParts(int withTextures);
+
+    // Its other calls into the landscape, the route grid and the blood (actors/HumanLinks.cpp).
     float GroundHeight(float x, float z) const;
+    static int NearestRoad(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint);
+    // A passenger's ride from the road to its destination over the roads, in the grid's own buffer: its point
+    // count (0 when there is none), the points in *points.
+    static std::uint32_t FindRideRoute(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3** points);
+    static void RemoveRoutePoint(D3DXVECTOR3* points, std::uint32_t& count, std::uint32_t index);
+    static void AddBloodSplash(const float position[3], const float velocity[3], const float colour[4]);
 };

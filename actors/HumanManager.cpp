@@ -6,7 +6,6 @@
 #include "engine/MathHelpers.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
-#include "world/RouteGrid.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -173,7 +172,7 @@ void CHumanManager::UpdateCrowd()
     spawnTimer = kSpawnPeriod;
 
     D3DXVECTOR3 start;
-    if (!CRouteGrid::RandomPointOnCircle(TrafficCentre(), &start, kSpawnRadius, kRouteSidewalk, kRouteSidewalk))
+    if (!RandomSidewalkPoint(TrafficCentre(), kSpawnRadius, &start))
         return;
     D3DXVECTOR3 toward(0, 0, 0);
     while (toward.x == 0.0f && toward.z == 0.0f) {
@@ -182,17 +181,18 @@ void CHumanManager::UpdateCrowd()
     }
     NormalizeVector(&toward, &toward);
     toward *= 1000.0f;
-    CRouteGrid::MakeWalkRoute(g_RoutePoints, g_RoutePointCount, start, toward, 20, 0.6f);
-    if (g_RoutePointCount < 2)
+    const D3DXVECTOR3* points = nullptr;
+    const std::uint32_t count = CHuman::MakeWalkRoute(start, toward, 20, 0.6f, &points);
+    if (count < 2)
         return;
-    if (FindHumanNear(g_RoutePoints[0], kSpawnSpacing, nullptr, nullptr))
+    if (FindHumanNear(points[0], kSpawnSpacing, nullptr, nullptr))
         return;
     const int sex = std::rand() % 2;
     CHuman* h = AddHuman(g_HumanModelPaths[sex], sex);
     if (!h)
         return;
-    const std::uint32_t n = std::min<std::uint32_t>(g_RoutePointCount, kHumanRouteCapacity);
-    std::copy(g_RoutePoints, g_RoutePoints + n, h->route);
+    const std::uint32_t n = std::min<std::uint32_t>(count, kHumanRouteCapacity);
+    std::copy(points, points + n, h->route);
     h->routeCount = static_cast<std::int32_t>(n);
     h->routeIndex = 0;
     const D3DXVECTOR3 first = h->route[0], second = h->route[1];
@@ -289,7 +289,7 @@ void CHumanManager::SpawnSpectators(int atStart)
             D3DXMATRIX m;
             BuildLookMatrix(&m, &points[k - 1], &points[k], &kUp);
             const D3DXVECTOR3 side(m._11, m._12, m._13);
-            const float w = std::max(CRouteGrid::GetLaneWidth(points[k]), 10.0f) * 0.4f;
+            const float w = std::max(LaneWidthAt(points[k]), 10.0f) * 0.4f;
             for (const float s : {1.0f, -1.0f}) {
                 D3DXVECTOR3 p = points[k] + side * (s * w) + offset;
                 p.x += Jitter();
@@ -311,14 +311,15 @@ void CHumanManager::DisperseSpectators()
         CHuman* h = humans[i];
         if (h->action != ACTION_APPLAUD1 && h->action != ACTION_APPLAUD2)
             continue;
-        if (!CRouteGrid::FindNearestCell(kRouteSidewalk, h->placedPosition, 2))
+        if (!CHuman::NearestSidewalk(h->placedPosition, 2, nullptr))
             continue;
         D3DXVECTOR3 toward = h->placedPosition;
         toward.x += static_cast<float>(std::rand() % 2001) * 0.1f - 100.0f;
         toward.z += static_cast<float>(std::rand() % 2001) * 0.1f - 100.0f;
-        CRouteGrid::MakeWalkRoute(g_RoutePoints, g_RoutePointCount, h->placedPosition, toward, 20, 0.6f);
-        const std::uint32_t n = std::min<std::uint32_t>(g_RoutePointCount, kHumanRouteCapacity);
-        std::copy(g_RoutePoints, g_RoutePoints + n, h->route);
+        const D3DXVECTOR3* points = nullptr;
+        const std::uint32_t made = CHuman::MakeWalkRoute(h->placedPosition, toward, 20, 0.6f, &points);
+        const std::uint32_t n = std::min<std::uint32_t>(made, kHumanRouteCapacity);
+        std::copy(points, points + n, h->route);
         h->routeCount = static_cast<std::int32_t>(n);
         h->routeIndex = 0;
         h->SetAction(ACTION_WALK);

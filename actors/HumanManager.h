@@ -71,6 +71,11 @@ public:
     virtual void ForgetHuman(CHuman* human);
 
 private:
+    // The spawner's and the spectators' places on the route grid (actors/HumanLinks.cpp): a sidewalk point on
+    // a circle (1, else 0), the lane width at a point.
+    static int RandomSidewalkPoint(const D3DXVECTOR3& centre, float radius, D3DXVECTOR3* out);
+    static float LaneWidthAt(const D3DXVECTOR3& point);
+
     void DeleteAt(int index);
 };
 

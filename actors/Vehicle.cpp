@@ -2,7 +2,6 @@
 
 #include "actors/RaceInfo.h"
 #include "actors/VehicleManager.h"
-#include "audio/AudioManager.h"
 #include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
@@ -10,7 +9,6 @@
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
 #include "game/Game.h"
-#include "world/ParticleManager.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -784,15 +782,11 @@ void CVehicle::Release()
         point = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     routeCount = routeIndex = 0;
     trailCount = 0;
-    if (engineSound)
-        g_AudioManager.ReleaseEngineSound(engineSoundKind, this);
-    g_AudioManager.ReleaseImpactSounds(this);
-    g_AudioManager.ReleaseSkidSounds(this);
-    g_AudioManager.ReleaseHornSounds(this);
+    ReleaseSounds();
     engineSound = skidSound = hornSound = nullptr;
     for (SkidTrack*& track : skidTracks)
         track = nullptr;
-    g_ParticleManager.RemoveSparksOf(this);
+    RemoveSparks();
     ReleasePhysics();
     for (CStaticObject*& wheel : wheelModels) {
         if (!wheel)

@@ -371,8 +371,9 @@ public:
     // The race opponents' levels follow the player's wins and the race's difficulty.
     std::int32_t PlayerRacesWon() const;
     int IsDirectorSecondaryObject(const CStaticObject* object) const;
-    // A HudMessage id; the police messages take their own time and look.
+    // A HudMessage id; the police messages take their own time and look, the others the ones given.
     void ShowMessage(int message) const;
+    void ShowMessage(int message, float seconds, const float colour[4], float scale) const;
     CGameSound* PlayHorn();
     void PlayPoliceRadio() const;
     void RaiseSirenPitch(); // a deactivated police car's siren winds up to twice its pitch
@@ -382,8 +383,26 @@ public:
     // the ground (world space).
     void AddImpactSpark(const D3DXVECTOR3& point, float size);
     void AddGroundSpark(const D3DXVECTOR3& point) const;
-    // The work shop's smoke and paint bursts.
-    void AddFlame(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, const float colour[4]) const;
+    // The work shop's smoke and paint bursts, a damaged engine's smoke; the dust off the road.
+    void AddFlame(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, float size, float life, float growth,
+                  const float colour[4]) const;
+    void AddDust(const float position[3], const float velocity[3], float size, float life, float growth,
+                 const float colour[4]) const;
+    void RemoveSparks(); // the sparks that move with the car
+    // The engine sound from its pool (null when none is free) and back; the skid sound; every sound the car
+    // holds, back to the pools.
+    CGameSound* TakeEngineSound();
+    void ReleaseEngineSound();
+    CGameSound* PlaySkidSound();
+    void ReleaseSkidSounds();
+    void ReleaseSounds();
+    // A new skid track (null when none is free); a ripple on the water.
+    SkidTrack* NewSkidTrack() const;
+    void AddWaterCircle(const float point[3]) const;
+    // The sky: 0 at night, 1 in full sun; 0 by day, 1 at full night.
+    float SunFactor() const;
+    float NightFactor() const;
+    float CellSize() const; // of the landscape's grid
     void DrawChromeSection(CChromeSection* chrome) const;
 
 private:

@@ -13,7 +13,6 @@
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "world/EffectSections.h"
-#include "world/Landscape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,7 +313,7 @@ void CVehicle::UpdateRaceDistance()
     info.routeDistanceLeft = 0.0f;
     const std::int64_t count = g_VehicleManager.raceRouteCount;
     if (static_cast<std::int64_t>(routeIndex) <= count - 5)
-        info.routeDistanceLeft = static_cast<float>(count - routeIndex - 5) * g_Landscape.cellSize +
+        info.routeDistanceLeft = static_cast<float>(count - routeIndex - 5) * CellSize() +
                                  Distance(Centre(*this), RoutePoint(routeIndex));
 }
 
@@ -472,7 +471,7 @@ void CVehicle::EmitWorkshopBurst(const float colour[4])
         D3DXVECTOR3 offset(ox, oy, oz), direction;
         NormalizeVector(&direction, &offset);
         const float speed = static_cast<float>(std::rand() % 101) * 0.005f + 1.0f;
-        AddFlame(c + offset, direction * speed, colour);
+        AddFlame(c + offset, direction * speed, 0.5f, 1.5f, 0.25f, colour);
     }
 }
 

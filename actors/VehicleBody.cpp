@@ -11,7 +11,6 @@
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
-#include "world/Sky.h"
 
 #include <algorithm>
 
@@ -122,7 +121,7 @@ void CVehicle::DrawWindows()
     IDirect3DDevice9* device = g_Render.device;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     SetFadeBlending(a);
-    const float night = g_Sky.nightFactor;
+    const float night = NightFactor();
     const DWORD g = ColourByte(night * 0.25f + 0.75f);
     device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, g, g, g));
     D3DXMATRIX shadow;

@@ -122,7 +122,7 @@ void CountPlayerImpact(CVehicle* car, CStaticObject* other, float h)
             return; // already down
         if (car->controller == CONTROL_PLAYER) {
             const float red[4] = {1.0f, 0.3f, 0.3f, 1.0f};
-            g_HUD.ShowMessage(MSG_CRIMINAL_RISING, 20.0f, red, 0.375f);
+            car->ShowMessage(MSG_CRIMINAL_RISING, 20.0f, red, 0.375f);
         }
         stats.wantedLevel = std::clamp(stats.wantedLevel + 0.2f, 0.26f, 1.0f);
         ++stats.pedestriansHit;

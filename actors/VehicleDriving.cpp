@@ -4,7 +4,7 @@
 #include "actors/Vehicle.h"
 
 #include "actors/VehicleManager.h"
-#include "audio/AudioManager.h"
+#include "audio/GameSound.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/LightManager.h"
@@ -14,9 +14,6 @@
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
-#include "world/Landscape.h"
-#include "world/ParticleManager.h"
-#include "world/Sky.h"
 #include "world/SurfaceMarkManager.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -192,7 +189,7 @@ void CVehicle::ReadPlayerInput()
         g_Game.currentCamera->UpdateMotionBlur();
     if (g_KeyF1) {
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        g_HUD.ShowMessage(MSG_CONTROLS_HELP, 10.0f, white, 0.35f);
+        ShowMessage(MSG_CONTROLS_HELP, 10.0f, white, 0.35f);
         g_KeyF1 = 0;
     }
 }
@@ -230,14 +227,14 @@ static void UpdateEngineSound(CVehicle& car, float t)
         return;
     if (!car.engineSound) {
         if (car.cameraDistance < kEngineSoundRange) {
-            car.engineSound = g_AudioManager.TakeEngineSound(car.engineSoundKind, &car);
+            car.engineSound = car.TakeEngineSound();
             if (car.engineSound)
                 car.engineFrequency = static_cast<float>(car.engineSound->baseFrequency);
         }
         return;
     }
     if (car.cameraDistance >= kEngineSoundRange) {
-        g_AudioManager.ReleaseEngineSound(car.engineSoundKind, &car);
+        car.ReleaseEngineSound();
         return;
     }
     float level = 0.0f;
@@ -326,12 +323,10 @@ void CVehicle::UpdateEngine()
         D3DXVECTOR3 p;
         const D3DXVECTOR3 l(local[0], local[1], local[2]);
         D3DXVec3TransformCoord(&p, &l, &world);
-        const float position[3] = {p.x, p.y, p.z};
-        const float velocity[3] = {linearVelocity[0] * 0.5f, linearVelocity[1] * 0.5f + 2.0f,
-                                   linearVelocity[2] * 0.5f};
+        const D3DXVECTOR3 velocity(linearVelocity[0] * 0.5f, linearVelocity[1] * 0.5f + 2.0f,
+                                   linearVelocity[2] * 0.5f);
         const float colour[4] = {0.0f, 0.0f, 0.0f, (engineDamage - 0.25f) * 1.3333334f * 0.65f};
-        g_ParticleManager.AddFlame(position, velocity, engineDamage * 0.5f, 1.5f - engineDamage, 1.0f, colour, 0,
-                                   nullptr);
+        AddFlame(p, velocity, engineDamage * 0.5f, 1.5f - engineDamage, 1.0f, colour);
         smokeTimer = 0.0f;
     }
     UpdateEngineSound(*this, t);
@@ -520,7 +515,7 @@ void CVehicle::UpdateWheels()
             if (dustTimers[i] > 0.5f && std::rand() % 101 > 75) {
                 const float point[3] = {origin.x + static_cast<float>(std::rand() % 151) * 0.01f - 0.75f, origin.y,
                                         origin.z + static_cast<float>(std::rand() % 151) * 0.01f - 0.75f};
-                g_SurfaceMarkManager.AddWaterCircle(point);
+                AddWaterCircle(point);
                 dustTimers[i] = 0.0f;
             }
         }
@@ -558,10 +553,10 @@ void CVehicle::UpdateWheels()
     // The skid sound lasts while any wheel draws a skid track.
     const bool skidding = std::any_of(std::begin(skidTracks), std::end(skidTracks), [](SkidTrack* t) { return t; });
     if (!skidding && skidSound) {
-        g_AudioManager.ReleaseSkidSounds(this);
+        ReleaseSkidSounds();
         skidSound = nullptr;
     } else if (skidding && !skidSound) {
-        skidSound = g_AudioManager.PlaySkid(this);
+        skidSound = PlaySkidSound();
     }
 }
 
@@ -575,7 +570,7 @@ void CVehicle::UpdateWheelMarks(int i, bool contact, float skid, const D3DXVECTO
         if (skidTimers[i] > 0.5f)
             skidTracks[i] = nullptr; // a new track starts
         if (!skidTracks[i]) {
-            skidTracks[i] = g_SurfaceMarkManager.NewSkidTrack();
+            skidTracks[i] = NewSkidTrack();
             skidTimers[i] = 1.0f;
         }
         if (skidTracks[i] && skidTimers[i] > 0.05f) {
@@ -588,12 +583,12 @@ void CVehicle::UpdateWheelMarks(int i, bool contact, float skid, const D3DXVECTO
     }
 
     if (roadFactor > 0.0f && roadFactor < 0.5f && speedKmh > 10.0f && dustTimers[i] > 0.1f && contact) {
-        const float c = std::max(g_Sky.sunFactor, 0.25f);
+        const float c = std::max(SunFactor(), 0.25f);
         const float position[3] = {origin.x, GroundAltitude(origin.x, origin.z), origin.z};
         const float velocity[3] = {linearVelocity[0] * 0.75f, linearVelocity[1] * 0.75f + 0.5f,
                                    linearVelocity[2] * 0.75f};
         const float colour[4] = {0.4f * c, 0.3f * c, 0.1f * c, 0.5f - roadFactor};
-        g_ParticleManager.AddDust(position, velocity, wheelRadius * 0.25f, 2.0f, std::sqrt(speedKmh) * 0.1f, colour);
+        AddDust(position, velocity, wheelRadius * 0.25f, 2.0f, std::sqrt(speedKmh) * 0.1f, colour);
         dustTimers[i] = 0.0f;
     }
 }

@@ -1,7 +1,7 @@
 // The car's calls into other components: the ground and the water from the landscape, the road and routes
 // from the route grid, the other cars and the race from the vehicle manager, the bridges and jump ramps from
 // the scene objects, the camera, the director's sequences, the taxi job and the player's wins, the interface's
-// messages, the sound pools and the particles. Each is called from here only.
+// messages, the sound pools, the particles and surface marks, and the sky. Each is called from here only.
 
 #include "actors/Vehicle.h"
 
@@ -18,6 +18,8 @@
 #include "world/ParticleManager.h"
 #include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
+#include "world/Sky.h"
+#include "world/SurfaceMarkManager.h"
 
 #include <algorithm>
 
@@ -138,6 +140,10 @@ void CVehicle::ShowMessage(int message) const
     const float colour[4] = {1.0f, 0.75f, 0.25f, 1.0f};
     g_HUD.ShowMessage(message, message == MSG_POLICE_CAR_DEACTIVATED ? 5.0f : 20.0f, colour, 0.375f);
 }
+void CVehicle::ShowMessage(int message, float seconds, const float colour[4], float scale) const
+{
+    g_HUD.ShowMessage(message, seconds, colour, scale);
+}
 CGameSound* CVehicle::PlayHorn() { return g_AudioManager.PlayHorn(this); }
 void CVehicle::PlayPoliceRadio() const { g_AudioManager.PlayVoice(3, 1); }
 void CVehicle::RaiseSirenPitch()
@@ -157,9 +163,33 @@ void CVehicle::AddGroundSpark(const D3DXVECTOR3& point) const
     const float still[3] = {0.0f, 0.0f, 0.0f};
     g_ParticleManager.AddSpark(&point.x, still, 0.1f, kWhite, nullptr);
 }
-void CVehicle::AddFlame(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, const float colour[4]) const
+void CVehicle::AddFlame(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, float size, float life,
+                        float growth, const float colour[4]) const
 {
     const float p[3] = {position.x, position.y, position.z}, v[3] = {velocity.x, velocity.y, velocity.z};
-    g_ParticleManager.AddFlame(p, v, 0.5f, 1.5f, 0.25f, colour, 0, nullptr);
+    g_ParticleManager.AddFlame(p, v, size, life, growth, colour, 0, nullptr);
 }
+void CVehicle::AddDust(const float position[3], const float velocity[3], float size, float life, float growth,
+                       const float colour[4]) const
+{
+    g_ParticleManager.AddDust(position, velocity, size, life, growth, colour);
+}
+void CVehicle::RemoveSparks() { g_ParticleManager.RemoveSparksOf(this); }
+CGameSound* CVehicle::TakeEngineSound() { return g_AudioManager.TakeEngineSound(engineSoundKind, this); }
+void CVehicle::ReleaseEngineSound() { g_AudioManager.ReleaseEngineSound(engineSoundKind, this); }
+CGameSound* CVehicle::PlaySkidSound() { return g_AudioManager.PlaySkid(this); }
+void CVehicle::ReleaseSkidSounds() { g_AudioManager.ReleaseSkidSounds(this); }
+void CVehicle::ReleaseSounds()
+{
+    if (engineSound)
+        g_AudioManager.ReleaseEngineSound(engineSoundKind, this);
+    g_AudioManager.ReleaseImpactSounds(this);
+    g_AudioManager.ReleaseSkidSounds(this);
+    g_AudioManager.ReleaseHornSounds(this);
+}
+SkidTrack* CVehicle::NewSkidTrack() const { return g_SurfaceMarkManager.NewSkidTrack(); }
+void CVehicle::AddWaterCircle(const float point[3]) const { g_SurfaceMarkManager.AddWaterCircle(point); }
+float CVehicle::SunFactor() const { return g_Sky.sunFactor; }
+float CVehicle::NightFactor() const { return g_Sky.nightFactor; }
+float CVehicle::CellSize() const { return g_Landscape.cellSize; }
 void CVehicle::DrawChromeSection(CChromeSection* chrome) const { chrome->Draw(); }

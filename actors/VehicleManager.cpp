@@ -11,7 +11,6 @@
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
 #include "world/EffectSections.h"
-#include "world/Landscape.h"
 #include "world/SceneObject.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -318,7 +317,7 @@ void CVehicleManager::Update()
 
 void CVehicleManager::GetDensityCell(const D3DXVECTOR3& point, int* row, int* column) const
 {
-    const float W = g_Landscape.worldSize, s = g_Landscape.cellSize > 0.0f ? g_Landscape.cellSize : 1.0f;
+    const float W = WorldSize(), s = CellSize() > 0.0f ? CellSize() : 1.0f;
     // Clamped as floats first: a point far off the map must not overflow the integer.
     const float c = std::clamp((point.x + W * 0.5f) / s / 3.0f, -1.0f, float(kDensityMapSide));
     const float r = std::clamp((point.z - W * 0.5f) / s * (-1.0f / 3.0f), -1.0f, float(kDensityMapSide));

@@ -103,6 +103,8 @@ public:
 private:
     // The manager's calls into the landscape, the route grid and the director (actors/VehicleManagerLinks.cpp).
     float GroundAltitude(float x, float z) const; // 0 while the world is empty
+    float WorldSize() const; // 0 while the world is empty
+    float CellSize() const;  // of the landscape's grid
     // 1 while the new-game intro runs its first steps: no traffic then.
     int HoldsTraffic() const;
     // The waypoint of the nearest road-lane cell within rings of cells: 1, else 0.

@@ -1,6 +1,7 @@
 // The manager's calls into the car's own drawing, the landscape, the route grid, the director, the interface
 // and the street races: each group of the body, the wheels and the effect sections the passes draw; the
-// ground and the road under the spawner.
+// ground and the road under the spawner; the races' ground, roads, start markers and director. Each is
+// called from here only.
 
 #include "actors/VehicleManagerLinks.h"
 
@@ -19,6 +20,7 @@
 #include "world/ParticleManager.h"
 #include "world/RouteGrid.h"
 #include "world/SceneObject.h"
+#include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 
 #include <algorithm>
@@ -60,6 +62,8 @@ float CVehicleManager::GroundAltitude(float x, float z) const
     const float point[3] = {x, 0.0f, z};
     return g_Landscape.GetExactAltitude(point);
 }
+float CVehicleManager::WorldSize() const { return g_Landscape.worldSize; }
+float CVehicleManager::CellSize() const { return g_Landscape.cellSize; }
 int CVehicleManager::HoldsTraffic() const { return g_Director.event == EVENT_NEW_GAME && g_Director.step < 4; }
 int CVehicleManager::FindNearestRoadCell(const D3DXVECTOR3& point, int rings, D3DXVECTOR3* waypoint) const
 {
@@ -119,3 +123,30 @@ void SetApplauseVolume(int percent) { g_AudioManager.SetVoiceVolume(VOICE_APPLAU
 void StopApplause() { g_AudioManager.PlayVoice(VOICE_APPLAUSE, 0); }
 void SetRaceMusic(int on) { g_AudioManager.SetMusic(on, nullptr, 0, 100.0f); }
 void SaveAfterRace() { g_Game.SaveGame(); }
+int BridgeNear(const D3DXVECTOR3& point, float radius)
+{
+    const float p[3] = {point.x, point.y, point.z};
+    return g_SceneObjectManager.FindInRadius(GTYPE_BRIDGE, p, radius) != nullptr;
+}
+float GroundAt(const D3DXVECTOR3& point)
+{
+    const float p[3] = {point.x, point.y, point.z};
+    return g_Landscape.GetExactAltitude(p);
+}
+float LaneWidthAt(const D3DXVECTOR3& point) { return CRouteGrid::GetLaneWidth(point); }
+int RandomRoadPointOnCircle(const D3DXVECTOR3& centre, float radius, D3DXVECTOR3* out)
+{
+    return CRouteGrid::RandomPointOnCircle(centre, out, radius, kRouteLane, kRouteLane);
+}
+int MakeLongRoadRoute(D3DXVECTOR3* out, std::uint32_t* count, const D3DXVECTOR3& start, int steps)
+{
+    return CRouteGrid::MakeLongCarRoute(out, *count, start, steps);
+}
+CSceneObject* CreateStartMarker(const char* path, const float position[3], const float target[3],
+                                const float up[3])
+{
+    return g_SceneObjectManager.CreateObject(path, position, target, up, -1);
+}
+void DeleteStartMarker(CSceneObject* marker) { g_SceneObjectManager.DeleteObject(marker); }
+int RaceDirectorEvent() { return g_Director.event; }
+void StartRaceOffer(CVehicle* car) { g_Director.StartEvent(EVENT_RACE_OFFER, car, nullptr); }

@@ -2,6 +2,8 @@
 // The car draws the manager's passes call, one group of a car at a time, and the manager's other calls out. Each is
 // called from here only (actors/VehicleManagerLinks.cpp).
 
+#include <cstdint>
+
 class CVehicle;
 
 void DrawCarBody(CVehicle& car);          // group 0, the painted body
@@ -32,3 +34,16 @@ void SetApplauseVolume(int percent);
 void StopApplause();
 void SetRaceMusic(int on);
 void SaveAfterRace();
+// The races' calls into the landscape, the route grid, the scene objects and the director.
+int BridgeNear(const D3DXVECTOR3& point, float radius);
+float GroundAt(const D3DXVECTOR3& point);
+float LaneWidthAt(const D3DXVECTOR3& point);
+// A road point on the circle (1), else 0.
+int RandomRoadPointOnCircle(const D3DXVECTOR3& centre, float radius, D3DXVECTOR3* out);
+// A road route of about steps cells from start into out (at least the route grid's capacity): 1, else 0.
+int MakeLongRoadRoute(D3DXVECTOR3* out, std::uint32_t* count, const D3DXVECTOR3& start, int steps);
+CSceneObject* CreateStartMarker(const char* path, const float position[3], const float target[3],
+                                const float up[3]);
+void DeleteStartMarker(CSceneObject* marker);
+int RaceDirectorEvent(); // the running sequence, EVENT_NONE when none
+void StartRaceOffer(CVehicle* car);

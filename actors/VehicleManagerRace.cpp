@@ -13,10 +13,7 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
-#include "world/Landscape.h"
-#include "world/RouteGrid.h"
 #include "world/SceneObject.h"
-#include "world/SceneObjectManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,16 +44,6 @@ D3DXVECTOR3 Side(const D3DXVECTOR3& from, const D3DXVECTOR3& to)
     D3DXMATRIX m;
     BuildLookMatrix(&m, &from, &to, &kUp);
     return D3DXVECTOR3(m._11, m._12, m._13);
-}
-int BridgeNear(const D3DXVECTOR3& p, float radius)
-{
-    const float point[3] = {p.x, p.y, p.z};
-    return g_SceneObjectManager.FindInRadius(GTYPE_BRIDGE, point, radius) != nullptr;
-}
-float Ground(const D3DXVECTOR3& p)
-{
-    const float point[3] = {p.x, p.y, p.z};
-    return g_Landscape.GetExactAltitude(point);
 }
 D3DXVECTOR3 CarPosition(const CVehicle* car) { return D3DXVECTOR3(car->world._41, car->world._42, car->world._43); }
 } // namespace
@@ -137,14 +124,14 @@ int CVehicleManager::GenerateRace()
     // The game's one seeded random source, so a seeded game generates the same races.
     const float length = RequestedRaceLength(g_PlayerStats.racesWon, std::rand());
     D3DXVECTOR3 start;
-    if (!CRouteGrid::RandomPointOnCircle(camera->eye, &start, kStartRadius, kRouteLane, kRouteLane))
+    if (!RandomRoadPointOnCircle(camera->eye, kStartRadius, &start))
         return 0;
     const float d = Distance(start, camera->eye);
     if (d > kStartFar || d < kStartNear || BridgeNear(start, kBridgeClearance))
         return 0;
     std::uint32_t count = 0;
-    const float cell = g_Landscape.cellSize > 0.0f ? g_Landscape.cellSize : 4.0f;
-    if (!CRouteGrid::MakeLongCarRoute(raceRoute, count, start, static_cast<int>(length / cell))) {
+    const float cell = CellSize() > 0.0f ? CellSize() : 4.0f;
+    if (!MakeLongRoadRoute(raceRoute, &count, start, static_cast<int>(length / cell))) {
         raceRouteCount = 0;
         return 0;
     }
@@ -186,15 +173,15 @@ int CVehicleManager::OfferRace(int count)
 
     const D3DXVECTOR3 ahead(raceRoute[6].x, raceRoute[5].y, raceRoute[6].z);
     const D3DXVECTOR3 side = Side(raceRoute[5], ahead);
-    const float w = std::max(CRouteGrid::GetLaneWidth(raceRoute[5]), 10.0f);
+    const float w = std::max(LaneWidthAt(raceRoute[5]), 10.0f);
     D3DXVECTOR3 position = raceRoute[5] + side * (w * 0.4f);
-    position.y = Ground(position);
+    position.y = GroundAt(position);
     const float p[3] = {position.x, position.y, position.z};
     const float t[3] = {raceRoute[5].x, position.y, raceRoute[5].z};
     const float up[3] = {0.0f, 1.0f, 0.0f};
     if (startMarker)
-        g_SceneObjectManager.DeleteObject(startMarker);
-    startMarker = g_SceneObjectManager.CreateObject(timed ? kTimedStartMarker : kRaceStartMarker, p, t, up, -1);
+        DeleteStartMarker(startMarker);
+    startMarker = CreateStartMarker(timed ? kTimedStartMarker : kRaceStartMarker, p, t, up);
     return 1;
 }
 
@@ -216,7 +203,7 @@ void CVehicleManager::UpdateRaces()
     if (raceRunning) {
         // Once the player is over the line the result stands while the sheet shows it: the released
         // opponents would otherwise rank the winner behind them, and a timed race's clock would run on.
-        const bool over = g_Director.event == EVENT_RACE_END;
+        const bool over = RaceDirectorEvent() == EVENT_RACE_END;
         if (!over)
             g_RaceInfo.elapsed += g_GameTimer.frameTime;
         UpdateRouteMarkers();
@@ -228,7 +215,7 @@ void CVehicleManager::UpdateRaces()
     if (offerCheckTimer < kOfferPeriod)
         return;
     offerCheckTimer = 0.0f;
-    const int intro = g_Director.event == EVENT_NEW_GAME;
+    const int intro = RaceDirectorEvent() == EVENT_NEW_GAME;
     if (raceRouteCount > 0) {
         CWorldCamera* camera = g_Game.currentCamera;
         if (!intro && camera && Distance(raceRoute[0], camera->eye) > kStartFar)
@@ -251,7 +238,7 @@ void CVehicleManager::CheckOffer()
     if (offerCooldown > 0.0f)
         return;
     const CWorldCamera* camera = g_Game.currentCamera;
-    if (g_Director.event != EVENT_NONE || !camera || camera->mode < CWorldCamera::kModeDriver ||
+    if (RaceDirectorEvent() != EVENT_NONE || !camera || camera->mode < CWorldCamera::kModeDriver ||
         camera->mode > CWorldCamera::kModeFarChase)
         return;
     D3DXVECTOR3 offer;
@@ -259,7 +246,7 @@ void CVehicleManager::CheckOffer()
         return;
     if (Distance(offer, CarPosition(player)) <= kOfferReach && player->speedKmh <= kOfferSpeed) {
         player->Park();
-        g_Director.StartEvent(EVENT_RACE_OFFER, player, nullptr);
+        StartRaceOffer(player);
     }
 }
 
@@ -281,7 +268,7 @@ void CVehicleManager::SetupRaceGrid()
         participants[i] = car;
         const int k = std::min(GridRoutePoint(i, n), raceRouteCount - 2);
         const D3DXVECTOR3 a = raceRoute[k], b = raceRoute[k + 1];
-        const float off = std::max(CRouteGrid::GetLaneWidth(a) * 0.125f, 1.5f);
+        const float off = std::max(LaneWidthAt(a) * 0.125f, 1.5f);
         const float lift = CarLift(*car) + 0.4f;
         D3DXVECTOR3 position = a + Side(a, b) * (off * static_cast<float>(GridSide(i)));
         D3DXVECTOR3 lookAt = position + (b - a) * 2.0f;
@@ -344,10 +331,10 @@ void CVehicleManager::UpdateRouteMarkers()
     }
     const auto pair = [&](int i, const D3DXVECTOR3& toward, float speed, float size, const float colour[4]) {
         const D3DXVECTOR3 side = Side(raceRoute[i], toward);
-        const float off = std::max(CRouteGrid::GetLaneWidth(raceRoute[i]) * 0.375f, 6.0f);
+        const float off = std::max(LaneWidthAt(raceRoute[i]) * 0.375f, 6.0f);
         for (int s = 0; s < 2; ++s) {
             D3DXVECTOR3 p = raceRoute[i] + side * (s == 0 ? off : -off);
-            p.y = Ground(p) + 0.1f;
+            p.y = GroundAt(p) + 0.1f;
             markerEmitters[i][s] = StartEmitter(p, D3DXVECTOR3(0.0f, speed, 0.0f), size, colour);
         }
     };
@@ -365,7 +352,7 @@ void CVehicleManager::UpdateRouteMarkers()
         CWorldCamera* camera = g_Game.currentCamera;
         const D3DXVECTOR3 c(startMarker->world._41, startMarker->world._42, startMarker->world._43);
         if (camera && !camera->IsSphereVisible(&c, 30.0f)) {
-            g_SceneObjectManager.DeleteObject(startMarker);
+            DeleteStartMarker(startMarker);
             startMarker = nullptr;
         }
     }
@@ -455,7 +442,7 @@ void CVehicleManager::FinishRace()
 void CVehicleManager::ClearRace()
 {
     if (startMarker) {
-        g_SceneObjectManager.DeleteObject(startMarker);
+        DeleteStartMarker(startMarker);
         startMarker = nullptr;
     }
     for (auto& pair : markerEmitters)

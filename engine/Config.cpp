@@ -2,7 +2,6 @@
 
 #include "engine/App.h"
 #include "engine/DebugLog.h"
-#include "interface/GameMenu.h"
 #include "platform/win32/Win32.h"
 
 #include <cerrno>
@@ -307,7 +306,7 @@ bool g_BindingReleaseLater[kKeyBindingCount];
 
 int OnBoundKeyDown(int key)
 {
-    if (!g_AppActive || g_Menu.shown)
+    if (!g_AppActive || BindingsMenuShown())
         return 0;
     for (int i = 0; i < kKeyBindingCount; ++i) {
         KeyBinding& b = g_KeyBindings[i];

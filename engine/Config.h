@@ -50,6 +50,8 @@ void ClampSettings();
 // be read or stored never gives 0: the settings stay, and the log says so.
 std::uint32_t CountStarts();
 int OnBoundKeyDown(int key);
+// Whether the menu is up: it takes the keys then (engine/ConfigLinks.cpp).
+int BindingsMenuShown();
 // A release that comes before any frame has seen its press waits for the end of that frame.
 int OnBoundKeyUp(int key);
 // After a frame: the releases that waited for it.

@@ -4,7 +4,6 @@
 #include "engine/MathHelpers.h"
 #include "game/GameTimer.h"
 #include "platform/d3dx9/Effect.h"
-#include "world/Sky.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,22 +164,23 @@ void CLightManager::Update()
         return;
     stamp = g_GameTimer.GameMark();
 
-    const float c = g_Sky.sunFactor;
-    const D3DXCOLOR& sun = g_Sky.sunColor;
+    const SkyLight skyLight = ReadSky();
+    const float c = skyLight.sunFactor;
+    const D3DXCOLOR& sun = skyLight.sunColor;
     const float sunColour[4] = {sun.r * c, sun.g * c, sun.b * c, sun.a * c};
     SetDirLight1Color(sunColour);
-    const D3DXVECTOR3 sunDir = LoweredDirection(g_Sky.sunDirection);
+    const D3DXVECTOR3 sunDir = LoweredDirection(skyLight.sunDirection);
     SetDirLight1Direction(&sunDir);
     lights[dirLight1].Enable(c > 0.0f);
 
-    const float f = g_Sky.ambientFactor;
-    const D3DXCOLOR& amb = g_Sky.ambientColor;
+    const float f = skyLight.ambientFactor;
+    const D3DXCOLOR& amb = skyLight.ambientColor;
     const D3DXCOLOR skyScaled(amb.r * f, amb.g * f, amb.b * f, amb.a * f);
     D3DXCOLOR sky;
     LimitColor(&sky, &skyScaled, 1.0f);
     const float skyColour[4] = {sky.r, sky.g, sky.b, sky.a};
     SetDirLight2Color(skyColour);
-    const D3DXVECTOR3 moonDir = LoweredDirection(g_Sky.moonDirection);
+    const D3DXVECTOR3 moonDir = LoweredDirection(skyLight.moonDirection);
     SetDirLight2Direction(&moonDir);
     lights[dirLight2].Enable(f > 0.0f);
 
@@ -188,7 +188,7 @@ void CLightManager::Update()
         Device()->SetRenderState(D3DRS_AMBIENT, OpaqueArgb(amb.r, amb.g, amb.b));
     SetEffectVector("GlobalAmbient", amb.r, amb.g, amb.b, amb.a);
 
-    const D3DXCOLOR fogSky = g_Sky.FogColor();
+    const D3DXCOLOR& fogSky = skyLight.fogColor;
     const float fog[4] = {fogSky.r, fogSky.g, fogSky.b, fogSky.a};
     SetFogColor(fog);
     std::copy(fog, fog + 4, fogColor_);
@@ -367,7 +367,7 @@ void CLightManager::DisablePointLights()
 
 void CLightManager::EnableSpotLight()
 {
-    if (PlayerCarHeadlight() != -1 && g_Sky.nightFactor > kSpotNightFactor)
+    if (PlayerCarHeadlight() != -1 && NightFactor() > kSpotNightFactor)
         lights[spotLight].Enable(1);
 }
 

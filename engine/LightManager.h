@@ -107,6 +107,18 @@ private:
     int FreeSlot() const;
     // Calls into other components (engine/LightManagerLinks.cpp).
     static int PlayerCarHeadlight();
+    // The sky's light of the moment: the sun, the ambient sky and the moon, and the fog colour they give.
+    struct SkyLight {
+        float sunFactor;
+        D3DXCOLOR sunColor;
+        D3DXVECTOR3 sunDirection;
+        float ambientFactor;
+        D3DXCOLOR ambientColor;
+        D3DXVECTOR3 moonDirection;
+        D3DXCOLOR fogColor;
+    };
+    static SkyLight ReadSky();
+    static float NightFactor();
 };
 
 extern CLightManager g_LightManager;

@@ -8,11 +8,8 @@
 #include "engine/MeshContainer.h"
 #include "engine/Primitives2D.h"
 #include "platform/d3dx9/Effect.h"
-#include "game/Game.h"
 #include "game/GameTimer.h"
 #include "platform/timer/Timer.h"
-
-#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -422,7 +419,7 @@ void CWorldCamera::UpdateTransition(float dt)
         }
     }
     if (!g_InGame)
-        g_Game.UpdatePeriodic(0);
+        UpdateVisibility(0);
 }
 
 void CWorldCamera::UpdateFlyThrough(float dt)
@@ -523,7 +520,7 @@ void CWorldCamera::Update()
         CarView player;
         CVehicle* playerCar = PlayerCar();
         if (playerCar && ReadCar(playerCar, &player) && player.playerControlled)
-            g_Game.UpdatePeriodic(1);
+            UpdateVisibility(1);
     }
     lastBackView_ = g_ActBackView;
 
@@ -632,10 +629,9 @@ void CWorldCamera::DrawDebugInfo()
     print(line);
     std::snprintf(line, sizeof line, "Humans on area: %d(%d)", counts.humans, counts.humansTotal);
     print(line);
-    const int bodies = g_Game.dynamicsWorld ? g_Game.dynamicsWorld->getNumCollisionObjects() : 0;
-    std::snprintf(line, sizeof line, "Collision objects: %d", bodies);
+    std::snprintf(line, sizeof line, "Collision objects: %d", counts.collisionObjects);
     print(line);
-    std::snprintf(line, sizeof line, "Active objects: %d", g_Game.activeBodyCount);
+    std::snprintf(line, sizeof line, "Active objects: %d", counts.activeObjects);
     print(line);
     if (PlayerCar()) {
         std::snprintf(line, sizeof line, "  Whells in contact: %i", counts.wheelsInContact);
@@ -738,15 +734,9 @@ void CWorldCamera::SetEffectVector(const char* name, const D3DXVECTOR4& v)
         g_Render.effect->SetVector(name, &v);
 }
 
-namespace {
-
-const CWorldCamera* Current() { return g_Game.currentCamera; }
-
-} // namespace
-
 D3DXMATRIX* GetViewProjectionMatrix(D3DXMATRIX* out)
 {
-    if (const CWorldCamera* c = Current())
+    if (const CWorldCamera* c = CurrentCamera())
         *out = c->view * c->projection;
     else
         D3DXMatrixIdentity(out);
@@ -755,7 +745,7 @@ D3DXMATRIX* GetViewProjectionMatrix(D3DXMATRIX* out)
 
 D3DXMATRIX* GetWorldViewMatrix(D3DXMATRIX* out, const D3DXMATRIX* world)
 {
-    if (const CWorldCamera* c = Current())
+    if (const CWorldCamera* c = CurrentCamera())
         *out = *world * c->view;
     else
         *out = *world;
@@ -764,7 +754,7 @@ D3DXMATRIX* GetWorldViewMatrix(D3DXMATRIX* out, const D3DXMATRIX* world)
 
 D3DXMATRIX* GetWorldViewProjectionMatrix(D3DXMATRIX* out, const D3DXMATRIX* world)
 {
-    if (const CWorldCamera* c = Current())
+    if (const CWorldCamera* c = CurrentCamera())
         *out = *world * c->view * c->projection;
     else
         *out = *world;

@@ -108,6 +108,7 @@ protected:
         int innerGrass = 0, visibleGrass = 0, innerTrees = 0, visibleTrees = 0;
         int lights = 0, vehicles = 0, vehiclesTotal = 0, humans = 0, humansTotal = 0;
         int wheelsInContact = 0, engineForce = 0, brakingForce = 0, carSpeed = 0;
+        int collisionObjects = 0, activeObjects = 0;
     };
 
     // The calls into the car, the landscape, the route grid, the scene objects and the audio
@@ -129,6 +130,8 @@ protected:
                              const D3DXVECTOR3& velocity);
     virtual void SetMasterVolume(int percent);
     virtual void ReadOverlayCounts(OverlayCounts* out);
+    // The game's visibility update: when due, or at once with force.
+    static void UpdateVisibility(int force);
     // The font, the 2D primitives and the effect (engine/WorldCamera.cpp).
     virtual void DrawScreenRect(float left, float top, float right, float bottom, D3DCOLOR colour);
     virtual void LoadOverlayFont();
@@ -154,6 +157,8 @@ private:
     float routeRetry_ = 0.0f; // real seconds until the next route search after a failure
 };
 
+// The camera every draw, cull and projection uses, or null (engine/WorldCameraLinks.cpp).
+const CWorldCamera* CurrentCamera();
 // The current camera's view x projection, world x view and world x view x projection (identity view and
 // projection without a current camera).
 D3DXMATRIX* GetViewProjectionMatrix(D3DXMATRIX* out);

@@ -1,6 +1,6 @@
 // The camera's calls into other components: the player's car, the landscape and its water, the route grid,
-// the scene objects, the audio listener and master level, and the overlay's counts. Each is called from here
-// only.
+// the scene objects, the audio listener and master level, the game's current camera and visibility update,
+// and the overlay's counts. Each is called from here only.
 
 #include "engine/WorldCamera.h"
 
@@ -11,12 +11,18 @@
 #include "audio/AudioManager.h"
 #include "engine/LightManager.h"
 #include "engine/NameTables.h"
+#include "game/Game.h"
 #include "world/Landscape.h"
 #include "world/NatureManager.h"
 #include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
+
+const CWorldCamera* CurrentCamera() { return g_Game.currentCamera; }
+void CWorldCamera::UpdateVisibility(int force) { g_Game.UpdatePeriodic(force); }
 
 CVehicle* CWorldCamera::PlayerCar() { return g_PlayerCar; }
 
@@ -90,6 +96,8 @@ void CWorldCamera::ReadOverlayCounts(OverlayCounts* out)
     out->visibleGrass = g_NatureManager.drawnGrassFields;
     out->innerTrees = g_NatureManager.treeFieldCount[0];
     out->visibleTrees = g_NatureManager.drawnTreeFields;
+    out->collisionObjects = g_Game.dynamicsWorld ? g_Game.dynamicsWorld->getNumCollisionObjects() : 0;
+    out->activeObjects = g_Game.activeBodyCount;
     out->humansTotal = g_HumanManager.count;
     for (int i = 0; i < g_HumanManager.count; ++i)
         out->humans += g_HumanManager.humans[i]->visible ? 1 : 0;

@@ -1,6 +1,5 @@
 #include "game/CollisionClass.h"
 
-#include "world/Landscape.h"
 #include "world/StaticObject.h"
 
 // Walking pedestrians touch only the ground and cars; ragdoll bodies ignore each other and walking
@@ -15,11 +14,6 @@ const std::int32_t g_CollisionMatrix[kCollisionClassCount][kCollisionClassCount]
     {1, 1, 0, 1, 0, 0, 1}, // ragdoll
     {1, 1, 0, 1, 1, 1, 1}, // vehicle
 };
-
-bool IsLandscapeOwner(const void* owner)
-{
-    return owner == &g_Landscape;
-}
 
 std::int32_t GetCollisionClass(const void* owner)
 {

@@ -23,7 +23,7 @@ extern const std::int32_t g_CollisionMatrix[kCollisionClassCount][kCollisionClas
 // Whether a pedestrian lies as a ragdoll, asked of the pedestrians (game/GamePhysicsLinks.cpp).
 bool HasRagDoll(const CStaticObject& human);
 
-// The landscape object only: the terrain is no static object.
+// The landscape object only: the terrain is no static object (game/GamePhysicsLinks.cpp).
 bool IsLandscapeOwner(const void* owner);
 std::int32_t GetCollisionClass(const void* owner); // kNoCollisionClass for kinds that collide with nothing
 std::int32_t CanObjectsCollide(const void* ownerA, const void* ownerB);

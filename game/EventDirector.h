@@ -10,6 +10,7 @@ class CVehicle;
 class CGameSound;
 class CHuman;
 class CSceneObject;
+class CWorldCamera;
 struct D3DXVECTOR3;
 
 enum GameEvent : std::int32_t {
@@ -98,7 +99,7 @@ protected:
     virtual void UnloadWorld();
     virtual void ResumeTimer();
     virtual void ShowMainMenu();
-    // The intro and the loaded game's start.
+    // The intro and the loaded game's start (game/EventDirectorIntro.cpp).
     virtual void StartIntro(CVehicle* car);          // step 0: timer, paint, place, route, damage, camera
     virtual int IntroRouteLength(CVehicle* car);      // the car's route count
     virtual int IntroRouteIndex(CVehicle* car);
@@ -121,6 +122,19 @@ protected:
     virtual void TaxiLeave();
 
 private:
+    // The neighbours the intro and the links share (game/EventDirectorLinks.cpp): the current camera (null
+    // without one), a car's position, one of the intro's people standing in a tint row of g_HumanTints, a
+    // road route from the lane nearest start (facing heading) to the road nearest goal, the landscape
+    // streamed in at once, the HUD's conversation, and the street emptied of pedestrians.
+    static CWorldCamera* Camera();
+    static D3DXVECTOR3 CarPosition(const CVehicle* car);
+    static CHuman* AddIntroPerson(const D3DXVECTOR3& position, const D3DXVECTOR3& lookAt, int tint);
+    static int FindRoadRoute(const D3DXVECTOR3& start, const D3DXVECTOR3& heading, const D3DXVECTOR3& goal,
+                             D3DXVECTOR3* out, std::uint32_t capacity, std::uint32_t* count);
+    static void StreamLandscape();
+    static void ShowDialog(int line, CHuman* speaker, const char* caption, float seconds);
+    static void RemoveAllHumans();
+
     void NextStep(int next);
     void End();
     float StepSeconds();
@@ -137,7 +151,8 @@ private:
 };
 
 extern CEventDirector g_Director;
-// The intro's two people and the taxi destination marker (EventDirectorLinks.cpp).
+// The intro's two people (placed by game/EventDirectorIntro.cpp) and the taxi destination marker
+// (game/EventDirectorLinks.cpp).
 extern CHuman* g_IntroMechanic;
 extern CHuman* g_IntroDriver;
 extern CSceneObject* g_TaxiMarker;

@@ -1,28 +1,13 @@
 #include "game/Game.h"
 
-#include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
-#include "actors/VehicleManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
-#include "engine/LightManager.h"
 #include "engine/Primitives2D.h"
-#include "game/EventDirector.h"
 #include "game/GameTimer.h"
-#include "interface/GameMenu.h"
-#include "interface/HUD.h"
 #include "platform/timer/Timer.h"
-#include "world/BloodManager.h"
-#include "world/InfoScreen.h"
-#include "world/Landscape.h"
-#include "world/ParticleManager.h"
-#include "world/PickResult.h"
-#include "world/NatureManager.h"
-#include "world/SceneObjectManager.h"
-#include "world/Sky.h"
-#include "world/SurfaceMarkManager.h"
 
 CGame g_Game;
 
@@ -58,9 +43,7 @@ constexpr GameCall kUnloadList[] = {GameCall::ReleaseSectors,     GameCall::Remo
                                     GameCall::ForgetCameraTarget, GameCall::DeleteBodies};
 } // namespace
 
-// Init chain order: HUD, menu, info screens, menu background, lights, landscape, scene objects, nature,
-// vehicles, pedestrians, particles, blood, surface marks, sky, pick record, director. Each joins at its
-// place as it lands; the first result other than 1 ends the chain.
+// The clock, the cameras, the physics world, then the components' chain.
 int CGame::Init()
 {
     g_GameTimer.stamp = timeGetTime();
@@ -73,39 +56,7 @@ int CGame::Init()
 
     if (InitPhysics() != 1)
         return 0;
-    if (g_HUD.Init() != 1)
-        return 0;
-    if (g_Menu.Init() != 1)
-        return 0;
-    if (g_InfoScreenManager.Init() != 1)
-        return 0;
-    if (g_MenuBackground.Init() != 1)
-        return 0;
-    if (g_LightManager.Init() != 1)
-        return 0;
-    if (g_Landscape.Init() != 1)
-        return 0;
-    if (g_SceneObjectManager.Init() != 1)
-        return 0;
-    if (g_NatureManager.Init() != 1)
-        return 0;
-    if (g_VehicleManager.Init() != 1)
-        return 0;
-    if (g_HumanManager.Init() != 1)
-        return 0;
-    if (g_ParticleManager.Init() != 1)
-        return 0;
-    if (g_BloodManager.Init() != 1)
-        return 0;
-    if (g_SurfaceMarkManager.Init() != 1)
-        return 0;
-    if (g_Sky.Init() != 1)
-        return 0;
-    if (PickResult::Reset() != 1)
-        return 0;
-    if (g_Director.Reset() != 1)
-        return 0;
-    return 1;
+    return InitComponents();
 }
 
 // The main camera at the start view, the cube and shadow cameras, and the water camera with the main
@@ -139,11 +90,11 @@ void CGame::InitCameras()
 void CGame::NewGame()
 {
     UnloadWorld();
-    g_Landscape.CreateSectors();
+    CreateSectors();
     // The messages limited per profile count again, as the new game's stats start from zero.
-    g_HUD.ClearHistory();
+    ClearHudHistory();
     if (g_EditorMode == 0 && g_GameMenu == 0) {
-        g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr);
+        SpawnPlayerCar(nullptr);
         // Without the menu there is no intro: the car is the player's at once, in the chase view.
         if (g_PlayerCar && currentCamera)
             currentCamera->SetMode(CWorldCamera::kModeFarChase, g_PlayerCar);
@@ -167,7 +118,7 @@ void CGame::RunFrame()
 
     if (Call(GameCall::BeginScene)) {
         // With the menu hidden the scene comes before it and the HUD after it.
-        if (g_Menu.shown) {
+        if (MenuShown()) {
             Call(GameCall::MenuRender);
         } else {
             Call(GameCall::SceneRender);
@@ -220,25 +171,10 @@ void CGame::UnloadWorld()
         Call(c);
 }
 
-// Order: HUD, menu, menu background, lights, vehicles, pedestrians, landscape, scene objects, nature,
-// particles, blood, surface marks, sky; the director's state; info screens; camera fonts; physics.
+// The components, then the camera fonts and the physics world.
 void CGame::Release()
 {
-    g_HUD.Release();
-    g_Menu.Release();
-    g_MenuBackground.Release();
-    g_LightManager.Release();
-    g_VehicleManager.Release();
-    g_HumanManager.Release();
-    g_Landscape.Release();
-    g_SceneObjectManager.Release();
-    g_NatureManager.Release();
-    g_ParticleManager.Release();
-    g_BloodManager.Release();
-    g_SurfaceMarkManager.Release();
-    g_Sky.Release();
-    g_Director.Clear();
-    g_InfoScreenManager.Release();
+    ReleaseComponents();
     // The water camera holds no font of its own (it was never initialised, only given parameters).
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();

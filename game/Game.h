@@ -1,6 +1,7 @@
 #pragma once
 // The game root: init chain, frame order, world unload and shutdown.
 
+#include "engine/FileManager.h"
 #include "engine/WorldCamera.h"
 
 #include <vector>
@@ -98,6 +99,15 @@ public:
     // A pedestrian touched by a car falls; one already down stays as it lies.
     virtual void KnockDown(CStaticObject& human);
 
+    // What a new or loaded game asks of the landscape, the vehicle manager and the HUD, and what the profile
+    // keeps of the HUD (game/GameLinks.cpp).
+    static void CreateSectors();
+    static void SpawnPlayerCar(const char* modelPath); // null: the default model
+    static void ClearRace();
+    static void ClearHudHistory();
+    static void SaveHudState(FileHandle file);
+    static int TakeHudHistory(const std::uint8_t* bytes, std::size_t size);
+
 protected:
     // One call of the frame or the unload; 0 only for a BeginScene the device refused. Tests replace it with
     // a recorder.
@@ -143,8 +153,16 @@ protected:
     virtual void DrawMotionBlur();
     // The player car's position; false when there is none.
     virtual bool PlayerCarPosition(D3DXVECTOR3* out);
+    // The sky's light the shadows are cast by: its direction and its strength.
+    static D3DXVECTOR3 SkyLightDirection();
+    static float SkyLightIntensity();
 
 private:
+    // The components' init chain, stopping at the first failure, and their release (game/GameLinks.cpp).
+    static int InitComponents();
+    static void ReleaseComponents();
+    static int MenuShown();
+
     // Off-screen passes: redirect drawing to a target (false when it cannot be set) and come back.
     bool EnterTarget(IDirect3DSurface9* target, IDirect3DSurface9* depth);
     void LeaveTarget();

@@ -1,4 +1,5 @@
-// The game root's calls into the components during a frame and a world unload. Each is called from here only.
+// The game root's calls into the components: their init chain and release, a frame, a world unload, and
+// what a new or loaded game builds and saves. Each is called from here only.
 
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
@@ -12,11 +13,81 @@
 #include "interface/HUD.h"
 #include "world/BloodManager.h"
 #include "world/Landscape.h"
+#include "world/InfoScreen.h"
 #include "world/NatureManager.h"
 #include "world/ParticleManager.h"
+#include "world/PickResult.h"
 #include "world/SceneObjectManager.h"
 #include "world/Sky.h"
 #include "world/SurfaceMarkManager.h"
+
+// HUD, menu, info screens, menu background, lights, landscape, scene objects, nature, vehicles, pedestrians,
+// particles, blood, surface marks, sky, pick record, director; the first result other than 1 ends the chain.
+int CGame::InitComponents()
+{
+    if (g_HUD.Init() != 1)
+        return 0;
+    if (g_Menu.Init() != 1)
+        return 0;
+    if (g_InfoScreenManager.Init() != 1)
+        return 0;
+    if (g_MenuBackground.Init() != 1)
+        return 0;
+    if (g_LightManager.Init() != 1)
+        return 0;
+    if (g_Landscape.Init() != 1)
+        return 0;
+    if (g_SceneObjectManager.Init() != 1)
+        return 0;
+    if (g_NatureManager.Init() != 1)
+        return 0;
+    if (g_VehicleManager.Init() != 1)
+        return 0;
+    if (g_HumanManager.Init() != 1)
+        return 0;
+    if (g_ParticleManager.Init() != 1)
+        return 0;
+    if (g_BloodManager.Init() != 1)
+        return 0;
+    if (g_SurfaceMarkManager.Init() != 1)
+        return 0;
+    if (g_Sky.Init() != 1)
+        return 0;
+    if (PickResult::Reset() != 1)
+        return 0;
+    if (g_Director.Reset() != 1)
+        return 0;
+    return 1;
+}
+
+// HUD, menu, menu background, lights, vehicles, pedestrians, landscape, scene objects, nature, particles,
+// blood, surface marks, sky; the director's state; info screens.
+void CGame::ReleaseComponents()
+{
+    g_HUD.Release();
+    g_Menu.Release();
+    g_MenuBackground.Release();
+    g_LightManager.Release();
+    g_VehicleManager.Release();
+    g_HumanManager.Release();
+    g_Landscape.Release();
+    g_SceneObjectManager.Release();
+    g_NatureManager.Release();
+    g_ParticleManager.Release();
+    g_BloodManager.Release();
+    g_SurfaceMarkManager.Release();
+    g_Sky.Release();
+    g_Director.Clear();
+    g_InfoScreenManager.Release();
+}
+
+int CGame::MenuShown() { return g_Menu.shown; }
+void CGame::CreateSectors() { g_Landscape.CreateSectors(); }
+void CGame::SpawnPlayerCar(const char* modelPath) { g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, modelPath); }
+void CGame::ClearRace() { g_VehicleManager.ClearRace(); }
+void CGame::ClearHudHistory() { g_HUD.ClearHistory(); }
+void CGame::SaveHudState(FileHandle file) { g_HUD.SaveState(file); }
+int CGame::TakeHudHistory(const std::uint8_t* bytes, std::size_t size) { return g_HUD.TakeHistory(bytes, size); }
 
 int CGame::Call(GameCall call)
 {

@@ -1,10 +1,13 @@
 // The physics' calls into the owners of the bodies: the cars take their impacts, a pedestrian lies as a
-// ragdoll once its fall is sent.
+// ragdoll once its fall is sent, the terrain's owner is the landscape.
 
 #include "actors/Human.h"
 #include "actors/Vehicle.h"
 #include "game/CollisionClass.h"
 #include "game/Game.h"
+#include "world/Landscape.h"
+
+bool IsLandscapeOwner(const void* owner) { return owner == &g_Landscape; }
 
 bool HasRagDoll(const CStaticObject& human)
 {

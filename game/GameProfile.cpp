@@ -4,14 +4,11 @@
 #include "game/Game.h"
 
 #include "actors/Vehicle.h"
-#include "actors/VehicleManager.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
-#include "interface/HUD.h"
-#include "world/Landscape.h"
 
 #include <cerrno>
 #include <cmath>
@@ -67,7 +64,7 @@ int WriteProfile(FileHandle file, void* context)
     c->car->WriteState(file);
     if (!put(&c->cameraMode, 4) || !put(&timer, sizeof timer))
         return 0;
-    g_HUD.SaveState(file);
+    CGame::SaveHudState(file);
     return 1; // the car and HUD writes are caught by the stream's error flag
 }
 
@@ -184,14 +181,14 @@ int CGame::LoadProfile()
     std::memcpy(&timer, tail + 4, sizeof timer);
 
     UnloadWorld();
-    g_Landscape.CreateSectors();
+    CreateSectors();
     std::memcpy(g_PlayerName, bytes.data(), kPlayerNameSize);
     g_PlayerName[kPlayerNameSize - 1] = 0;
     std::memcpy(&g_PlayerStats, bytes.data() + kProfileHeaderSize, sizeof g_PlayerStats);
     g_PlayerStats.pursuitCount = 0;
     g_PlayerStats.wantedLevel = 0.0f;
     g_PlayerStats.bustedTimer = 0.0f;
-    g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, model.c_str());
+    SpawnPlayerCar(model.c_str());
     if (g_PlayerCar)
         readCarBlock(g_PlayerCar);
     if (currentCamera)
@@ -199,10 +196,10 @@ int CGame::LoadProfile()
     // Only the game clock comes back; the real clock runs on.
     g_GameTimer.gameClock = g_GameTimer.pausedClock = timer.gameClock;
     g_GameTimer.timeScale = 1.0f;
-    g_HUD.TakeHistory(bytes.data() + bytes.size() - kProfileHistorySize, kProfileHistorySize);
+    TakeHudHistory(bytes.data() + bytes.size() - kProfileHistorySize, kProfileHistorySize);
     std::memset(&g_TaxiJob, 0, sizeof g_TaxiJob);
     g_TaxiJob.passenger = nullptr;
-    g_VehicleManager.ClearRace();
+    ClearRace();
     if (g_PlayerCar)
         g_PlayerCar->Repair(1.0f);
     return 1;

@@ -1,7 +1,6 @@
 #include "game/GameTimer.h"
 
 #include "actors/Vehicle.h"
-#include "audio/AudioManager.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "game/PlayerStats.h"
@@ -52,7 +51,7 @@ void CGameTimer::Pause()
     pausedClock = gameClock;
     timeScale = 0.0f;
     paused = true;
-    g_AudioManager.PauseAll();
+    PauseAudio();
 }
 
 void CGameTimer::Resume()
@@ -64,7 +63,7 @@ void CGameTimer::Resume()
         stamp = timeGetTime();
         paused = false;
     }
-    g_AudioManager.ResumeAll();
+    ResumeAudio();
 }
 
 float CGameTimer::GetGameSecondsSince(std::uint32_t mark) const

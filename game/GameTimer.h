@@ -28,6 +28,11 @@ public:
     // Marks are the clocks truncated to milliseconds.
     std::uint32_t GameMark() const { return static_cast<std::uint32_t>(gameClock); }
     std::uint32_t RealMark() const { return static_cast<std::uint32_t>(realClock); }
+
+private:
+    // The sound stops and goes on with the clock (game/GameTimerLinks.cpp).
+    static void PauseAudio();
+    static void ResumeAudio();
 };
 
 extern CGameTimer g_GameTimer;

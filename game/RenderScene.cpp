@@ -7,7 +7,6 @@
 #include "engine/PassFlags.h"
 #include "game/Game.h"
 #include "world/LandscapeData.h"
-#include "world/Sky.h"
 
 namespace {
 
@@ -260,7 +259,7 @@ void CGame::RenderShadowMap()
     shadowFocus[1] = ExactAltitude(focus.x, focus.z) + kShadowFocusLift;
     shadowFocus[2] = focus.z;
 
-    D3DXVECTOR3 light = g_Sky.lightDirection;
+    D3DXVECTOR3 light = SkyLightDirection();
     light.y *= 2.0f;
     if (D3DXVec3Length(&light) <= 0.0f)
         light = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
@@ -285,7 +284,7 @@ void CGame::RenderShadowMap()
                                  {kShadowTexel, 0.0f, 0.0f, 0.0f},
                                  {0.0f, kShadowTexel, 0.0f, 0.0f}};
     device->SetVertexShaderConstantF(32, &offsets[0][0], 4);
-    const float k = g_Sky.lightIntensity * kShadowWeight;
+    const float k = SkyLightIntensity() * kShadowWeight;
     const float weight[4] = {k, k, k, 0.0f};
     device->SetPixelShaderConstantF(0, weight, 1);
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);

@@ -1,4 +1,5 @@
-// The components the scene passes draw. Each is called from here only.
+// The components the scene passes draw, and the sky's light the shadows are cast by. Each is called from
+// here only.
 
 #include "actors/HumanManager.h"
 #include "actors/VehicleManager.h"
@@ -17,6 +18,8 @@
 #include "world/SurfaceMarkManager.h"
 
 void CGame::DrawSky() { g_Sky.Draw(); }
+D3DXVECTOR3 CGame::SkyLightDirection() { return g_Sky.lightDirection; }
+float CGame::SkyLightIntensity() { return g_Sky.lightIntensity; }
 void CGame::DrawSunGlare() { g_Sky.DrawSunGlare(); }
 void CGame::DrawLandscape() { g_Landscape.Draw(); }
 void CGame::DrawLandscapeShadows() { g_Landscape.DrawShadows(); }

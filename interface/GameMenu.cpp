@@ -9,7 +9,6 @@
 #include "game/Profile.h"
 #include "interface/HUD.h"
 #include "actors/Vehicle.h"
-#include "actors/VehicleManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -480,15 +479,15 @@ void CGameMenu::FinishStartSequence()
     g_MenuContinueRequest = g_MenuNewGameRequest = 0;
     if (continued) {
         // A profile that does not load leaves the menu where it was, never a game without a car.
-        if (!g_Game.LoadProfile() || !g_PlayerCar) {
+        if (!menu_links::LoadProfile() || !g_PlayerCar) {
             continueButton.enabled = 0;
             ShowMenu(MENU_MAIN);
             return;
         }
         menu_links::StartEvent(kEventContinue, g_PlayerCar);
     } else if (started) {
-        g_Game.NewGame();
-        g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr);
+        menu_links::NewGame();
+        menu_links::SpawnPlayerCar();
         menu_links::StartEvent(kEventNewGame, g_PlayerCar);
     }
     g_InGame = 1;

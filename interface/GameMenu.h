@@ -116,6 +116,10 @@ void SetMusic(int on, const char* name, int looping, int volume);
 void UpdateVolumes();
 // The director's intro of a new or continued game with the player's car.
 void StartEvent(int event, CVehicle* car);
+// The game root's load of the current profile (0 when refused) and new game; the new game's car.
+int LoadProfile();
+void NewGame();
+void SpawnPlayerCar();
 // Every bound action off, with no press or release waiting.
 void ClearBoundActions();
 } // namespace menu_links

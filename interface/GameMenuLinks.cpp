@@ -1,13 +1,16 @@
 // The menu's calls into other components: the sounds and music of the audio manager, the event director's
-// intros and the key bindings' actions. Each is called from here only.
+// intros, the game root's new and loaded game, the vehicle manager's player car and the key bindings'
+// actions. Each is called from here only.
 
 #include "interface/GameMenu.h"
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
 #include "audio/GameSound.h"
 #include "engine/Config.h"
 #include "game/EventDirector.h"
+#include "game/Game.h"
 
 CGameSound* menu_links::LoadSound(const char* name)
 {
@@ -31,5 +34,8 @@ void menu_links::UpdateVolumes() { g_AudioManager.UpdateVolumes(); }
 
 // The director's intro hands the car to the player when it ends.
 void menu_links::StartEvent(int event, CVehicle* car) { g_Director.StartEvent(event, car, nullptr); }
+int menu_links::LoadProfile() { return g_Game.LoadProfile(); }
+void menu_links::NewGame() { g_Game.NewGame(); }
+void menu_links::SpawnPlayerCar() { g_VehicleManager.SpawnPlayerCar(nullptr, nullptr, nullptr); }
 
 void menu_links::ClearBoundActions() { ::ClearBoundActions(); }

@@ -17,6 +17,7 @@ class CGameSound;
 class CSceneObject;
 class CStaticObject;
 class CVehicle;
+struct PlayerStats;
 
 // A message box request; the id is also the row of the message texts.
 enum HudMessage : std::int32_t {
@@ -332,6 +333,14 @@ protected:
     virtual void SaveGame();
 
 private:
+    // The map's and the race sheet's reads of the landscape, the scene objects and the vehicle manager
+    // (interface/HUDLinks.cpp).
+    static float WorldSize();
+    // The work shops' (0) or the traders' (1) places on the map: their count, the points in *points.
+    static std::uint32_t ShopPoints(int traders, const float (**points)[3]);
+    static int RaceRouteCount();
+    static const PlayerStats& RaceStartStats(); // the player's stats when the race started
+
     void LoadPicture(std::int32_t* id, const char* name);
     void ReadRacerNames();
     void FillRivals();

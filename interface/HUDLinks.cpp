@@ -1,6 +1,6 @@
 // The HUD's calls into other components: the race record and the vehicle manager's lists, the event
-// director, the sounds (the audio manager), the waiting passenger, the car damage, the info screens and the
-// menu's hider picture. Each is called from here only.
+// director, the sounds (the audio manager), the waiting passenger, the car damage, the info screens, the
+// menu's hider picture, the world's size and the shops' places for the map. Each is called from here only.
 
 #include "interface/HUD.h"
 #include "world/InfoScreen.h"
@@ -17,13 +17,12 @@
 #include "game/Game.h"
 #include "game/PlayerStats.h"
 #include "world/SceneObject.h"
+#include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-#include <algorithm>
 
 bool CHUD::ReadRace(RaceView* out)
 {
@@ -53,6 +52,8 @@ int CHUD::RaceParticipants(CVehicle** out, int capacity)
     return k;
 }
 void CHUD::FinishRace() { g_VehicleManager.FinishRace(); }
+int CHUD::RaceRouteCount() { return g_VehicleManager.raceRouteCount; }
+const PlayerStats& CHUD::RaceStartStats() { return g_RaceStartStats; }
 int CHUD::PoliceCars(CVehicle** out, int n)
 {
     int k = 0;
@@ -206,6 +207,13 @@ void CHUD::ShowTraderCar(CVehicle* car)
     const D3DXVECTOR3 at = p - D3DXVECTOR3(0.0f, 2.0f, 0.0f);
     camera->SetTarget(nullptr);
     camera->StartTransition(&eye, &at, 0.5f, &up, 0.35f, 0);
+}
+float CHUD::WorldSize() { return g_Landscape.worldSize; }
+std::uint32_t CHUD::ShopPoints(int traders, const float (**points)[3])
+{
+    const CSceneObjectManager& m = g_SceneObjectManager;
+    *points = traders ? m.traderPoints : m.workShopPoints;
+    return traders ? m.traderPointCount : m.workShopPointCount;
 }
 // The next shop check comes 4.5 s later.
 void CHUD::HoldShopCheck() { g_SceneObjectManager.shopTimer = -4.0f; }

@@ -12,7 +12,6 @@
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
-#include "world/Landscape.h"
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
 
@@ -125,7 +124,7 @@ void CHUD::DrawSpeedPanel()
     PrintCentred(font, 711.0f, 565.0f, text, Argb(255, 200, 100, 0), 0.5f, 1);
 
     // The mini-map: the disc shows the map around the car.
-    const float worldSize = g_Landscape.worldSize;
+    const float worldSize = WorldSize();
     const D3DXVECTOR3 at(car->world._41, car->world._42, car->world._43);
     if (worldSize > 0.0f && worldMapTexture != -1 && g_Render.device) {
         const float u = at.x / worldSize + 0.5f, v = 0.5f - at.z / worldSize;
@@ -181,10 +180,11 @@ void CHUD::DrawMapSymbols(CVehicle* car, const RaceView& race)
                 quad.Draw(x - 8.0f, y - 8.0f, x + 8.0f, y + 8.0f, colour);
             }
         };
-        drawShops(g_SceneObjectManager.workShopPoints, g_SceneObjectManager.workShopPointCount, iconQuad[3],
-                  Argb(255, 0, 155, 0));
-        drawShops(g_SceneObjectManager.traderPoints, g_SceneObjectManager.traderPointCount, iconQuad[4],
-                  Argb(255, 100, 100, 200));
+        const float (*points)[3] = nullptr;
+        const std::uint32_t workShops = ShopPoints(0, &points);
+        drawShops(points, workShops, iconQuad[3], Argb(255, 0, 155, 0));
+        const std::uint32_t traders = ShopPoints(1, &points);
+        drawShops(points, traders, iconQuad[4], Argb(255, 100, 100, 200));
     }
     if (race.running) {
         const std::uint32_t count = std::min<std::uint32_t>(car->routeCount, kMaxRoutePoints);

@@ -4,13 +4,11 @@
 
 #include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
-#include "actors/VehicleManager.h"
 #include "engine/App.h"
 #include "engine/D3DRender.h"
 #include "engine/Primitives2D.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
-#include "world/Landscape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,9 +92,10 @@ void CHUD::ShowRaceResults(int open)
     const int damagePoints = car ? static_cast<int>(overall - car->info.raceStartDamage) : 0;
     if (car)
         car->info.raceStartDamage = overall;
-    r.carsHit = g_PlayerStats.carsHit - g_RaceStartStats.carsHit;
-    r.pedestriansHit = g_PlayerStats.pedestriansHit - g_RaceStartStats.pedestriansHit;
-    const float injury = g_PlayerStats.injuryCaused - g_RaceStartStats.injuryCaused;
+    const PlayerStats& atStart = RaceStartStats();
+    r.carsHit = g_PlayerStats.carsHit - atStart.carsHit;
+    r.pedestriansHit = g_PlayerStats.pedestriansHit - atStart.pedestriansHit;
+    const float injury = g_PlayerStats.injuryCaused - atStart.injuryCaused;
     r.place = car ? car->info.racePlace : -1;
     const std::int32_t prizes[3] = {g_RaceInfo.prize1, g_RaceInfo.prize2, g_RaceInfo.prize3};
     const RaceOutcome o = ComputeRaceOutcome(r.place, g_RaceInfo.difficulty, prizes, r.carsHit, r.pedestriansHit, injury);
@@ -186,7 +185,7 @@ void CHUD::DrawRaceOffer()
     }
     // The mini-map: the world map in the square around the race's centre, outside the map only its border.
     const float span = race.radius + 30.0f;
-    const float worldSize = g_Landscape.worldSize;
+    const float worldSize = WorldSize();
     IDirect3DDevice9* device = g_Render.device;
     const bool map = worldSize > 0.0f && worldMapTexture != -1 && device;
     if (map) {
@@ -209,7 +208,7 @@ void CHUD::DrawRaceOffer()
     }
     // The route strip, two vertices for every third point, once the panel is fully in. A route of 3k + 1
     // points has k records: the strip never reaches the zeroed ones after them.
-    const int count = std::min(g_VehicleManager.raceRouteCount, kMaxRoutePoints);
+    const int count = std::min(RaceRouteCount(), kMaxRoutePoints);
     const int records = std::min(count / 3, kMiniMapRecords);
     if (raceOfferAlpha >= 1.0f && records >= 2)
         DrawScreenStrip(&race.miniMapStrip[0].a, 2 * records - 2);

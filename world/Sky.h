@@ -1,7 +1,7 @@
 #pragma once
 // The time of day and the sky. A day is 2,000,000 ms of the game clock, so it stands still in pause and
-// carries on across saves; the values of the current frame are read directly by the lights, fog, shadow
-// pass, water, effects, audio and cars.
+// carries on across saves; the values of the current frame are read by the lights, fog, shadow pass, water,
+// effects, audio and cars.
 
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3dx9/D3DX9Math.h"
