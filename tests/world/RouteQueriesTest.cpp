@@ -1,7 +1,7 @@
 #include "world/RouteGrid.h"
 
 #include "tests/world/RouteFixture.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "tools/datagen/CityObjects.h"
+#include "tools/sample_city/CityObjects.h"
 
-#include "tools/datagen/LandscapeWriter.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 // and the 3D direction arrow. Each picture is drawn for the screen rectangle the game stretches it over,
 // so captions are placed in screen units and painted squeezed where the game draws the picture narrower.
 
-#include "tools/datagen/DescriptionFileWriter.h"
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/MeshWriter.h"
-#include "tools/datagen/PictureText.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/DescriptionFileWriter.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/MeshWriter.h"
+#include "tools/writers/PictureText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/HumanModelWriter.h"
+#include "tools/writers/HumanModelWriter.h"
 
 #include <cmath>
 #include <string>

@@ -1,10 +1,10 @@
 // The pictures of the advert screens and race boards: eight night-city backs and two titles for the race
 // boards, eight posters for the adverts, and the two masks that frame every screen.
 
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/PictureText.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/PictureText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/CityObjects.h"
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/LandscapeWriter.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/CityObjects.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <cstdio>
 

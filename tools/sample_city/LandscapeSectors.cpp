@@ -1,10 +1,10 @@
 // The sample city's sector folders: the road, lane-marking and sidewalk meshes and the collision mesh of
 // every sector (the object lists come with the objects).
 
-#include "tools/datagen/LandscapeWriter.h"
-#include "tools/datagen/SampleCity.h"
-#include "tools/datagen/SampleCitySectors.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/sample_city/SampleCitySectors.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
 // The terrain's textures: the colour map of the whole city, the detail and noise maps, the road, lane-marking,
 // sidewalk and street-dirt textures and the 32 water frames. Drawn procedurally.
 
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/SampleCity.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <algorithm>
 #include <cmath>

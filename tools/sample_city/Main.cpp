@@ -1,7 +1,7 @@
 // make_sample_data <outdir>: writes the game's sample data directory (Data/ and Game.ini) into outdir and
 // packs the four archives.
 
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
 #include <cstdio>
 

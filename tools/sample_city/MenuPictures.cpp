@@ -1,9 +1,9 @@
 // The menu's pictures: twelve city views behind the menu (from dawn to night), the darkening hider, the
 // title, the two logos and the start-up splash.
 
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/PictureText.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/PictureText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // stones, each in three sizes, their description files, and the bark, stone, grass and branch textures. The
 // grass and branch pictures are 2 x 2 atlases with transparent gaps between the blades and leaves.
 
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/DescriptionFileWriter.h"
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <algorithm>
 #include <cmath>

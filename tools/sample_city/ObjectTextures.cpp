@@ -3,10 +3,10 @@
 // file's stem ("Wall02.dds" is a "Wall"). A name with no painter stops the generator, so a new description
 // cannot go out with a texture missing.
 
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/DescriptionFileWriter.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // The landscape files are written from it, and later generators (sector meshes, object placements) read the
 // same plan. Built deterministically from a seed.
 
-#include "tools/datagen/LandscapeWriter.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tools/datagen/SampleCitySectors.h"
+#include "tools/sample_city/SampleCitySectors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // The per-sector content of the sample city, from its plan: the road, lane-marking and sidewalk meshes a few
 // centimetres above the terrain and the collision mesh of the kerbs and roads.
 
-#include "tools/datagen/LandscapeWriter.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // The parts of the sample data set; each adds its files to the data directory. Main runs them in the order
 // of kSampleContent.
 
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <string>
 

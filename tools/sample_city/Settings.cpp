@@ -1,4 +1,4 @@
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
 namespace sample {
 

@@ -3,11 +3,11 @@
 // (black stays invisible), a moon disc with alpha, soft cloud noise, the dome's glow and the haze's alpha.
 // Everything is computed from positions alone, so the bytes never vary.
 
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/DescriptionFileWriter.h"
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <algorithm>
 #include <cmath>

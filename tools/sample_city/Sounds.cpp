@@ -1,6 +1,6 @@
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
 
-#include "tools/datagen/SoundWriter.h"
+#include "tools/writers/SoundWriter.h"
 
 #include <cstdio>
 #include <string>

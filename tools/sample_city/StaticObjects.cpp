@@ -1,10 +1,10 @@
 // The first object set: two buildings and three street props, each a description file in the Objects
 // archive with its mesh in the World archive.
 
-#include "tools/datagen/CityObjects.h"
-#include "tools/datagen/DescriptionFileWriter.h"
-#include "tools/datagen/MeshWriter.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/CityObjects.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/DescriptionFileWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
 // The cars: eight models and two police versions, each with its wheels, tuning, skins and deformation file.
 
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/VehicleModelWriter.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/VehicleModelWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/datagen/ArchiveWriter.h"
+#include "tools/writers/ArchiveWriter.h"
 
 #include <cstdio>
 #include <filesystem>

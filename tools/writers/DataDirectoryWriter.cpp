@@ -1,4 +1,4 @@
-#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // files beside them. Every archive file is also written as a loose file at its name under the root, so the
 // same tree serves the archive mode and "File manager" 0.
 
-#include "tools/datagen/ArchiveWriter.h"
+#include "tools/writers/ArchiveWriter.h"
 
 #include <string>
 #include <string_view>

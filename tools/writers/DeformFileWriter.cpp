@@ -1,4 +1,4 @@
-#include "tools/datagen/DeformFileWriter.h"
+#include "tools/writers/DeformFileWriter.h"
 
 #include <algorithm>
 #include <cmath>

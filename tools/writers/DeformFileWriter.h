@@ -8,7 +8,7 @@
 // triangles of three uint16 indices counted from their group's first vertex; V records of 40 bytes
 // {rest[3] dented[3] damage links[4] linkCount reserved[3]}.
 
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <cstdint>
 #include <string>

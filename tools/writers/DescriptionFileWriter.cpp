@@ -1,4 +1,4 @@
-#include "tools/datagen/DescriptionFileWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "tools/datagen/FontWriter.h"
+#include "tools/writers/FontWriter.h"
 
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <stb/stb_truetype.h>
 

@@ -4,7 +4,7 @@
 // A8R8G8B8, white with the glyph coverage as alpha). Cells sit in bands of one glyph height starting at row 1,
 // one background row between bands; cells start at column 1 and are one background column apart.
 
-#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/datagen/HumanModelWriter.h"
+#include "tools/writers/HumanModelWriter.h"
 
 #include <algorithm>
 #include <array>

@@ -8,9 +8,9 @@
 // paints skin and hair opaque and leaves the clothing bands black and transparent; each clothing texture
 // paints only its own band, to be tinted and added.
 
-#include "tools/datagen/DescriptionFileWriter.h"
-#include "tools/datagen/ImageWriter.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <stb/stb_dxt.h>
 #include <stb/stb_image_write.h>

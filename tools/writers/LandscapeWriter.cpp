@@ -1,4 +1,4 @@
-#include "tools/datagen/LandscapeWriter.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <btBulletCollisionCommon.h>
 

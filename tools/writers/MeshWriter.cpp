@@ -1,4 +1,4 @@
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/datagen/PictureText.h"
+#include "tools/writers/PictureText.h"
 
 #include <stb/stb_truetype.h>
 

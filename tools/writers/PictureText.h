@@ -2,7 +2,7 @@
 // Captions painted into pictures from a TrueType font at generation time: the labels that the game's
 // panels carry in their pictures rather than drawing them as text.
 
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <cstdint>
 #include <string>

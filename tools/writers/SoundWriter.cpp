@@ -1,4 +1,4 @@
-#include "tools/datagen/SoundWriter.h"
+#include "tools/writers/SoundWriter.h"
 
 #include <algorithm>
 #include <cmath>

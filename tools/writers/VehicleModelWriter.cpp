@@ -1,6 +1,6 @@
-#include "tools/datagen/VehicleModelWriter.h"
+#include "tools/writers/VehicleModelWriter.h"
 
-#include "tools/datagen/DescriptionFileWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
 
 #include <algorithm>
 #include <array>

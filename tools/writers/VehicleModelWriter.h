@@ -3,8 +3,8 @@
 // collision groups; lamp, engine and wheel point lists), the two wheel models, the car's description file
 // with its tuning lines and skins, and its deformation file.
 
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/DeformFileWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/DeformFileWriter.h"
 
 #include <string>
 #include <vector>

@@ -30,7 +30,7 @@ std::map<std::string, std::string> Contents(const fs::path& root)
 TEST(MakeSampleData, DeterministicAndMountable)
 {
     const fs::path buildDir = CORVANTA_BUILD_DIR;
-    const std::string tool = (buildDir / "tools/make_sample_data/make_sample_data").string();
+    const std::string tool = (buildDir / "tools/sample_city/make_sample_data").string();
     ASSERT_TRUE(fs::exists(tool)) << tool;
 
     ScopedTempDir dir;

@@ -1,9 +1,9 @@
 // The sample city's object placement: where the plan puts things, and the generated sector lists loaded
 // back through the archives into scene objects.
 
-#include "tools/datagen/CityObjects.h"
-#include "tools/datagen/LandscapeWriter.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/CityObjects.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include "engine/Config.h"
 #include "engine/D3DRender.h"

@@ -1,4 +1,4 @@
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
 
 #include "world/LandscapeData.h"
 #include "world/RouteGrid.h"
@@ -6,7 +6,7 @@
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
+#include "tools/writers/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@ namespace {
 
 TEST(SampleLandscape, ReadsThroughTheArchives)
 {
-    const std::string tool = std::string(CORVANTA_BUILD_DIR) + "/tools/make_sample_data/make_sample_data";
+    const std::string tool = std::string(CORVANTA_BUILD_DIR) + "/tools/sample_city/make_sample_data";
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
     ScopedTempDir dir;
     ASSERT_EQ(std::system(("'" + tool + "' .").c_str()), 0);

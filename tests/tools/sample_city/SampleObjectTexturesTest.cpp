@@ -1,7 +1,7 @@
 // Every texture a generated description names is in the generated data, where and how the game reads it:
 // through the texture manager from the Textures archive, with the loose copies gone.
 
-#include "tools/datagen/DescriptionFileWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
 
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        const std::string tool = std::string(CORVANTA_BUILD_DIR) + "/tools/make_sample_data/make_sample_data";
+        const std::string tool = std::string(CORVANTA_BUILD_DIR) + "/tools/sample_city/make_sample_data";
         ASSERT_TRUE(fs::exists(tool)) << tool;
         ASSERT_EQ(std::system(("'" + tool + "' .").c_str()), 0);
         for (const auto& e : fs::recursive_directory_iterator("Data"))

@@ -1,6 +1,6 @@
-#include "tools/datagen/ArchiveWriter.h"
+#include "tools/writers/ArchiveWriter.h"
 
-#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The texture names read back from description text: what the generator paints and the sample data test
 // loads, so every way a description names a texture must come out.
 
-#include "tools/datagen/DescriptionFileWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The mesh writer's shapes face outward (counter-clockwise seen from outside) and its refusals.
 
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <gtest/gtest.h>
 

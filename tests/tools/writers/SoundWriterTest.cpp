@@ -2,7 +2,7 @@
 // engine loops that must repeat without a click.
 
 #include "platform/sound/Sound.h"
-#include "tools/datagen/SoundWriter.h"
+#include "tools/writers/SoundWriter.h"
 
 #include <gtest/gtest.h>
 
