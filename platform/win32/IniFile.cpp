@@ -1,4 +1,4 @@
-// INI files as the profile calls read and write them: sections and keys match without regard to case,
+// INI files as the private-profile calls read and write them: sections and keys match without regard to case,
 // blanks around keys and values are ignored, a UTF-8 byte-order mark is skipped (and kept), and a write
 // changes one line and keeps every other. A write goes through a symbolic link to the file it names and
 // leaves a file that may not be written as it is.

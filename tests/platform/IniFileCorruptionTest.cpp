@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(ProfileCorruption, DamagedFilesReadAndWriteSafely)
+TEST(IniFileCorruption, DamagedFilesReadAndWriteSafely)
 {
     ScopedTempDir dir;
     const std::string valid = "[Video]\r\nWidth=1024\r\nHeight = 768\r\n; a comment\r\n[Sound]\r\n"

@@ -28,7 +28,7 @@ std::string Read(const std::string& path)
 
 } // namespace
 
-TEST(Profile, Read)
+TEST(IniFile, Read)
 {
     ScopedTempDir dir;
     const std::string file = dir.File("a.ini");
@@ -47,7 +47,7 @@ TEST(Profile, Read)
     EXPECT_STREQ(small, "two");
 }
 
-TEST(Profile, WriteReplacesInPlaceAndKeepsEveryOtherLine)
+TEST(IniFile, WriteReplacesInPlaceAndKeepsEveryOtherLine)
 {
     ScopedTempDir dir;
     const std::string file = dir.File("b.ini");
@@ -58,7 +58,7 @@ TEST(Profile, WriteReplacesInPlaceAndKeepsEveryOtherLine)
     EXPECT_EQ(Read(file), "; top\n[Video]\nMode=5\nUnknown=x\nGlow=0\n\n[Misc]\nDebug out=1\n\n[Audio]\nMaster=80\n");
 }
 
-TEST(Profile, WriteCreatesAFileAndKeepsCrlf)
+TEST(IniFile, WriteCreatesAFileAndKeepsCrlf)
 {
     ScopedTempDir dir;
     const std::string file = dir.File("c.ini");
@@ -74,7 +74,7 @@ TEST(Profile, WriteCreatesAFileAndKeepsCrlf)
 
 // A read-only file is left as it is; a link is written through to its file and stays a link; a UTF-8
 // byte-order mark is skipped when reading and kept when writing.
-TEST(Profile, ReadOnlyFilesLinksAndByteOrderMarks)
+TEST(IniFile, ReadOnlyFilesLinksAndByteOrderMarks)
 {
     namespace fs = std::filesystem;
     ScopedTempDir dir;
