@@ -500,7 +500,7 @@ void CGameMenu::RunStartSequenceDraw()
     if (screenTime <= 1.0f)
         return;
     CWorldCamera* camera = Camera();
-    if (camera && camera->fadeState == 0) {
+    if (camera && camera->fadeState == CWorldCamera::kFadeOut) {
         menu_links::SetMusic(0, nullptr, 0, 100);
         camera->StartFadeIn(1.0f, 1);
         PickBackground(-1);
