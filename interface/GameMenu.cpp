@@ -216,7 +216,7 @@ void CGameMenu::SetMenuState(int newScreen)
     case MENU_ENTER_NAME: {
         CMenuButton* const list[] = {&doneNameButton, &backButton};
         SetFocus(list, profileCount ? 2 : 1, 0);
-        g_TextEntryState = 1;
+        g_TextEntryState = TEXT_ENTRY_TYPING;
         g_TypedChar = 0;
         break;
     }
