@@ -263,7 +263,7 @@ void CGameMenu::SetMenuState(int newScreen)
     case MENU_START_GAME: break;
     default: return; // not a screen: nothing changes
     }
-    screen = newScreen;
+    screen = static_cast<MenuScreen>(newScreen);
 }
 
 void CGameMenu::FocusButton(CMenuButton* button)
