@@ -617,8 +617,9 @@ bool CHuman::SetUpPassenger()
         return false;
     const D3DXVECTOR3 roadPoint(road->waypoint), kerb(sidewalk->waypoint);
     g_RoutePointCount = 0;
-    if (!CRouteGrid::FindPath(g_RoutePoints, g_RoutePointCount, roadPoint, destination, kRouteRoadLike,
-                              kRouteSidewalk, 0, 0, 1, 0.0f, 2048) ||
+    if (!CRouteGrid::FindPath(g_RoutePoints, g_RoutePointCount, roadPoint, destination, kRouteRoadLike, kRouteSidewalk,
+                              /*straightenPasses=*/0, /*halve=*/0, /*smoothPasses=*/1, /*laneOffset=*/0.0f,
+                              /*openLimit=*/2048) ||
         g_RoutePointCount == 0)
         return false;
     float length = 0.0f;
