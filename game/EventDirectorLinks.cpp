@@ -319,8 +319,9 @@ void CEventDirector::StartIntro(CVehicle* car)
     if (CRouteGrid::FindNearestWaypoint(position, lookAt, &from, kRouteLane, kRouteSidewalk, 10) &&
         CRouteGrid::FindNearestWaypoint(D3DXVECTOR3(-86.0f, 17.0f, -383.0f), from, &to, kRouteRoadLike,
                                         kRouteSidewalk, 10) &&
-        CRouteGrid::FindPath(car->route, count, from, to, kRouteRoadLike, kRouteSidewalk, 0, 0, 2, 0.0f,
-                             kMaxRoutePoints) &&
+        CRouteGrid::FindPath(car->route, count, from, to, kRouteRoadLike, kRouteSidewalk, /*straightenPasses=*/0,
+                             /*halve=*/0, /*smoothPasses=*/2, /*laneOffset=*/0.0f,
+                             /*openLimit=*/kMaxRoutePoints) &&
         count >= 3 && count < kMaxRoutePoints) {
         car->route[count - 1] += D3DXVECTOR3(8.0f, 1.0f, 6.0f);
         car->route[count - 2] += D3DXVECTOR3(4.0f, 1.0f, 4.0f);
