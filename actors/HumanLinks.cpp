@@ -77,8 +77,9 @@ std::uint32_t CHuman::FindRideRoute(const D3DXVECTOR3& from, const D3DXVECTOR3& 
 {
     g_RoutePointCount = 0;
     *points = g_RoutePoints;
-    if (!CRouteGrid::FindPath(g_RoutePoints, g_RoutePointCount, from, to, kRouteRoadLike, kRouteSidewalk, 0, 0, 1,
-                              0.0f, 2048))
+    if (!CRouteGrid::FindPath(g_RoutePoints, g_RoutePointCount, from, to, kRouteRoadLike, kRouteSidewalk,
+                              /*straightenPasses=*/0, /*halve=*/0, /*smoothPasses=*/1, /*laneOffset=*/0.0f,
+                              /*openLimit=*/2048))
         return 0;
     return g_RoutePointCount;
 }

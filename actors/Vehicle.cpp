@@ -491,8 +491,8 @@ void CVehicle::PickSkin(int skipFirst)
     skinTexture = g_Render.LoadTexture(skinNames[index], 0, D3DPOOL_MANAGED);
 }
 
-void CVehicle::Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up, std::int32_t newController,
-                     std::int32_t newRole, std::int32_t resetRoute)
+void CVehicle::Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up, VehicleController newController,
+                     VehicleRole newRole, std::int32_t resetRoute)
 {
     D3DXVECTOR3 p, t, u;
     if (!position) {

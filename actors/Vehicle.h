@@ -126,7 +126,7 @@ struct DeformSpares {
 class CVehicle : public CStaticObject {
 public:
     VehicleInfo info{};
-    std::int32_t role = ROLE_TRAFFIC;
+    VehicleRole role = ROLE_TRAFFIC;
     // A spawned car shares its model prototype's deformable body (records and vertex buffer) until the first
     // write to it, which makes it its own copy (OwnDeformMesh); the index buffer is never written and stays
     // shared. Whoever writes records or vertices calls OwnDeformMesh first.
@@ -150,9 +150,9 @@ public:
     char skinNames[kMaxSkins][kSkinNameSize] = {};
     IDirect3DTexture9* paintTexture = nullptr;
     std::int32_t paintFinish = 64;
-    std::int32_t controller = CONTROL_NONE;
-    std::int32_t aiMode = AI_NONE;
-    std::int32_t previousAIMode = AI_NONE;
+    VehicleController controller = CONTROL_NONE;
+    AIMode aiMode = AI_NONE;
+    AIMode previousAIMode = AI_NONE;
     std::int32_t aiStep = 0;
     D3DXVECTOR3 bodyPosition{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 aiTarget{0.0f, 0.0f, 0.0f};
@@ -231,14 +231,14 @@ public:
     // deformable body and still loads it.
     int Load(const char* modelPath);
     // position null: the car stays at its placement and keeps its role.
-    void Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up, std::int32_t controller,
-               std::int32_t role, std::int32_t resetRoute);
+    void Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up, VehicleController controller,
+               VehicleRole role, std::int32_t resetRoute);
     void SetUpPhysics(float mass, const D3DXVECTOR3* position, const D3DXVECTOR3* lookAt, const D3DXVECTOR3* up);
     void SetPhysics(std::int32_t on);
     void RebuildChassis();
     void Park();
     void ResetControls();
-    void SetController(std::int32_t value) { controller = value; }
+    void SetController(VehicleController value) { controller = value; }
     void Release();
     void ReleasePhysics();
 
@@ -311,7 +311,7 @@ public:
     static CVehicle* FromObject(CStaticObject* object);
 
     // The AI modes (VehicleAI.cpp).
-    void SetAIMode(std::int32_t mode);
+    void SetAIMode(AIMode mode);
     int CheckObstacle(CVehicle** ahead);
     void DriveTraffic();
     void DriveRace();

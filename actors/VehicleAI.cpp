@@ -55,7 +55,7 @@ D3DXVECTOR3 InSegmentFrame(const D3DXVECTOR3& point, const D3DXVECTOR3& from, co
 
 } // namespace
 
-void CVehicle::SetAIMode(std::int32_t mode)
+void CVehicle::SetAIMode(AIMode mode)
 {
     previousAIMode = aiMode;
     if (mode == aiMode)

@@ -102,7 +102,8 @@ int CVehicle::FindChasePath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DX
         !CRouteGrid::FindNearestWaypoint(from, to, &b, kRoutePassable, kRouteSidewalk, 20))
         return 0;
     std::uint32_t n = 0;
-    if (!CRouteGrid::FindPath(out, n, a, b, kRoutePassable, kRouteSidewalk, 0, 0, 2, 0.0f, kRouteCellCapacity))
+    if (!CRouteGrid::FindPath(out, n, a, b, kRoutePassable, kRouteSidewalk, /*straightenPasses=*/0, /*halve=*/0,
+                              /*smoothPasses=*/2, /*laneOffset=*/0.0f, /*openLimit=*/kRouteCellCapacity))
         return 0;
     *count = static_cast<int>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(capacity)));
     return *count > 0;

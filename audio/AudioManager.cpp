@@ -54,7 +54,7 @@ int CAudioManager::ReportLoadFailure(const char* name)
     return 1;
 }
 
-CGameSound* CAudioManager::LoadSound(const char* name, int type, float minDistance, float maxDistance)
+CGameSound* CAudioManager::LoadSound(const char* name, GameSoundType type, float minDistance, float maxDistance)
 {
     if (!g_Audio || !device || !name || soundCount >= kMaxSounds)
         return nullptr;

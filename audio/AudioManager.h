@@ -72,7 +72,7 @@ public:
     std::int32_t fadeLevel = 100;
 
     HRESULT Init(HWND window);
-    CGameSound* LoadSound(const char* name, int type, float minDistance, float maxDistance);
+    CGameSound* LoadSound(const char* name, GameSoundType type, float minDistance, float maxDistance);
     void FreeSound(CGameSound** sound);
     SoundData* AllocSoundData();
     void Update();

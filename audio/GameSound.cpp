@@ -27,7 +27,7 @@ LONG SoundAttenuation(float percent, int categoryLevel, float masterLevel)
 
 std::uint32_t CGameSound::Clock() { return timeGetTime(); }
 
-CGameSound::CGameSound(const char* soundName, CSoundSegment* soundSegment, SoundData* data, std::int32_t soundType,
+CGameSound::CGameSound(const char* soundName, CSoundSegment* soundSegment, SoundData* data, GameSoundType soundType,
                        float minimumDistance, float maximumDistance)
     : type(soundType), minDistance(minimumDistance), maxDistance(maximumDistance), soundData(data),
       segment(soundSegment)

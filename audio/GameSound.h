@@ -28,7 +28,7 @@ LONG SoundAttenuation(float percent, int categoryLevel, float masterLevel);
 class CGameSound {
 public:
     char name[kSoundNameSize] = {};
-    std::int32_t type = SOUND_STEREO_SHARED;
+    GameSoundType type = SOUND_STEREO_SHARED;
     std::int32_t repeats = 0;
     std::int32_t paused = 0;
     std::uint32_t startStamp = 0; // monotonic millisecond clock of the last play or resume
@@ -44,7 +44,7 @@ public:
     CSoundPath* buffer = nullptr;   // the path's sound buffer
     CSoundPath* buffer3D = nullptr; // the path's 3D buffer, type 2 only
 
-    CGameSound(const char* soundName, CSoundSegment* soundSegment, SoundData* data, std::int32_t soundType,
+    CGameSound(const char* soundName, CSoundSegment* soundSegment, SoundData* data, GameSoundType soundType,
                float minimumDistance, float maximumDistance);
     CGameSound(const CGameSound&) = delete;
     CGameSound& operator=(const CGameSound&) = delete;

@@ -13,8 +13,8 @@
 #include "interface/GameMenu.h"
 #include "platform/Backend.h"
 #include "platform/timer/Timer.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/SoundWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/SoundWriter.h"
 
 #include <benchmark/benchmark.h>
 

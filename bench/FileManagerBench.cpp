@@ -3,7 +3,7 @@
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
 
 #include <benchmark/benchmark.h>
 

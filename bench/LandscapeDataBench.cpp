@@ -8,9 +8,9 @@
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/LandscapeWriter.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <benchmark/benchmark.h>
 

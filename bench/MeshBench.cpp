@@ -7,8 +7,8 @@
 #include "engine/MeshContainer.h"
 #include "engine/WorldCamera.h"
 #include "tests/TestDevice.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -31,7 +31,8 @@ void BM_FindPathCornerToCorner(benchmark::State& state)
     static D3DXVECTOR3 points[kRoutePointCapacity];
     std::uint32_t count = 0;
     for (auto _ : state) {
-        if (!CRouteGrid::FindPath(points, count, from, to, low, high, 0, 0, 2, 0.0f, 2048)) {
+        if (!CRouteGrid::FindPath(points, count, from, to, low, high, /*straightenPasses=*/0, /*halve=*/0,
+                                  /*smoothPasses=*/2, /*laneOffset=*/0.0f, /*openLimit=*/2048)) {
             state.SkipWithError("no route corner to corner");
             return;
         }

@@ -1,7 +1,7 @@
 // Generation cost of the sample city: the plan and every landscape file written from it.
 
-#include "tools/datagen/LandscapeWriter.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "game/GameTimer.h"
 #include "platform/Backend.h"
 #include "platform/win32/Win32.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
 #include "world/Landscape.h"
 #include "world/NatureManager.h"
 #include "world/SceneObjectManager.h"

@@ -10,8 +10,8 @@
 #include "game/GameTimer.h"
 #include "tests/FlatGround.h"
 #include "tests/TestDevice.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/VehicleModelWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/VehicleModelWriter.h"
 
 #include <benchmark/benchmark.h>
 

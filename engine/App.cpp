@@ -28,7 +28,7 @@ int g_ActSwitchView, g_ActBackView, g_ActReturnToRoad, g_ActDriverInfo, g_ActRac
 
 int g_MouseX, g_MouseY, g_MouseLeftDown;
 
-int g_TextEntryState = 0;
+TextEntryState g_TextEntryState = TEXT_ENTRY_NONE;
 char g_TypedChar = ' ';
 
 namespace {
@@ -144,13 +144,13 @@ void ReleaseTappedKeys()
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (g_TextEntryState == 1) {
+    if (g_TextEntryState == TEXT_ENTRY_TYPING) {
         if (message == WM_CHAR) {
             g_TypedChar = static_cast<char>(wParam & 0xFF);
             return 0;
         }
         if (message == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_BACK)) {
-            g_TextEntryState = wParam == VK_ESCAPE ? 4 : 3;
+            g_TextEntryState = wParam == VK_ESCAPE ? TEXT_ENTRY_ESCAPE : TEXT_ENTRY_BACKSPACE;
             return 0;
         }
     }

@@ -3,6 +3,8 @@
 
 #include "platform/win32/Win32.h"
 
+#include <cstdint>
+
 extern const char* g_AppName;
 extern HWND g_MainWindow;
 extern int g_AppActive;
@@ -22,8 +24,14 @@ extern int g_ActSwitchView, g_ActBackView, g_ActReturnToRoad, g_ActDriverInfo, g
 // Mouse in the virtual 800 x 600 screen.
 extern int g_MouseX, g_MouseY, g_MouseLeftDown;
 
-// Text entry: 1 typing, 3 Backspace pressed, 4 Esc pressed; anything else is no text entry.
-extern int g_TextEntryState;
+// Text entry; any value but these three is no text entry.
+enum TextEntryState : std::int32_t {
+    TEXT_ENTRY_NONE = 0,
+    TEXT_ENTRY_TYPING = 1,
+    TEXT_ENTRY_BACKSPACE = 3, // Backspace pressed while typing
+    TEXT_ENTRY_ESCAPE = 4,    // Esc pressed while typing
+};
+extern TextEntryState g_TextEntryState;
 extern char g_TypedChar;
 
 // After each frame: the keys pressed and released before it had seen them are released now.

@@ -52,8 +52,8 @@ public:
     std::int32_t videoModeCount;
     IDirect3D9* direct3D;
     IDirect3DDevice9* device;
-    std::int32_t fillMode;
-    std::int32_t shadeMode;
+    D3DFILLMODE fillMode;
+    D3DSHADEMODE shadeMode;
     // ---- Effect techniques and render states (engine/RenderStates*.cpp) ----
     float fogStart, fogEnd, savedFogStart, savedFogEnd;
     // ---- end ----

@@ -60,7 +60,7 @@ D3DXVECTOR3 LoweredDirection(const D3DXVECTOR3& d)
 
 } // namespace
 
-void CLight::Setup(int slot, int lightKind, const D3DXVECTOR3* position, float range)
+void CLight::Setup(int slot, Kind lightKind, const D3DXVECTOR3* position, float range)
 {
     deviceIndex = slot;
     kind = lightKind;
@@ -121,7 +121,7 @@ void CLight::Free()
 {
     Enable(0);
     deviceIndex = -1;
-    kind = 0;
+    kind = kNone;
 }
 
 void CLight::Apply()
@@ -134,7 +134,7 @@ int CLightManager::Init()
 {
     for (CLight& l : lights) {
         l.deviceIndex = -1;
-        l.kind = 0;
+        l.kind = CLight::kNone;
         l.enabled = 0;
     }
     dirLight1 = 0;

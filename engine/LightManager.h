@@ -29,14 +29,14 @@ struct LightSet {
 
 class CLight {
 public:
-    enum Kind { kPoint = 1, kDirectional = 2, kSpot = 3 };
+    enum Kind : std::int32_t { kNone = 0, kPoint = 1, kDirectional = 2, kSpot = 3 };
 
     std::int32_t deviceIndex = -1; // -1: the slot is free
-    std::int32_t kind = 0;
+    Kind kind = kNone;
     D3DLIGHT9 light{};
     std::int32_t enabled = 0;
 
-    void Setup(int slot, int lightKind, const D3DXVECTOR3* position, float range);
+    void Setup(int slot, Kind lightKind, const D3DXVECTOR3* position, float range);
     // Diffuse and specular.
     void SetColor(const float colour[4]);
     void SetDirection(const D3DXVECTOR3* direction);

@@ -96,7 +96,7 @@ int CWorldCamera::Init(const D3DXVECTOR3* eyePoint, const D3DXVECTOR3* atPoint, 
     orbitSpeed = 0.0f;
     routeCount = 0;
     target = nullptr;
-    fadeState = -1;
+    fadeState = kFadeNone;
     prevEye = eye;
     LoadOverlayFont();
     return 0;
@@ -250,7 +250,7 @@ void CWorldCamera::StartTransition(const D3DXVECTOR3* eyePoint, const D3DXVECTOR
 
 void CWorldCamera::StartFadeOut(float duration, int audio)
 {
-    fadeState = 0;
+    fadeState = kFadeOut;
     fadeDuration = duration;
     fadeElapsed = 0.0f;
     fadeAudio = audio;
@@ -258,7 +258,7 @@ void CWorldCamera::StartFadeOut(float duration, int audio)
 
 void CWorldCamera::StartFadeIn(float duration, int audio)
 {
-    fadeState = 1;
+    fadeState = kFadeIn;
     fadeDuration = duration;
     fadeElapsed = 0.0f;
     fadeAudio = audio;
@@ -559,18 +559,18 @@ void CWorldCamera::UpdateMotionBlur()
 
 int CWorldCamera::FadeAlpha() const
 {
-    if (fadeState == -1)
+    if (fadeState == kFadeNone)
         return 0;
     // A fade of no length is over at once.
     const float p = fadeDuration > 0.0f ? std::min(100.0f, fadeElapsed / fadeDuration * 100.0f) : 100.0f;
-    if (fadeState == 0)
+    if (fadeState == kFadeOut)
         return p > 0.0f ? static_cast<int>(p * 2.55f) : 0;
     return p < 100.0f ? static_cast<int>(255.0f - p * 2.55f) : 0;
 }
 
 void CWorldCamera::UpdateFade()
 {
-    if (fadeState == -1)
+    if (fadeState == kFadeNone)
         return;
     const float before = fadeElapsed;
     fadeElapsed += g_GameTimer.realFrameTime;
@@ -580,7 +580,7 @@ void CWorldCamera::UpdateFade()
     // The frame that passes the end still sets the final level, so a fade always ends at 0 or 100.
     if (fadeAudio && before <= fadeDuration) {
         const float p = fadeDuration > 0.0f ? std::min(100.0f, fadeElapsed / fadeDuration * 100.0f) : 100.0f;
-        SetMasterVolume(static_cast<int>(fadeState == 0 ? 100.0f - p : p));
+        SetMasterVolume(static_cast<int>(fadeState == kFadeOut ? 100.0f - p : p));
     }
 }
 

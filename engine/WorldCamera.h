@@ -28,6 +28,7 @@ public:
         kModeFixedEye = 5,
         kModeFlyThrough = 6,
     };
+    enum Fade : std::int32_t { kFadeNone = -1, kFadeOut = 0, kFadeIn = 1 };
 
     D3DXPLANE planes[6];
     float fov = 0.0f, aspect = 1.0f, farPlane = 1.0f, nearPlane = 0.1f;
@@ -39,7 +40,7 @@ public:
     float flyVelocity[3] = {};
     float flyTurn[3] = {};
     CVehicle* target = nullptr;
-    std::int32_t fadeState = -1; // -1 none, 0 fading out, 1 fading in
+    Fade fadeState = kFadeNone;
     float fadeDuration = 0.0f, fadeElapsed = 0.0f;
     std::int32_t fadeAudio = 0;
     D3DXVECTOR3 followEye, followAt, followUp;

@@ -55,7 +55,8 @@ int CWorldCamera::FindRoute(const D3DXVECTOR3& from, const D3DXVECTOR3& towards,
     CRouteGrid::FindNearestWaypoint(from, from, &start, kRouteLane, kRouteLane, 20);
     CRouteGrid::FindNearestWaypoint(towards, towards, &end, kRouteLane, kRouteLane, 20);
     std::uint32_t count = 0;
-    if (!CRouteGrid::FindPath(g_RoutePoints, count, start, end, kRouteLane, kRouteLane, 0, 0, 2, 0.0f, 2048))
+    if (!CRouteGrid::FindPath(g_RoutePoints, count, start, end, kRouteLane, kRouteLane, /*straightenPasses=*/0,
+                              /*halve=*/0, /*smoothPasses=*/2, /*laneOffset=*/0.0f, /*openLimit=*/2048))
         return 0;
     CRouteGrid::RemovePathPoint(g_RoutePoints, count, 0);
     const int n = std::min(static_cast<int>(count), std::max(capacity, 0));

@@ -4,7 +4,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "engine/MeshContainer.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/MeshWriter.h"
 #include "world/StaticObject.h"
 
 namespace {

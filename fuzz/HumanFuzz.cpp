@@ -8,7 +8,7 @@
 #include "actors/Human.h"
 #include "engine/MeshContainer.h"
 #include "game/GameTimer.h"
-#include "tools/datagen/HumanModelWriter.h"
+#include "tools/writers/HumanModelWriter.h"
 
 namespace {
 

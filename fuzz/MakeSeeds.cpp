@@ -11,8 +11,8 @@
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/HumanModelWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/HumanModelWriter.h"
 #include "world/Landscape.h"
 
 #include <algorithm>

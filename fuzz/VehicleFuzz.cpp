@@ -5,9 +5,9 @@
 
 #include "actors/Vehicle.h"
 #include "engine/MeshContainer.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/DeformFileWriter.h"
-#include "tools/datagen/VehicleModelWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/DeformFileWriter.h"
+#include "tools/writers/VehicleModelWriter.h"
 
 namespace {
 

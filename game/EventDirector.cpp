@@ -18,7 +18,7 @@ constexpr float kStuntMaxFlight = 15.0f; // seconds of real time
 
 void CEventDirector::StartEvent(std::int32_t id, CVehicle* car, void* other)
 {
-    event = id;
+    event = static_cast<GameEvent>(id);
     step = 0;
     stepStart = GameClock();
     stepDuration = 0.0f;

@@ -33,7 +33,7 @@ constexpr float kRaceOfferCooldown = 5.0f;
 
 class CEventDirector {
 public:
-    std::int32_t event = EVENT_NONE;
+    GameEvent event = EVENT_NONE;
     std::int32_t step = 0;
     std::uint32_t stepStart = 0;
     float stepDuration = 0.0f;

@@ -82,7 +82,8 @@ int CEventDirector::FindRoadRoute(const D3DXVECTOR3& start, const D3DXVECTOR3& h
     D3DXVECTOR3 from, to;
     return CRouteGrid::FindNearestWaypoint(start, heading, &from, kRouteLane, kRouteSidewalk, 10) &&
            CRouteGrid::FindNearestWaypoint(goal, from, &to, kRouteRoadLike, kRouteSidewalk, 10) &&
-           CRouteGrid::FindPath(out, *count, from, to, kRouteRoadLike, kRouteSidewalk, 0, 0, 2, 0.0f, capacity);
+           CRouteGrid::FindPath(out, *count, from, to, kRouteRoadLike, kRouteSidewalk, /*straightenPasses=*/0,
+                                /*halve=*/0, /*smoothPasses=*/2, /*laneOffset=*/0.0f, /*openLimit=*/capacity);
 }
 void CEventDirector::StreamLandscape()
 {

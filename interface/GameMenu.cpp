@@ -215,7 +215,7 @@ void CGameMenu::SetMenuState(int newScreen)
     case MENU_ENTER_NAME: {
         CMenuButton* const list[] = {&doneNameButton, &backButton};
         SetFocus(list, profileCount ? 2 : 1, 0);
-        g_TextEntryState = 1;
+        g_TextEntryState = TEXT_ENTRY_TYPING;
         g_TypedChar = 0;
         break;
     }
@@ -262,7 +262,7 @@ void CGameMenu::SetMenuState(int newScreen)
     case MENU_START_GAME: break;
     default: return; // not a screen: nothing changes
     }
-    screen = newScreen;
+    screen = static_cast<MenuScreen>(newScreen);
 }
 
 void CGameMenu::FocusButton(CMenuButton* button)
@@ -499,7 +499,7 @@ void CGameMenu::RunStartSequenceDraw()
     if (screenTime <= 1.0f)
         return;
     CWorldCamera* camera = Camera();
-    if (camera && camera->fadeState == 0) {
+    if (camera && camera->fadeState == CWorldCamera::kFadeOut) {
         menu_links::SetMusic(0, nullptr, 0, 100);
         camera->StartFadeIn(1.0f, 1);
         PickBackground(-1);

@@ -34,7 +34,7 @@ class CGameMenu {
 public:
     int shown = 0;
     float screenTime = 0.0f;
-    int screen = MENU_CLOSED;
+    MenuScreen screen = MENU_CLOSED;
     CFont font;
     std::int32_t backgroundNumber = -1;
     std::int32_t backgroundTexture = -1;

@@ -165,7 +165,7 @@ void CGameMenu::UpdateProfileScreen()
 void CGameMenu::UpdateNameScreen()
 {
     const std::size_t length = std::strlen(g_PlayerName);
-    if (g_TextEntryState == 1) {
+    if (g_TextEntryState == TEXT_ENTRY_TYPING) {
         if (g_TypedChar != 0 && font.FindGlyph(g_TypedChar) != CFont::kNoGlyph && length < 15 &&
             font.GetTextWidth(g_PlayerName, 0.75f, 0) < 300.0f) {
             g_PlayerName[length] = g_TypedChar;
@@ -173,16 +173,16 @@ void CGameMenu::UpdateNameScreen()
         }
         g_TypedChar = 0;
     }
-    if (g_TextEntryState == 3) {
+    if (g_TextEntryState == TEXT_ENTRY_BACKSPACE) {
         if (const std::size_t n = std::strlen(g_PlayerName))
             g_PlayerName[n - 1] = 0;
-        g_TextEntryState = 1;
-    } else if (g_TextEntryState == 4) {
-        g_TextEntryState = 1;
+        g_TextEntryState = TEXT_ENTRY_TYPING;
+    } else if (g_TextEntryState == TEXT_ENTRY_ESCAPE) {
+        g_TextEntryState = TEXT_ENTRY_TYPING;
     }
     doneNameButton.enabled = g_PlayerName[0] != 0;
     if (doneNameButton.WasClicked() && g_PlayerName[0]) {
-        g_TextEntryState = 0;
+        g_TextEntryState = TEXT_ENTRY_NONE;
         g_TypedChar = 0;
         CreateNewProfile();
         SetMenuState(MENU_MAIN);
@@ -190,7 +190,7 @@ void CGameMenu::UpdateNameScreen()
     }
     if (profileCount != 0 && (backButton.WasClicked() || g_KeyEscape)) {
         g_KeyEscape = 0;
-        g_TextEntryState = 0;
+        g_TextEntryState = TEXT_ENTRY_NONE;
         g_TypedChar = 0;
         SetMenuState(MENU_SELECT_PROFILE);
     }

@@ -196,7 +196,7 @@ public:
     SpriteQuad infoQuad;
     std::int32_t messageVisible = 0;
     float messageAlpha = 0.0f, messageElapsed = 0.0f;
-    std::int32_t messageId = MSG_HIDE;
+    HudMessage messageId = MSG_HIDE;
     char messageLines[kHudMaxLines][kHudLineSize] = {};
     std::int32_t messageLineCount = 0;
     float messageLineColours[kHudMaxLines][4];

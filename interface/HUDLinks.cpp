@@ -117,7 +117,7 @@ void CHUD::StartCarWork(CVehicle* car, int mode, float repairFraction, int paint
     const float pending = car->aiMode == AI_REPAIR ? car->repairFraction : 0.0f;
     if (pending > 0.0f && mode == AI_PAINT)
         car->Repair(pending);
-    car->SetAIMode(mode);
+    car->SetAIMode(static_cast<AIMode>(mode));
     if (mode == AI_REPAIR)
         car->repairFraction = std::max(repairFraction, pending);
     else

@@ -188,7 +188,7 @@ void CHUD::ShowMessage(int id, float seconds, const float colour[4], float scale
     }
     if (id != MSG_HIDE && messageId != MSG_HIDE && messageVisible)
         return;
-    messageId = id;
+    messageId = static_cast<HudMessage>(id);
     if (id == MSG_HIDE) {
         messageVisible = 0;
         return;

@@ -125,9 +125,9 @@ void CGameMenu::ShowSplash()
     std::int32_t splash = g_Render.LoadTexture("splash.jpg", 1, D3DPOOL_MANAGED);
     std::uint32_t phaseStart = timeGetTime();
     float wait = 1.0f;
-    int phase = kSplashIn;
+    Phase phase = kSplashIn;
     bool musicStarted = false;
-    const auto next = [&](int p, float w) {
+    const auto next = [&](Phase p, float w) {
         phaseStart = timeGetTime();
         wait = w;
         phase = p;

@@ -51,7 +51,7 @@ D3DCOLOR Opaque(float r, float g, float b)
 D3DXCOLOR Scaled(const D3DXCOLOR& c, float k) { return D3DXCOLOR(c.r * k, c.g * k, c.b * k, c.a * k); }
 
 // Not enabled; in the cube-map pass too far or out of view; otherwise not visible.
-bool SkipR(const CStaticObject* p)
+bool HiddenThisPass(const CStaticObject* p)
 {
     if (!p->enabled)
         return true;
@@ -60,9 +60,11 @@ bool SkipR(const CStaticObject* p)
     return !p->visible;
 }
 
-bool SkipO(const CStaticObject* p) { return p->IsCameraCar(); }
-
-bool SkipC(const CStaticObject* p, float d) { return p->typeCode == GTYPE_VEHICLE && p->cameraDistance > kCarShareOfView * d; }
+// A car farther than its share of the view distance: too small on screen for its looks.
+bool IsDistantCar(const CStaticObject* p, float viewDistance)
+{
+    return p->typeCode == GTYPE_VEHICLE && p->cameraDistance > kCarShareOfView * viewDistance;
+}
 
 bool UsableGroup(const CMeshObject* m, int group)
 {
@@ -144,7 +146,7 @@ bool SphereInView(const D3DXVECTOR3& centre, float radius)
 
 } // namespace
 
-bool CStaticObject::SectionsHidden() const { return SkipR(this); }
+bool CStaticObject::SectionsHidden() const { return HiddenThisPass(this); }
 
 bool CStaticObject::NearShadowFocus() const
 {
@@ -157,7 +159,8 @@ void CChromeSection::Draw()
     if (!parent || broken || !UsableGroup(this, kChromeGroup))
         return;
     const float v = ViewDistance();
-    if (SkipR(parent) || parent->cameraDistance > std::min(v, kSectionFarLimit) || SkipO(parent) || SkipC(parent, v))
+    if (HiddenThisPass(parent) || parent->cameraDistance > std::min(v, kSectionFarLimit) || parent->IsCameraCar() ||
+        IsDistantCar(parent, v))
         return;
     world = parent->world;
     const float fade = FadeOf(parent);
@@ -175,7 +178,7 @@ void CGlassSection::Draw()
     if (!parent || broken || !UsableGroup(this, kGlassGroup))
         return;
     const float v = ViewDistance();
-    if (SkipR(parent) || parent->cameraDistance > v || SkipO(parent) || SkipC(parent, v))
+    if (HiddenThisPass(parent) || parent->cameraDistance > v || parent->IsCameraCar() || IsDistantCar(parent, v))
         return;
     world = parent->world;
     const float fade = FadeOf(parent);
@@ -209,7 +212,8 @@ void CSelfIllumSection::Draw()
         return;
     const float v = ViewDistance();
     const float fade = FadeOf(parent);
-    if (SkipR(parent) || parent->cameraDistance > v || SkipO(parent) || SkipC(parent, v) || fade == 0.0f)
+    if (HiddenThisPass(parent) || parent->cameraDistance > v || parent->IsCameraCar() || IsDistantCar(parent, v) ||
+        fade == 0.0f)
         return;
     world = parent->world;
     g_LightManager.RestoreFogColor();
@@ -231,7 +235,8 @@ void CLightMapSection::Draw()
         return;
     const float v = ViewDistance();
     const float fade = FadeOf(parent);
-    if (SkipR(parent) || parent->cameraDistance > v || SkipO(parent) || SkipC(parent, v) || fade == 0.0f)
+    if (HiddenThisPass(parent) || parent->cameraDistance > v || parent->IsCameraCar() || IsDistantCar(parent, v) ||
+        fade == 0.0f)
         return;
     world = parent->world;
     material.Emissive = Scaled(colour, fade);
@@ -317,12 +322,13 @@ void LightSpriteList::Draw()
 
 void LightSpriteList::DrawSprites(int buildLazily)
 {
-    if (!owner || broken || SkipR(owner))
+    if (!owner || broken || HiddenThisPass(owner))
         return;
     const float d = std::min(ViewDistance(), kSectionFarLimit);
     const float n = Night(), fade = FadeOf(owner);
     const bool lampPost = owner->typeCode == GTYPE_LAMPPOST;
-    if (owner->cameraDistance > d || SkipO(owner) || SkipC(owner, d) || (lampPost && n <= 0.0f) || fade == 0.0f)
+    if (owner->cameraDistance > d || owner->IsCameraCar() || IsDistantCar(owner, d) || (lampPost && n <= 0.0f) ||
+        fade == 0.0f)
         return;
     if (count == 0 && buildLazily)
         Build(kLampPoints, nullptr, nullptr);
@@ -350,7 +356,7 @@ void LightSpriteList::DrawSprites(int buildLazily)
 
 void CDirectLightsSection::Draw()
 {
-    if (!parent || SkipR(parent))
+    if (!parent || HiddenThisPass(parent))
         return;
     if (parent->cameraDistance > std::min(ViewDistance(), kCarLightsDistance) || g_WaterPass || g_CubeMapPass ||
         g_ShadowPass || FadeOf(parent) <= 0.0f)
@@ -480,7 +486,7 @@ void CSpotsSection::Draw()
     }
     const float d = std::min(ViewDistance(), kSectionFarLimit);
     const float fade = FadeOf(parent);
-    if (parent->cameraDistance > d || SkipO(parent) || SkipC(parent, d))
+    if (parent->cameraDistance > d || parent->IsCameraCar() || IsDistantCar(parent, d))
         return;
     if (count == 0)
         Build();

@@ -385,7 +385,8 @@ int CRouteGrid::MakeRouteAround(D3DXVECTOR3* points, std::uint32_t& count, const
     if (!RandomPointOnCircle(middle, &a, radius, kRouteLane, kRouteLane) ||
         !RandomPointOnCircle(a, &b, radius, kRouteLane, kRouteLane))
         return 0;
-    return FindPath(points, count, a, b, kRouteLane, kRouteLane, 0, 0, 2, -1.0f, openLimit);
+    return FindPath(points, count, a, b, kRouteLane, kRouteLane, /*straightenPasses=*/0, /*halve=*/0,
+                    /*smoothPasses=*/2, /*laneOffset=*/-1.0f, openLimit);
 }
 
 int CRouteGrid::FindPath(D3DXVECTOR3* points, std::uint32_t& count, const D3DXVECTOR3& from, const D3DXVECTOR3& to,

@@ -194,6 +194,8 @@ enum D3DBLEND {
     D3DBLEND_DESTCOLOR = 9,
     D3DBLEND_INVDESTCOLOR = 10,
     D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BOTHSRCALPHA = 12,    // as a source factor; the destination factor becomes INVSRCALPHA
+    D3DBLEND_BOTHINVSRCALPHA = 13, // as a source factor; the destination factor becomes SRCALPHA
     D3DBLEND_BLENDFACTOR = 14,
     D3DBLEND_INVBLENDFACTOR = 15,
 };

@@ -12,8 +12,8 @@
 #include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
 #include "tests/world/RouteFixture.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/HumanModelWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/HumanModelWriter.h"
 #include "world/BloodManager.h"
 
 #include <btBulletDynamicsCommon.h>

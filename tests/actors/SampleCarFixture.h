@@ -50,7 +50,7 @@ protected:
         g_Game.ReleasePhysics();
     }
 
-    CVehicle* Spawn(std::int32_t role)
+    CVehicle* Spawn(VehicleRole role)
     {
         auto* c = new FakeCar(surroundings);
         EXPECT_EQ(c->Load(kSampleCar), 1);
@@ -59,7 +59,7 @@ protected:
         return c;
     }
     // A second car of the same model, kept until the end of the test.
-    CVehicle* SpawnOther(std::int32_t role)
+    CVehicle* SpawnOther(VehicleRole role)
     {
         other_ = Spawn(role);
         return other_;

@@ -76,7 +76,7 @@ protected:
         VehicleFixture::TearDown();
     }
     // Another car on the same mesh record, listed with the manager.
-    CVehicle* MakeOther(std::int32_t role, float x, float z)
+    CVehicle* MakeOther(VehicleRole role, float x, float z)
     {
         CVehicle* c = NewCar();
         c->mesh = &carMesh;
@@ -93,7 +93,7 @@ protected:
         g_VehicleManager.AppendCar(c);
         return c;
     }
-    CVehicle* MakeTraffic(std::int32_t role = ROLE_TRAFFIC)
+    CVehicle* MakeTraffic(VehicleRole role = ROLE_TRAFFIC)
     {
         MakeCar(CarSpec{}, role);
         car->SetAIMode(AI_TRAFFIC);
@@ -200,7 +200,7 @@ TEST_F(VehicleAI, PoliceChasesAWantedPlayerAndClosesIn)
 // Far from the camera, traffic that rests on the road leaves the physics world; police never does.
 TEST_F(VehicleAI, FarTrafficLeavesThePhysicsWorldPoliceStays)
 {
-    for (std::int32_t role : {ROLE_TRAFFIC, ROLE_POLICE}) {
+    for (VehicleRole role : {ROLE_TRAFFIC, ROLE_POLICE}) {
         MakeCar(CarSpec{}, role);
         roads.eye = Position() + D3DXVECTOR3(0.0f, 4.0f, -6.0f);
         for (int i = 0; i < 60; ++i)

@@ -12,10 +12,10 @@
 #include "tests/CorruptionSweep.h"
 #include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/DeformFileWriter.h"
-#include "tools/datagen/VehicleModelWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/DeformFileWriter.h"
+#include "tools/writers/VehicleModelWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,7 @@ struct SeverityCase {
     float maxEngineForce; // power is 0.06 of it
     float speed;          // along +z
     enum Other { Building, Terrain, MovingBox } other;
-    std::int32_t role;
+    VehicleRole role;
     float strength;
     float severity;       // the engine wear divided by 0.2 and by the wear factor
 };

@@ -168,7 +168,7 @@ protected:
     virtual CVehicle* NewCar() { return new FakeCar(surroundings); }
 
     // A car on the record, spawned at (x, 1.5, z) facing +z.
-    CVehicle* MakeCar(const CarSpec& spec = {}, std::int32_t role = ROLE_PLAYER, float x = 0.0f, float z = 0.0f)
+    CVehicle* MakeCar(const CarSpec& spec = {}, VehicleRole role = ROLE_PLAYER, float x = 0.0f, float z = 0.0f)
     {
         car = NewCar();
         car->mesh = &carMesh;

@@ -10,9 +10,9 @@
 #include "tests/SampleData.h"
 #include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/VehicleModelWriter.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/VehicleModelWriter.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>

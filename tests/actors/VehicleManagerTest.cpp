@@ -413,7 +413,7 @@ TEST_F(VehicleManagerSample, ACarOfAModelEqualsOneReadFromItsFiles)
             ExpectSameCar(*car, alone);
 
             D3DXVECTOR3 p(0.0f, 2.0f, 40.0f * static_cast<float>(round + 1)), t = p + D3DXVECTOR3(0, 0, 10), up(0, 1, 0);
-            const std::int32_t role = slot == kPoliceSlot ? ROLE_POLICE : ROLE_TRAFFIC;
+            const VehicleRole role = slot == kPoliceSlot ? ROLE_POLICE : ROLE_TRAFFIC;
             std::srand(78);
             car->Spawn(&p, &t, &up, CONTROL_NONE, role, 1);
             const int carNext = std::rand();

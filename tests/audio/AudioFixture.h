@@ -9,8 +9,8 @@
 #include "game/GameTimer.h"
 #include "platform/timer/Timer.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/SoundWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/SoundWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -119,7 +119,7 @@ TEST_F(AudioManagerTest, WithAudioOffNothingLoadsOrStarts)
 
 struct VolumeCase {
     const char* what;
-    int type;
+    GameSoundType type;
     float percent;
     int master, music, effects;
     float fade;

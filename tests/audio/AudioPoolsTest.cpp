@@ -23,7 +23,7 @@ protected:
             car->engineSound = car->skidSound = car->hornSound = nullptr;
         AudioFixture::TearDown();
     }
-    CVehicle* Car(float distance, std::int32_t role = ROLE_TRAFFIC)
+    CVehicle* Car(float distance, VehicleRole role = ROLE_TRAFFIC)
     {
         cars.push_back(std::make_unique<CVehicle>());
         CVehicle* car = cars.back().get();

@@ -26,7 +26,7 @@ void ResetState()
     g_AppActive = 1;
     g_Quit = 0;
     g_DebugOut = 0;
-    g_TextEntryState = 0;
+    g_TextEntryState = TEXT_ENTRY_NONE;
     g_TypedChar = ' ';
     g_Menu.shown = 0;
     g_DrawStaticObjects = 1;
@@ -191,7 +191,7 @@ TEST(MainWindowProc, TapsBetweenFramesCountForTheNextFrame)
 TEST(MainWindowProc, TextEntry)
 {
     ResetState();
-    g_TextEntryState = 1;
+    g_TextEntryState = TEXT_ENTRY_TYPING;
     Send({{WM_CHAR, 'q', 0}});
     EXPECT_EQ(g_TypedChar, 'q');
 
@@ -199,17 +199,17 @@ TEST(MainWindowProc, TextEntry)
     EXPECT_EQ(g_TextEntryState, 4);
     EXPECT_EQ(g_KeyEscape, 0) << "Esc during text entry is the entry's own";
 
-    g_TextEntryState = 1;
+    g_TextEntryState = TEXT_ENTRY_TYPING;
     Send({{WM_KEYDOWN, VK_BACK, 0}});
     EXPECT_EQ(g_TextEntryState, 3);
 
-    g_TextEntryState = 1;
+    g_TextEntryState = TEXT_ENTRY_TYPING;
     Send({{WM_KEYDOWN, VK_RETURN, 0}, {WM_KEYDOWN, VK_UP, 0}});
     EXPECT_EQ(g_KeyEnter, 1) << "other keys behave as usual";
     EXPECT_EQ(g_ActGas, 1);
 
     // Outside text entry a character changes nothing.
-    g_TextEntryState = 0;
+    g_TextEntryState = TEXT_ENTRY_NONE;
     g_TypedChar = ' ';
     Send({{WM_CHAR, 'x', 0}});
     EXPECT_EQ(g_TypedChar, ' ');

@@ -6,7 +6,7 @@
 #include "engine/Config.h"
 #include "tests/CorruptionSweep.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
+#include "tools/writers/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "engine/Config.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
 
 #include <gtest/gtest.h>
 

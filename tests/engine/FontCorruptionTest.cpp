@@ -7,7 +7,7 @@
 #include "tests/CorruptionSweep.h"
 #include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
+#include "tools/writers/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

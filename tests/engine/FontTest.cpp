@@ -7,9 +7,9 @@
 #include "engine/Font.h"
 #include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/FontWriter.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/FontWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <gtest/gtest.h>
 

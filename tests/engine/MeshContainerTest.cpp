@@ -1,4 +1,4 @@
-// The mesh loader against files from the datagen writer: groups, parts, forced layouts, the cache, point
+// The mesh loader against files from the mesh writer: groups, parts, forced layouts, the cache, point
 // lists, damaged files, collision models and the Bullet shapes.
 
 #include "engine/MeshContainer.h"

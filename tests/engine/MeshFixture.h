@@ -1,5 +1,5 @@
 #pragma once
-// Mesh files written with the datagen writer into a private directory, read back by the game's loader in
+// Mesh files written with the mesh writer into a private directory, read back by the game's loader in
 // loose-file mode on a null device that stands in as the renderer's device.
 
 #include "engine/Config.h"
@@ -8,8 +8,8 @@
 #include "engine/MeshContainer.h"
 #include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <gtest/gtest.h>
 

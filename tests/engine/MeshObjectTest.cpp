@@ -6,7 +6,7 @@
 #include "engine/MathHelpers.h"
 #include "platform/d3d9/DeviceBase.h"
 #include "tests/engine/MeshFixture.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include "engine/FileManager.h"
 #include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <gtest/gtest.h>
 

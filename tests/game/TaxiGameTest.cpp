@@ -156,7 +156,8 @@ void Play(unsigned frame)
             const RouteCell* road = CRouteGrid::FindNearestCell(kRouteLane, Position(car), 10);
             const D3DXVECTOR3 destination(g_TaxiJob.destination);
             if (!road || !CRouteGrid::FindPath(s.route, s.routeCount, D3DXVECTOR3(road->waypoint), destination,
-                                               kRouteRoadLike, kRouteSidewalk, 0, 0, 1, 0.0f, 2048)) {
+                                               kRouteRoadLike, kRouteSidewalk, /*straightenPasses=*/0, /*halve=*/0,
+                                               /*smoothPasses=*/1, /*laneOffset=*/0.0f, /*openLimit=*/2048)) {
                 g_Quit = 1;
                 return;
             }

@@ -6,7 +6,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/gl/GlResources.h"
 #include "platform/win32/Win32.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "interface/HUD.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
 #include "world/Landscape.h"
 #include "world/SceneObject.h"
 #include "engine/App.h"

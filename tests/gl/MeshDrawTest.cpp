@@ -9,8 +9,8 @@
 #include "engine/WorldCamera.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/GlTestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/MeshWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "game/GameTimer.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
 #include "world/LandscapeData.h"
 #include "world/LandscapeSector.h"
 #include "world/SceneObjectManager.h"

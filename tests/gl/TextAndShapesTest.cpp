@@ -9,7 +9,7 @@
 #include "platform/d3dx9/D3DX9Texture.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/GlTestSupport.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -50,7 +50,7 @@ protected:
         g_Game.currentCamera = nullptr;
         g_Render.device = nullptr;
         g_Files.Shutdown();
-        g_TextEntryState = 0;
+        g_TextEntryState = TEXT_ENTRY_NONE;
         g_CurrentProfile = -1;
         g_Quit = 0;
     }

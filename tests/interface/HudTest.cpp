@@ -4,7 +4,7 @@
 #include "tests/interface/HudFixture.h"
 #include "tests/TestSupport.h"
 #include "world/SceneObject.h"
-#include "tools/datagen/DataDirectoryWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "tests/CorruptionSweep.h"
 #include "tests/TestDevice.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include <gtest/gtest.h>
 

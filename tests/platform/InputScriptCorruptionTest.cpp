@@ -4,7 +4,7 @@
 #include "platform/win32/InputScript.h"
 
 #include "tests/CorruptionSweep.h"
-#include "tools/datagen/ArchiveWriter.h"
+#include "tools/writers/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

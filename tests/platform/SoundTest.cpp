@@ -4,7 +4,7 @@
 #include "platform/sound/Sound.h"
 
 #include "platform/timer/Timer.h"
-#include "tools/datagen/SoundWriter.h"
+#include "tools/writers/SoundWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/DataDirectoryWriter.h"
-#include "tools/datagen/DescriptionFileWriter.h"
+#include "tools/writers/DataDirectoryWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
 
 #include <gtest/gtest.h>
 

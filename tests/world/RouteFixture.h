@@ -10,8 +10,8 @@
 #include "engine/FileManager.h"
 #include "tests/SampleData.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/LandscapeWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <memory>
 #include <string>

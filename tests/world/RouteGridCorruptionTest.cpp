@@ -9,8 +9,8 @@
 #include "engine/FileManager.h"
 #include "tests/CorruptionSweep.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/LandscapeWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <gtest/gtest.h>
 

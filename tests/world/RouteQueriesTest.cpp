@@ -1,7 +1,7 @@
 #include "world/RouteGrid.h"
 
 #include "tests/world/RouteFixture.h"
-#include "tools/datagen/SampleCity.h"
+#include "tools/sample_city/SampleCity.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,9 @@ TEST_F(SampleCityRoutes, IntroDriveHasItsPoints)
     D3DXVECTOR3 from, to;
     ASSERT_EQ(CRouteGrid::FindNearestWaypoint(car, near, &from, 3, 4, 10), 1);
     ASSERT_EQ(CRouteGrid::FindNearestWaypoint(garage, from, &to, 2, 4, 10), 1);
-    ASSERT_EQ(CRouteGrid::FindPath(points, count, from, to, 2, 4, 0, 0, 2, 0.0f, 2048), 1);
+    ASSERT_EQ(CRouteGrid::FindPath(points, count, from, to, 2, 4, /*straightenPasses=*/0, /*halve=*/0,
+                                   /*smoothPasses=*/2, /*laneOffset=*/0.0f, /*openLimit=*/2048),
+              1);
     EXPECT_GE(count, 67u);
     EXPECT_NEAR(points[count - 1].x, to.x, 1e-3f);
     EXPECT_NEAR(points[count - 1].z, to.z, 1e-3f);
@@ -335,7 +337,9 @@ TEST(RouteQueries, FindPathKeepsTheRouteItCannotReplace)
     // To a field point north of the lane: the target is the lane waypoint of the first ring round it that
     // holds lanes (columns 105 to 109 of row 300) nearest to from.
     const D3DXVECTOR3 field = C(298, 107) + D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-    ASSERT_EQ(CRouteGrid::FindPath(points, count, C(300, 100), field, 3, 3, 0, 0, 0, 0.0f, 2048), 1);
+    ASSERT_EQ(CRouteGrid::FindPath(points, count, C(300, 100), field, 3, 3, /*straightenPasses=*/0, /*halve=*/0,
+                                   /*smoothPasses=*/0, /*laneOffset=*/0.0f, /*openLimit=*/2048),
+              1);
     EXPECT_EQ(ListedCells(), (Cells{{300, 101}, {300, 102}, {300, 103}, {300, 104}, {300, 105}}));
     ASSERT_EQ(count, 5u);
     EXPECT_EQ(points[4], C(300, 105));
@@ -350,13 +354,18 @@ TEST(RouteQueries, FindPathKeepsTheRouteItCannotReplace)
         {"no lane near the target", C(300, 100), C(200, 100)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CRouteGrid::FindPath(points, count, c.from, c.to, 3, 3, 0, 0, 2, -1.0f, 2048), 0) << c.what;
+        EXPECT_EQ(CRouteGrid::FindPath(points, count, c.from, c.to, 3, 3, /*straightenPasses=*/0, /*halve=*/0,
+                                       /*smoothPasses=*/2, /*laneOffset=*/-1.0f, /*openLimit=*/2048),
+                  0)
+            << c.what;
         ASSERT_EQ(count, kept.size()) << c.what;
         EXPECT_TRUE(std::equal(kept.begin(), kept.end(), points)) << c.what;
     }
 
     // Halving, smoothing and straightening in that order: the straight lane ends as two points.
-    ASSERT_EQ(CRouteGrid::FindPath(points, count, C(300, 100), C(300, 109), 3, 3, 1, 1, 2, 0.0f, 2048), 1);
+    ASSERT_EQ(CRouteGrid::FindPath(points, count, C(300, 100), C(300, 109), 3, 3, /*straightenPasses=*/1, /*halve=*/1,
+                                   /*smoothPasses=*/2, /*laneOffset=*/0.0f, /*openLimit=*/2048),
+              1);
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(points[1], C(300, 109));
 
@@ -374,7 +383,9 @@ TEST(RouteQueries, AnEmptyWorldHasNoRoutes)
     D3DXVECTOR3 points[kRoutePointCapacity] = {{1, 0, 1}, {5, 0, 5}, {9, 0, 1}};
     std::uint32_t count = 3;
     const D3DXVECTOR3 p(10, 0, 10), q(50, 0, 50);
-    EXPECT_EQ(CRouteGrid::FindPath(points, count, p, q, 0, 4, 1, 1, 2, -1.0f, 2048), 0);
+    EXPECT_EQ(CRouteGrid::FindPath(points, count, p, q, 0, 4, /*straightenPasses=*/1, /*halve=*/1, /*smoothPasses=*/2,
+                                   /*laneOffset=*/-1.0f, /*openLimit=*/2048),
+              0);
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(CRouteGrid::MakeCarRoute(points, count, p, q, 3, 3, 20), 0);
     EXPECT_EQ(CRouteGrid::MakeWalkRoute(points, count, p, q, 20, 0.6f), 0);

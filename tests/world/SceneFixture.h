@@ -7,7 +7,7 @@
 #include "game/Game.h"
 #include "tests/TestDevice.h"
 #include "tests/world/DescriptionFixture.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/MeshWriter.h"
 #include "world/SceneObjectManager.h"
 
 #include <array>

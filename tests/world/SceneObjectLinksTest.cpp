@@ -26,7 +26,7 @@ TEST(SceneObjectLinks, ThePlayerCarIsSeenWhileItExists)
     struct Case {
         const char* what;
         bool exists;
-        int controller;
+        VehicleController controller;
         bool centreSeen, shopsSee;
     };
     const Case cases[] = {

@@ -3,8 +3,8 @@
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/LandscapeWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/LandscapeWriter.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>

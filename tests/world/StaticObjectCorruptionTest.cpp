@@ -9,9 +9,9 @@
 #include "tests/CorruptionSweep.h"
 #include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
-#include "tools/datagen/ArchiveWriter.h"
-#include "tools/datagen/DescriptionFileWriter.h"
-#include "tools/datagen/MeshWriter.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/DescriptionFileWriter.h"
+#include "tools/writers/MeshWriter.h"
 #include "world/EffectSections.h"
 
 #include <gtest/gtest.h>

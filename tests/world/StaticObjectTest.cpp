@@ -8,8 +8,8 @@
 #include "tests/SampleData.h"
 #include "tests/TestDevice.h"
 #include "tests/world/DescriptionFixture.h"
-#include "tools/datagen/MeshWriter.h"
-#include "tools/make_sample_data/SampleContent.h"
+#include "tools/sample_city/SampleContent.h"
+#include "tools/writers/MeshWriter.h"
 #include "world/EffectSections.h"
 
 #include <btBulletDynamicsCommon.h>

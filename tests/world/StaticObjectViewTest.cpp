@@ -3,7 +3,7 @@
 #include "tests/world/SceneFixture.h"
 
 #include "actors/VehicleManager.h"
-#include "tools/datagen/ImageWriter.h"
+#include "tools/writers/ImageWriter.h"
 
 #include "engine/MathHelpers.h"
 #include "engine/PassFlags.h"

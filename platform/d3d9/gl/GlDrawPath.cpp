@@ -103,8 +103,8 @@ GLenum GlBlend(DWORD b)
     case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
     case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case 12: return GL_SRC_ALPHA;           // BOTHSRCALPHA
-    case 13: return GL_ONE_MINUS_SRC_ALPHA; // BOTHINVSRCALPHA
+    case D3DBLEND_BOTHSRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_BOTHINVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
     case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
     case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
     default: return GL_ONE;
@@ -114,9 +114,9 @@ GLenum GlBlend(DWORD b)
 // The BOTH* source factors fix the destination factor too.
 GLenum GlDestBlend(DWORD src, DWORD dest)
 {
-    if (src == 12)
+    if (src == D3DBLEND_BOTHSRCALPHA)
         return GL_ONE_MINUS_SRC_ALPHA;
-    if (src == 13)
+    if (src == D3DBLEND_BOTHINVSRCALPHA)
         return GL_SRC_ALPHA;
     return GlBlend(dest);
 }
