@@ -104,6 +104,36 @@ void ApplyDamageColour(LockedVertices* vertices, std::uint32_t index, int group,
         vertices->SetColour(index, static_cast<std::uint32_t>(alpha) << 24 | 0x00FFFFFFu);
 }
 
+// Whether the lamps at a moved vertex go dark past the breaking damage or light again below it.
+enum class Lamps { Break, Restore };
+
+// Vertex i to q with the tint of its damage, then its seam twins to the same place with the same damage,
+// so the body never tears open along a seam; lamps on any of them follow the damage.
+void PlaceDentedVertex(CVehicle* car, LockedVertices* vertices, std::uint32_t i, const D3DXVECTOR3& q, Lamps lamps)
+{
+    DeformVertex& r = car->deformRecords[i];
+    const auto place = [&](std::uint32_t v) {
+        vertices->SetPosition(v, q);
+        const int group = car->GetDamageGroup(v);
+        ApplyDamageColour(vertices, v, group, r.damage);
+        if (group != 4)
+            return;
+        if (lamps == Lamps::Break && r.damage > kLampBreakDamage)
+            car->BreakLamps(&r);
+        else if (lamps == Lamps::Restore && r.damage < kLampBreakDamage)
+            car->RestoreLamps(&r);
+    };
+    place(i);
+    for (int k = 0; k < r.linkCount && k < 4; ++k) {
+        const std::uint32_t l = r.links[k];
+        if (l >= car->deformVertexCount)
+            continue;
+        car->deformRecords[l].damage = r.damage;
+        g_Visited[l] = 1;
+        place(l);
+    }
+}
+
 // The player's crash record: cars hit and the wanted level they raise, pedestrians hit, injury caused.
 void CountPlayerImpact(CVehicle* car, CStaticObject* other, float h)
 {
@@ -245,23 +275,7 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
             r.damage = std::min(r.damage + t * h * 1.25f * f, 1.0f);
             const float jx = Jitter(), jy = Jitter(), jz = Jitter();
             const D3DXVECTOR3 q = rest + (Dented(r) - rest) * r.damage + D3DXVECTOR3(jx, jy, jz) * (t * h * 0.75f);
-            vertices.SetPosition(i, q);
-            const int group = GetDamageGroup(i);
-            ApplyDamageColour(&vertices, i, group, r.damage);
-            if (group == 4 && r.damage > kLampBreakDamage)
-                BreakLamps(&r);
-            for (int k = 0; k < r.linkCount && k < 4; ++k) {
-                const std::uint32_t l = r.links[k];
-                if (l >= deformVertexCount)
-                    continue;
-                deformRecords[l].damage = r.damage;
-                vertices.SetPosition(l, q);
-                g_Visited[l] = 1;
-                const int linkGroup = GetDamageGroup(l);
-                ApplyDamageColour(&vertices, l, linkGroup, r.damage);
-                if (linkGroup == 4 && r.damage > kLampBreakDamage)
-                    BreakLamps(&r);
-            }
+            PlaceDentedVertex(this, &vertices, i, q, Lamps::Break);
         }
     }
 
@@ -320,23 +334,7 @@ void CVehicle::Repair(float fraction)
                 const D3DXVECTOR3 now = vertices.Position(i);
                 q = now + (rest - now) * x;
             }
-            vertices.SetPosition(i, q);
-            const int group = GetDamageGroup(i);
-            ApplyDamageColour(&vertices, i, group, r.damage);
-            if (group == 4 && r.damage < kLampBreakDamage)
-                RestoreLamps(&r);
-            for (int k = 0; k < r.linkCount && k < 4; ++k) {
-                const std::uint32_t l = r.links[k];
-                if (l >= deformVertexCount)
-                    continue;
-                deformRecords[l].damage = r.damage;
-                vertices.SetPosition(l, q);
-                g_Visited[l] = 1;
-                const int linkGroup = GetDamageGroup(l);
-                ApplyDamageColour(&vertices, l, linkGroup, r.damage);
-                if (linkGroup == 4 && r.damage < kLampBreakDamage)
-                    RestoreLamps(&r);
-            }
+            PlaceDentedVertex(this, &vertices, i, q, Lamps::Restore);
         }
     }
     for (float& w : wheelDamage)
