@@ -10,6 +10,7 @@
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
 #include "game/Game.h"
+#include "platform/LittleEndian.h"
 #include "world/ParticleManager.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -44,12 +45,6 @@ D3DMATERIAL9 MakeMaterial(D3DCOLORVALUE diffuse, D3DCOLORVALUE specular, D3DCOLO
     m.Emissive = emissive;
     m.Power = power;
     return m;
-}
-
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 // In loose mode a path from a car file names a file on disk: it must stay under the data folder.
