@@ -31,12 +31,10 @@ std::uint8_t g_Visited[kMaxDeformVertices];
 D3DXVECTOR3 Rest(const DeformVertex& r) { return D3DXVECTOR3(r.rest[0], r.rest[1], r.rest[2]); }
 D3DXVECTOR3 Dented(const DeformVertex& r) { return D3DXVECTOR3(r.dented[0], r.dented[1], r.dented[2]); }
 
-float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // A zero vector stays zero.
 D3DXVECTOR3 Unit(const D3DXVECTOR3& v)
 {
-    const float length = Length(v);
+    const float length = GetVectorLength(v);
     return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
@@ -208,15 +206,15 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
         h = 0.0f;
         if (!other || other->mass == 0.0f) {
             const float ref = ownPower * 0.2f * m;
-            const float k = Length(Unit(velocity) - n) / 2.0f; // 1 head-on, 0 moving away along n
+            const float k = GetVectorLength(Unit(velocity) - n) / 2.0f; // 1 head-on, 0 moving away along n
             if (ref > 0.0f)
-                h = Length(velocity) * k * m / ref;
+                h = GetVectorLength(velocity) * k * m / ref;
         } else {
             const float mo = other->mass;
             const CVehicle* otherCar = FromObject(other);
             const float ref = otherCar ? (std::max(otherCar->power, kMinPower) + ownPower) * 0.2f * 0.5f * mo * m
                                        : ownPower * 0.2f * 0.5f * mo * m;
-            const float energy = Length(velocity - D3DXVECTOR3(other->linearVelocity)) * 0.5f * mo * m;
+            const float energy = GetVectorLength(velocity - D3DXVECTOR3(other->linearVelocity)) * 0.5f * mo * m;
             if (ref > 0.0f && m > 0.0f)
                 h = (std::sqrt(mo) / std::sqrt(m)) * energy / ref;
         }
@@ -267,7 +265,7 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
             if (g_Visited[i] || r.damage >= 1.0f)
                 continue;
             const D3DXVECTOR3 rest = Rest(r);
-            const float dist = Length(rest - p);
+            const float dist = GetVectorLength(rest - p);
             if (dist >= R)
                 continue;
             const float f = std::clamp((rest.y - 0.45f) * 2.0f + 1.0f, 1.0f, 2.0f); // higher parts dent more
@@ -286,13 +284,13 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
         const int wheelPoints = std::min<int>(mesh->pointCount[kWheelPointList], kWheelCount);
         for (int k = 0; k < wheelPoints && static_cast<std::size_t>(k) < mesh->points[kWheelPointList].size(); ++k) {
             const MeshPoint& c = mesh->points[kWheelPointList][static_cast<std::size_t>(k)];
-            const float dist = Length(p - D3DXVECTOR3(c[0], c[1], c[2]));
+            const float dist = GetVectorLength(p - D3DXVECTOR3(c[0], c[1], c[2]));
             if (dist < reach)
                 wheelDamage[k] = std::min(wheelDamage[k] + (1.0f - dist / reach) * wear * kWearRate, 1.0f);
         }
         if (mesh->pointCount[kEnginePointList] > 0 && !mesh->points[kEnginePointList].empty()) {
             const MeshPoint& e = mesh->points[kEnginePointList][0];
-            const float dist = Length(p - D3DXVECTOR3(e[0], e[1], e[2]));
+            const float dist = GetVectorLength(p - D3DXVECTOR3(e[0], e[1], e[2]));
             if (dist < reach)
                 engineDamage = std::min(engineDamage + (1.0f - dist / reach) * wear * kWearRate, 1.0f);
         }
@@ -408,7 +406,7 @@ void CVehicle::BreakLamps(const DeformVertex* record)
             if (!size)
                 continue;
             const MeshPoint& pt = points[i];
-            if (Length(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * size[1]) {
+            if (GetVectorLength(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * size[1]) {
                 list.SetPoint(i, hidden);
                 if (listIndex == 1)
                     directLights->lists[0].SetPoint(i, hidden);
@@ -429,7 +427,7 @@ void CVehicle::RestoreLamps(const DeformVertex* record)
             std::min<std::size_t>(points.size(), static_cast<std::size_t>(std::max(mesh->pointCount[listIndex], 0))));
         for (std::uint32_t i = 0; i < n && i < list.count; ++i) {
             const MeshPoint& pt = points[i];
-            if (Length(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * list.size[1]) {
+            if (GetVectorLength(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * list.size[1]) {
                 list.SetPoint(i, list.size);
                 if (listIndex == 1)
                     directLights->lists[0].SetPoint(i, directLights->lists[0].size);

@@ -30,8 +30,6 @@ std::uint32_t PackColour(const float c[4])
     return (Channel(c[3]) << 24) | (Channel(c[0]) << 16) | (Channel(c[1]) << 8) | Channel(c[2]);
 }
 
-float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 } // namespace
 
 int CBloodManager::Init()
@@ -144,7 +142,8 @@ void CBloodManager::UpdateSplash(BloodSplash& s, float dt)
         }
     }
     if (s.remaining > 0.75f * s.life)
-        s.size += ((s.remaining - 0.75f * s.life) / (0.75f * s.life)) * dt / (Length(s.velocity) * 0.2f + 1.0f);
+        s.size +=
+            ((s.remaining - 0.75f * s.life) / (0.75f * s.life)) * dt / (GetVectorLength(s.velocity) * 0.2f + 1.0f);
 
     const CWorldCamera* camera = g_Game.currentCamera;
     const D3DXVECTOR3 p(s.position);
@@ -193,7 +192,7 @@ void CBloodManager::UpdateSplash(BloodSplash& s, float dt)
     if (!s.groundQuadBuilt) {
         const float sz = s.size, x = s.position[0], y = s.position[1], z = s.position[2];
         float corners[4][3] = {{x - sz, y, z + sz}, {x - sz, y, z - sz}, {x + sz, y, z + sz}, {x + sz, y, z - sz}};
-        float e = Length(s.velocity) * 0.5f - 0.5f;
+        float e = GetVectorLength(s.velocity) * 0.5f - 0.5f;
         if (e > 0.0f) {
             e = std::min(e, 2.0f);
             const D3DXVECTOR3 from(s.position), up(0.0f, 1.0f, 0.0f);

@@ -8,6 +8,7 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
+#include "engine/MathHelpers.h"
 #include "game/Game.h"
 #include "platform/d3dx9/D3DX9Mesh.h"
 #include "world/Landscape.h"
@@ -31,8 +32,6 @@ constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
 constexpr int kFieldRowsPerFrame = 5;           // of cells, for a field placed while driving
 constexpr int kLeafTreesPerFrame = 10;          // trees given their leaves a frame, after the rows
 constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
-
-float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 bool MakeIndexBuffer(const std::uint16_t* indices, std::size_t count, IDirect3DIndexBuffer9** out)
 {
@@ -85,7 +84,7 @@ void CLandscapeSector::ComputeBounds()
         corners[i] = D3DXVECTOR3(i & 1 ? boxMax.x : boxMin.x, i & 2 ? boxMax.y : boxMin.y, i & 4 ? boxMax.z : boxMin.z);
     size = boxMax - boxMin;
     centre = (boxMin + boxMax) * 0.5f;
-    radius = Length(boxMax - centre);
+    radius = GetVectorLength(boxMax - centre);
 }
 
 void CLandscapeSector::Enable(int on, int laterFields)
@@ -129,7 +128,7 @@ void CLandscapeSector::Update()
         visible = 0;
         return;
     }
-    distance = Length(land.CameraPoint() - centre) - radius;
+    distance = GetVectorLength(land.CameraPoint() - centre) - radius;
     if (visible) {
         g_LightManager.GetNearbyLights(&centre, radius, &lightSet);
         ++land.visiblePartCount;
