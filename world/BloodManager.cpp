@@ -1,5 +1,6 @@
 #include "world/BloodManager.h"
 
+#include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "engine/MathHelpers.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 CBloodManager g_BloodManager;
 
@@ -42,20 +44,11 @@ int CBloodManager::Init()
                                D3DPOOL_MANAGED, &flyingVertices, nullptr);
     device->CreateVertexBuffer(kBloodVertexCapacity * sizeof(GroundVertex), D3DUSAGE_WRITEONLY, kGroundFvf,
                                D3DPOOL_MANAGED, &groundVertices, nullptr);
-    device->CreateIndexBuffer(kBloodIndexCount * sizeof(std::uint16_t), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                              D3DPOOL_MANAGED, &quadIndices, nullptr);
-    void* data = nullptr;
-    if (quadIndices && SUCCEEDED(quadIndices->Lock(0, 0, &data, 0)) && data) {
-        auto* indices = static_cast<std::uint16_t*>(data);
-        for (int q = 0; q < kBloodIndexCount / 6; ++q) {
-            const auto base = static_cast<std::uint16_t>(q * 4);
-            const std::uint16_t quad[6] = {base, static_cast<std::uint16_t>(base + 1),
-                                           static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 2),
-                                           static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 3)};
-            std::copy(quad, quad + 6, indices + q * 6);
-        }
-        quadIndices->Unlock();
-    }
+    std::vector<std::uint16_t> indices(kBloodIndexCount);
+    for (int q = 0; q < kBloodIndexCount / 6; ++q)
+        WriteQuadIndices(indices.data() + q * 6, q);
+    quadIndices = CreateFilledIndexBuffer(device, indices.data(), kBloodIndexCount * sizeof(std::uint16_t),
+                                          D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED);
     return 1;
 }
 
