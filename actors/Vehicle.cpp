@@ -146,7 +146,7 @@ int ParseDeformMesh(const std::uint8_t* bytes, std::size_t size, DeformMeshData*
     p += V * kDeformVertexSize;
     d.indices.resize(T * 3);
     for (std::size_t i = 0; i < d.indices.size(); ++i)
-        d.indices[i] = static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
+        d.indices[i] = ReadU16(p + 2 * i);
     p += T * 6;
     // Group indices count from the group's first vertex.
     for (int k = 0; k < kDamageGroupCount; ++k)

@@ -36,8 +36,7 @@ void DecodeColourBlock(const std::uint8_t* p, bool dxt1, std::uint8_t block[16][
     }
     palette[2][3] = 255;
     palette[3][3] = (c0 > c1 || !dxt1) ? 255 : 0;
-    const std::uint32_t bits = static_cast<std::uint32_t>(p[4]) | (static_cast<std::uint32_t>(p[5]) << 8) |
-                               (static_cast<std::uint32_t>(p[6]) << 16) | (static_cast<std::uint32_t>(p[7]) << 24);
+    const std::uint32_t bits = ReadU32(p + 4);
     for (int i = 0; i < 16; ++i)
         std::memcpy(block[i], palette[(bits >> (2 * i)) & 3], 4);
 }
