@@ -31,7 +31,6 @@ constexpr float kTreeSlope = 0.3f;
 constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
 constexpr int kFieldRowsPerFrame = 5;           // of cells, for a field placed while driving
 constexpr int kLeafTreesPerFrame = 10;          // trees given their leaves a frame, after the rows
-constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
 bool MakeIndexBuffer(const std::uint16_t* indices, std::size_t count, IDirect3DIndexBuffer9** out)
 {
@@ -357,9 +356,7 @@ void CLandscapeSector::BuildWaterPatch(int verticesPerSide, int alpha)
                 }
                 a = std::min(255, alpha + static_cast<int>(std::fabs(static_cast<float>(alpha - 255)) * d));
             }
-            out = {x,    level, z, 0.0f, 1.0f, 0.0f, (static_cast<std::uint32_t>(a) << 24) | 0xFFFFFFu,
-                   x / sectorSide * kWaterTexScale0, z / sectorSide * kWaterTexScale0,
-                   x / sectorSide * kWaterTexScale1, z / sectorSide * kWaterTexScale1};
+            out = WaterVertex(x, level, z, static_cast<std::uint32_t>(a), sectorSide);
         }
     waterPatchBuffer = CreateFilledVertexBuffer(device, v.data(), static_cast<UINT>(sizeof(SectorMeshVertex) * v.size()),
                                                 D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED);
