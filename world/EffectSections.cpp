@@ -151,8 +151,6 @@ int CChromeSection::Load(FileHandle file, CStaticObject* owner)
     return 0;
 }
 
-void CChromeSection::Release() { Unshare(this); }
-
 int CGlassSection::Load(FileHandle file, CStaticObject* owner)
 {
     parent = owner;
@@ -166,7 +164,7 @@ int CGlassSection::Load(FileHandle file, CStaticObject* owner)
     return 0;
 }
 
-void CGlassSection::Release() { Unshare(this); }
+void CReflectionSection::Release() { Unshare(this); }
 
 int CLightMapSection::Load(FileHandle file, CStaticObject* owner)
 {
