@@ -1,5 +1,6 @@
 #include "actors/Vehicle.h"
 
+#include "actors/ActorBody.h"
 #include "actors/RaceInfo.h"
 #include "actors/VehicleManager.h"
 #include "audio/AudioManager.h"
@@ -644,17 +645,7 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
         speedKmh = 0.0f;
     }
 
-    body->setFriction(0.5f);
-    body->setDamping(0.1f, 0.1f);
-    body->setRestitution(0.0f);
-    body->setLinearVelocity(btVector3(0, 0, 0));
-    body->setAngularVelocity(btVector3(0, 0, 0));
-    body->setActivationState(DISABLE_DEACTIVATION);
-    body->forceActivationState(DISABLE_DEACTIVATION);
-    body->setDeactivationTime(0.8f);
-    body->setSleepingThresholds(1.6f, 2.5f);
-    // The physics world reads its owners as plain objects: hand it that part of the car.
-    body->setUserPointer(static_cast<CStaticObject*>(this));
+    ResetActorBody(body, 0.5f, 0.1f, this);
 
     D3DXVECTOR3 eye;
     const D3DXVECTOR3 c(centre);
