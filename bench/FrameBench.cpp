@@ -7,7 +7,6 @@
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "bench/DensestView.h"
-#include "bench/GameFolderCopy.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -19,6 +18,7 @@
 #include "platform/d3d9/null/NullD3D9.h"
 #include "platform/timer/Timer.h"
 #include "platform/win32/Win32.h"
+#include "tests/SampleData.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,8 +48,9 @@ public:
     // atStart: the car stays where the new game puts it instead of the densest view.
     bool Start(bool atStart = false)
     {
-        if (!folder_.Make("corvanta-frame-bench"))
+        if (!HasSampleData())
             return Fail("no generated data in the build's game folder");
+        folder_.emplace();
 
         SetVideoBackendForTesting(VideoBackend::Null);
         SetAudioBackendForTesting(AudioBackend::Null);
@@ -145,7 +147,7 @@ private:
         return false;
     }
 
-    GameFolderCopy folder_;
+    std::optional<ScopedGameFolder> folder_;
     HWND window_ = nullptr;
     bool deviceMade_ = false, gameMade_ = false;
     std::string error_;

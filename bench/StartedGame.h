@@ -2,7 +2,6 @@
 // The game started as the program starts it, in a copy of the build's game folder, at 800 x 600 with every
 // pass on, on the backend CORVANTA_VIDEO names, for the benchmarks that need the running game.
 
-#include "bench/GameFolderCopy.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -10,10 +9,12 @@
 #include "game/Game.h"
 #include "platform/Backend.h"
 #include "platform/win32/Win32.h"
+#include "tests/SampleData.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -41,8 +42,9 @@ private:
     {
         SetAudioBackendForTesting(AudioBackend::Null);
         // The game saves its settings: it runs in a copy of the game folder.
-        if (!folder_.Make("corvanta-started-game-bench"))
+        if (!HasSampleData())
             return false;
+        folder_.emplace();
         LoadConfig("Game.ini");
         g_Windowed = 1;
         g_Shadows = g_MaxShadows = 3;
@@ -90,6 +92,6 @@ private:
         return true;
     }
 
-    GameFolderCopy folder_;
+    std::optional<ScopedGameFolder> folder_;
     bool ok_ = false, deviceMade_ = false, gameMade_ = false;
 };
