@@ -93,7 +93,7 @@ void CVehicle::DrawBody()
 
 void CVehicle::DrawPlainParts()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
@@ -103,7 +103,7 @@ void CVehicle::DrawPlainParts()
 
 void CVehicle::DrawTrim()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
@@ -117,7 +117,7 @@ void CVehicle::DrawTrim()
 
 void CVehicle::DrawWindows()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
     IDirect3DDevice9* device = g_Render.device;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
@@ -136,7 +136,7 @@ void CVehicle::DrawWindows()
 
 void CVehicle::DrawLamps()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 128, 128, 128));

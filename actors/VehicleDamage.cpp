@@ -102,6 +102,22 @@ void ApplyDamageColour(LockedVertices* vertices, std::uint32_t index, int group,
         vertices->SetColour(index, static_cast<std::uint32_t>(alpha) << 24 | 0x00FFFFFFu);
 }
 
+// A pass over the deformable body: visit(i, record, vertices) for each record not yet moved as another's seam
+// twin in this pass, with the car's own copy of the body locked.
+template <class Visit>
+void ForEachDeformRecord(CVehicle* car, Visit visit)
+{
+    const std::uint32_t count = car->GetDamageRecordCount();
+    if (count == 0)
+        return;
+    car->OwnDeformMesh();
+    std::memset(g_Visited, 0, sizeof g_Visited);
+    LockedVertices vertices(car->deformVertexBuffer);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!g_Visited[i])
+            visit(i, car->deformRecords[i], &vertices);
+}
+
 // Whether the lamps at a moved vertex go dark past the breaking damage or light again below it.
 enum class Lamps { Break, Restore };
 
@@ -255,27 +271,20 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
 
     // Dents.
     const float R = h + 0.5f;
-    const std::uint32_t count = GetDamageRecordCount();
-    if (count > 0) {
-        OwnDeformMesh();
-        std::memset(g_Visited, 0, sizeof g_Visited);
-        LockedVertices vertices(deformVertexBuffer);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            DeformVertex& r = deformRecords[i];
-            if (g_Visited[i] || r.damage >= 1.0f)
-                continue;
-            const D3DXVECTOR3 rest = Rest(r);
-            const float dist = GetVectorLength(rest - p);
-            if (dist >= R)
-                continue;
-            const float f = std::clamp((rest.y - 0.45f) * 2.0f + 1.0f, 1.0f, 2.0f); // higher parts dent more
-            const float t = 1.0f - dist / R;
-            r.damage = std::min(r.damage + t * h * 1.25f * f, 1.0f);
-            const float jx = Jitter(), jy = Jitter(), jz = Jitter();
-            const D3DXVECTOR3 q = rest + (Dented(r) - rest) * r.damage + D3DXVECTOR3(jx, jy, jz) * (t * h * 0.75f);
-            PlaceDentedVertex(this, &vertices, i, q, Lamps::Break);
-        }
-    }
+    ForEachDeformRecord(this, [&](std::uint32_t i, DeformVertex& r, LockedVertices* vertices) {
+        if (r.damage >= 1.0f)
+            return;
+        const D3DXVECTOR3 rest = Rest(r);
+        const float dist = GetVectorLength(rest - p);
+        if (dist >= R)
+            return;
+        const float f = std::clamp((rest.y - 0.45f) * 2.0f + 1.0f, 1.0f, 2.0f); // higher parts dent more
+        const float t = 1.0f - dist / R;
+        r.damage = std::min(r.damage + t * h * 1.25f * f, 1.0f);
+        const float jx = Jitter(), jy = Jitter(), jz = Jitter();
+        const D3DXVECTOR3 q = rest + (Dented(r) - rest) * r.damage + D3DXVECTOR3(jx, jy, jz) * (t * h * 0.75f);
+        PlaceDentedVertex(this, vertices, i, q, Lamps::Break);
+    });
 
     // Engine and wheel wear.
     const float wear = role == ROLE_POLICE ? std::min(h * kPoliceFactor, 1.0f) : h * 0.75f;
@@ -316,25 +325,18 @@ void CVehicle::AddRandomDamage(std::int32_t count, float strength)
 void CVehicle::Repair(float fraction)
 {
     const float x = std::clamp(fraction, 0.0f, 1.0f);
-    const std::uint32_t count = GetDamageRecordCount();
-    if (count > 0) {
-        OwnDeformMesh();
-        std::memset(g_Visited, 0, sizeof g_Visited);
-        LockedVertices vertices(deformVertexBuffer);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            DeformVertex& r = deformRecords[i];
-            if (g_Visited[i] || !(r.damage > 0.0f))
-                continue;
-            r.damage -= r.damage * x;
-            const D3DXVECTOR3 rest = Rest(r);
-            D3DXVECTOR3 q = rest;
-            if (vertices.Valid()) {
-                const D3DXVECTOR3 now = vertices.Position(i);
-                q = now + (rest - now) * x;
-            }
-            PlaceDentedVertex(this, &vertices, i, q, Lamps::Restore);
+    ForEachDeformRecord(this, [&](std::uint32_t i, DeformVertex& r, LockedVertices* vertices) {
+        if (!(r.damage > 0.0f))
+            return;
+        r.damage -= r.damage * x;
+        const D3DXVECTOR3 rest = Rest(r);
+        D3DXVECTOR3 q = rest;
+        if (vertices->Valid()) {
+            const D3DXVECTOR3 now = vertices->Position(i);
+            q = now + (rest - now) * x;
         }
-    }
+        PlaceDentedVertex(this, vertices, i, q, Lamps::Restore);
+    });
     for (float& w : wheelDamage)
         w -= w * x;
     engineDamage -= engineDamage * x;
@@ -343,33 +345,26 @@ void CVehicle::Repair(float fraction)
 
 void CVehicle::RebuildDents()
 {
-    const std::uint32_t count = GetDamageRecordCount();
-    if (count == 0)
-        return;
-    OwnDeformMesh();
-    std::memset(g_Visited, 0, sizeof g_Visited);
-    LockedVertices vertices(deformVertexBuffer);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const DeformVertex& r = deformRecords[i];
-        if (g_Visited[i] || !(r.damage > 0.0f))
-            continue;
+    ForEachDeformRecord(this, [&](std::uint32_t i, const DeformVertex& r, LockedVertices* vertices) {
+        if (!(r.damage > 0.0f))
+            return;
         const D3DXVECTOR3 rest = Rest(r);
         const float jx = Jitter(), jy = Jitter(), jz = Jitter();
         const D3DXVECTOR3 q = rest + (Dented(r) - rest) * r.damage + D3DXVECTOR3(jx, jy, jz) * 0.25f;
-        vertices.SetPosition(i, q);
+        vertices->SetPosition(i, q);
         const int group = GetDamageGroup(i);
-        ApplyDamageColour(&vertices, i, group, r.damage);
+        ApplyDamageColour(vertices, i, group, r.damage);
         if (group == 4 && r.damage > kLampBreakDamage)
             BreakLamps(&r);
         for (int k = 0; k < r.linkCount && k < 4; ++k) {
             const std::uint32_t l = r.links[k];
             if (l >= deformVertexCount)
                 continue;
-            vertices.SetPosition(l, q);
+            vertices->SetPosition(l, q);
             g_Visited[l] = 1;
-            ApplyDamageColour(&vertices, l, GetDamageGroup(l), r.damage);
+            ApplyDamageColour(vertices, l, GetDamageGroup(l), r.damage);
         }
-    }
+    });
 }
 
 float CVehicle::GetDeformation() const
