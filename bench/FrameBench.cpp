@@ -7,6 +7,7 @@
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "bench/DensestView.h"
+#include "bench/StartedGame.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -60,11 +61,7 @@ public:
         g_EditorMode = 0;
         g_FileManager = 1;
         g_Distance = 400;
-        g_Shadows = g_MaxShadows = 3;
-        g_Water = g_MaxWater = 2;
-        g_Reflect = g_MaxReflect = 1;
-        g_Glow = g_MaxGlow = 1;
-        g_Blur = g_MaxBlur = 1;
+        TurnEveryPassOn();
         if (g_Render.CreateD3D(1) < 0)
             return Fail("no Direct3D");
         WNDCLASSA wc{};

@@ -18,6 +18,16 @@
 #include <string>
 #include <thread>
 
+// Every pass the settings have, at its most.
+inline void TurnEveryPassOn()
+{
+    g_Shadows = g_MaxShadows = 3;
+    g_Water = g_MaxWater = 2;
+    g_Reflect = g_MaxReflect = 1;
+    g_Glow = g_MaxGlow = 1;
+    g_Blur = g_MaxBlur = 1;
+}
+
 // Started for one benchmark and stopped at its end, so that no benchmark starts from another one's leftovers.
 class StartedGame {
 public:
@@ -47,11 +57,7 @@ private:
         folder_.emplace();
         LoadConfig("Game.ini");
         g_Windowed = 1;
-        g_Shadows = g_MaxShadows = 3;
-        g_Water = g_MaxWater = 2;
-        g_Reflect = g_MaxReflect = 1;
-        g_Glow = g_MaxGlow = 1;
-        g_Blur = g_MaxBlur = 1;
+        TurnEveryPassOn();
         g_EditorMode = 0;
         g_FileManager = 1;
         if (g_Render.CreateD3D(1) < 0)
