@@ -66,6 +66,14 @@ static void SetFadeBlending(DWORD alpha)
     }
 }
 
+// The plain parts and the trim take no colour from the texture factor, only the car's fade.
+static void SetBlackWithFade(float fade)
+{
+    const DWORD a = ColourByte(fade);
+    g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
+    SetFadeBlending(a);
+}
+
 void CVehicle::DrawBody()
 {
     if (!CanDrawDamageGroup())
@@ -95,9 +103,7 @@ void CVehicle::DrawPlainParts()
 {
     if (!CanDrawDeformedGroup())
         return;
-    const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
-    g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
-    SetFadeBlending(a);
+    SetBlackWithFade(groupMaterials[0].Diffuse.a);
     DrawDamageGroup(1);
 }
 
@@ -105,9 +111,7 @@ void CVehicle::DrawTrim()
 {
     if (!CanDrawDeformedGroup())
         return;
-    const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
-    g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
-    SetFadeBlending(a);
+    SetBlackWithFade(groupMaterials[0].Diffuse.a);
     g_Render.SetFogEnable(1);
     g_Render.SetZEnable(1);
     g_Render.SetZWrite(1);
