@@ -1,7 +1,5 @@
 #include "actors/ActorBody.h"
 
-#include "world/StaticObject.h"
-
 #include <btBulletDynamicsCommon.h>
 
 void ResetActorBody(btRigidBody* body, float friction, float damping, CStaticObject* owner)
