@@ -1,5 +1,6 @@
 #include "actors/Human.h"
 
+#include "actors/ActorBody.h"
 #include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
 #include "engine/Config.h"
@@ -295,16 +296,7 @@ void CHuman::SetBodyTransform(const D3DXVECTOR3& position, const D3DXVECTOR3& lo
             body->getMotionState()->setWorldTransform(transform);
         g_Game.ForgetPairs(body);
     }
-    body->setFriction(1.0f);
-    body->setDamping(0.2f, 0.2f);
-    body->setRestitution(0.0f);
-    body->setLinearVelocity(btVector3(0, 0, 0));
-    body->setAngularVelocity(btVector3(0, 0, 0));
-    body->setActivationState(DISABLE_DEACTIVATION);
-    body->forceActivationState(DISABLE_DEACTIVATION);
-    body->setDeactivationTime(0.8f);
-    body->setSleepingThresholds(1.6f, 2.5f);
-    body->setUserPointer(this);
+    ResetActorBody(body, 1.0f, 0.2f, this);
     if (const CWorldCamera* camera = g_Game.currentCamera) {
         const D3DXVECTOR3 c(centre);
         cameraDistance = GetDistance(&c, &camera->eye) - boundRadius;

@@ -1,5 +1,6 @@
 #include "actors/Vehicle.h"
 
+#include "actors/ActorBody.h"
 #include "actors/RaceInfo.h"
 #include "actors/VehicleManager.h"
 #include "engine/BufferUpload.h"
@@ -9,6 +10,7 @@
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
 #include "game/Game.h"
+#include "platform/LittleEndian.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -42,12 +44,6 @@ D3DMATERIAL9 MakeMaterial(D3DCOLORVALUE diffuse, D3DCOLORVALUE specular, D3DCOLO
     m.Emissive = emissive;
     m.Power = power;
     return m;
-}
-
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 // In loose mode a path from a car file names a file on disk: it must stay under the data folder.
@@ -149,7 +145,7 @@ int ParseDeformMesh(const std::uint8_t* bytes, std::size_t size, DeformMeshData*
     p += V * kDeformVertexSize;
     d.indices.resize(T * 3);
     for (std::size_t i = 0; i < d.indices.size(); ++i)
-        d.indices[i] = static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
+        d.indices[i] = ReadU16(p + 2 * i);
     p += T * 6;
     // Group indices count from the group's first vertex.
     for (int k = 0; k < kDamageGroupCount; ++k)
@@ -647,17 +643,7 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
         speedKmh = 0.0f;
     }
 
-    body->setFriction(0.5f);
-    body->setDamping(0.1f, 0.1f);
-    body->setRestitution(0.0f);
-    body->setLinearVelocity(btVector3(0, 0, 0));
-    body->setAngularVelocity(btVector3(0, 0, 0));
-    body->setActivationState(DISABLE_DEACTIVATION);
-    body->forceActivationState(DISABLE_DEACTIVATION);
-    body->setDeactivationTime(0.8f);
-    body->setSleepingThresholds(1.6f, 2.5f);
-    // The physics world reads its owners as plain objects: hand it that part of the car.
-    body->setUserPointer(static_cast<CStaticObject*>(this));
+    ResetActorBody(body, 0.5f, 0.1f, this);
 
     D3DXVECTOR3 eye;
     const D3DXVECTOR3 c(centre);

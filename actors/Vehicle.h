@@ -419,6 +419,8 @@ private:
     void HoldSteering();
     void EmitWorkshopBurst(const float colour[4]);
     int CanDrawDamageGroup() const;
+    // The same, and the deformable body is on the device.
+    bool CanDrawDeformedGroup() const { return CanDrawDamageGroup() && deformVertexBuffer && deformIndexBuffer; }
     void DrawDamageGroup(int group);
     // Dents rebuilt from the records' damage, as after a load.
     void RebuildDents();

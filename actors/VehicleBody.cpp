@@ -65,6 +65,14 @@ static void SetFadeBlending(DWORD alpha)
     }
 }
 
+// The plain parts and the trim take no colour from the texture factor, only the car's fade.
+static void SetBlackWithFade(float fade)
+{
+    const DWORD a = ColourByte(fade);
+    g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
+    SetFadeBlending(a);
+}
+
 void CVehicle::DrawBody()
 {
     if (!CanDrawDamageGroup())
@@ -92,21 +100,17 @@ void CVehicle::DrawBody()
 
 void CVehicle::DrawPlainParts()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
-    const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
-    g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
-    SetFadeBlending(a);
+    SetBlackWithFade(groupMaterials[0].Diffuse.a);
     DrawDamageGroup(1);
 }
 
 void CVehicle::DrawTrim()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
-    const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
-    g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 0, 0, 0));
-    SetFadeBlending(a);
+    SetBlackWithFade(groupMaterials[0].Diffuse.a);
     g_Render.SetFogEnable(1);
     g_Render.SetZEnable(1);
     g_Render.SetZWrite(1);
@@ -116,7 +120,7 @@ void CVehicle::DrawTrim()
 
 void CVehicle::DrawWindows()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
     IDirect3DDevice9* device = g_Render.device;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
@@ -135,7 +139,7 @@ void CVehicle::DrawWindows()
 
 void CVehicle::DrawLamps()
 {
-    if (!CanDrawDamageGroup() || !deformVertexBuffer || !deformIndexBuffer)
+    if (!CanDrawDeformedGroup())
         return;
     const DWORD a = ColourByte(groupMaterials[0].Diffuse.a);
     g_Render.device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(a, 128, 128, 128));

@@ -31,12 +31,10 @@ std::uint8_t g_Visited[kMaxDeformVertices];
 D3DXVECTOR3 Rest(const DeformVertex& r) { return D3DXVECTOR3(r.rest[0], r.rest[1], r.rest[2]); }
 D3DXVECTOR3 Dented(const DeformVertex& r) { return D3DXVECTOR3(r.dented[0], r.dented[1], r.dented[2]); }
 
-float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // A zero vector stays zero.
 D3DXVECTOR3 Unit(const D3DXVECTOR3& v)
 {
-    const float length = Length(v);
+    const float length = GetVectorLength(v);
     return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
@@ -102,6 +100,52 @@ void ApplyDamageColour(LockedVertices* vertices, std::uint32_t index, int group,
     const int alpha = DamageAlpha(group, d);
     if (alpha >= 0)
         vertices->SetColour(index, static_cast<std::uint32_t>(alpha) << 24 | 0x00FFFFFFu);
+}
+
+// A pass over the deformable body: visit(i, record, vertices) for each record not yet moved as another's seam
+// twin in this pass, with the car's own copy of the body locked.
+template <class Visit>
+void ForEachDeformRecord(CVehicle* car, Visit visit)
+{
+    const std::uint32_t count = car->GetDamageRecordCount();
+    if (count == 0)
+        return;
+    car->OwnDeformMesh();
+    std::memset(g_Visited, 0, sizeof g_Visited);
+    LockedVertices vertices(car->deformVertexBuffer);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!g_Visited[i])
+            visit(i, car->deformRecords[i], &vertices);
+}
+
+// Whether the lamps at a moved vertex go dark past the breaking damage or light again below it.
+enum class Lamps { Break, Restore };
+
+// Vertex i to q with the tint of its damage, then its seam twins to the same place with the same damage,
+// so the body never tears open along a seam; lamps on any of them follow the damage.
+void PlaceDentedVertex(CVehicle* car, LockedVertices* vertices, std::uint32_t i, const D3DXVECTOR3& q, Lamps lamps)
+{
+    DeformVertex& r = car->deformRecords[i];
+    const auto place = [&](std::uint32_t v) {
+        vertices->SetPosition(v, q);
+        const int group = car->GetDamageGroup(v);
+        ApplyDamageColour(vertices, v, group, r.damage);
+        if (group != 4)
+            return;
+        if (lamps == Lamps::Break && r.damage > kLampBreakDamage)
+            car->BreakLamps(&r);
+        else if (lamps == Lamps::Restore && r.damage < kLampBreakDamage)
+            car->RestoreLamps(&r);
+    };
+    place(i);
+    for (int k = 0; k < r.linkCount && k < 4; ++k) {
+        const std::uint32_t l = r.links[k];
+        if (l >= car->deformVertexCount)
+            continue;
+        car->deformRecords[l].damage = r.damage;
+        g_Visited[l] = 1;
+        place(l);
+    }
 }
 
 // The player's crash record: cars hit and the wanted level they raise, pedestrians hit, injury caused.
@@ -178,15 +222,15 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
         h = 0.0f;
         if (!other || other->mass == 0.0f) {
             const float ref = ownPower * 0.2f * m;
-            const float k = Length(Unit(velocity) - n) / 2.0f; // 1 head-on, 0 moving away along n
+            const float k = GetVectorLength(Unit(velocity) - n) / 2.0f; // 1 head-on, 0 moving away along n
             if (ref > 0.0f)
-                h = Length(velocity) * k * m / ref;
+                h = GetVectorLength(velocity) * k * m / ref;
         } else {
             const float mo = other->mass;
             const CVehicle* otherCar = FromObject(other);
             const float ref = otherCar ? (std::max(otherCar->power, kMinPower) + ownPower) * 0.2f * 0.5f * mo * m
                                        : ownPower * 0.2f * 0.5f * mo * m;
-            const float energy = Length(velocity - D3DXVECTOR3(other->linearVelocity)) * 0.5f * mo * m;
+            const float energy = GetVectorLength(velocity - D3DXVECTOR3(other->linearVelocity)) * 0.5f * mo * m;
             if (ref > 0.0f && m > 0.0f)
                 h = (std::sqrt(mo) / std::sqrt(m)) * energy / ref;
         }
@@ -227,43 +271,20 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
 
     // Dents.
     const float R = h + 0.5f;
-    const std::uint32_t count = GetDamageRecordCount();
-    if (count > 0) {
-        OwnDeformMesh();
-        std::memset(g_Visited, 0, sizeof g_Visited);
-        LockedVertices vertices(deformVertexBuffer);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            DeformVertex& r = deformRecords[i];
-            if (g_Visited[i] || r.damage >= 1.0f)
-                continue;
-            const D3DXVECTOR3 rest = Rest(r);
-            const float dist = Length(rest - p);
-            if (dist >= R)
-                continue;
-            const float f = std::clamp((rest.y - 0.45f) * 2.0f + 1.0f, 1.0f, 2.0f); // higher parts dent more
-            const float t = 1.0f - dist / R;
-            r.damage = std::min(r.damage + t * h * 1.25f * f, 1.0f);
-            const float jx = Jitter(), jy = Jitter(), jz = Jitter();
-            const D3DXVECTOR3 q = rest + (Dented(r) - rest) * r.damage + D3DXVECTOR3(jx, jy, jz) * (t * h * 0.75f);
-            vertices.SetPosition(i, q);
-            const int group = GetDamageGroup(i);
-            ApplyDamageColour(&vertices, i, group, r.damage);
-            if (group == 4 && r.damage > kLampBreakDamage)
-                BreakLamps(&r);
-            for (int k = 0; k < r.linkCount && k < 4; ++k) {
-                const std::uint32_t l = r.links[k];
-                if (l >= deformVertexCount)
-                    continue;
-                deformRecords[l].damage = r.damage;
-                vertices.SetPosition(l, q);
-                g_Visited[l] = 1;
-                const int linkGroup = GetDamageGroup(l);
-                ApplyDamageColour(&vertices, l, linkGroup, r.damage);
-                if (linkGroup == 4 && r.damage > kLampBreakDamage)
-                    BreakLamps(&r);
-            }
-        }
-    }
+    ForEachDeformRecord(this, [&](std::uint32_t i, DeformVertex& r, LockedVertices* vertices) {
+        if (r.damage >= 1.0f)
+            return;
+        const D3DXVECTOR3 rest = Rest(r);
+        const float dist = GetVectorLength(rest - p);
+        if (dist >= R)
+            return;
+        const float f = std::clamp((rest.y - 0.45f) * 2.0f + 1.0f, 1.0f, 2.0f); // higher parts dent more
+        const float t = 1.0f - dist / R;
+        r.damage = std::min(r.damage + t * h * 1.25f * f, 1.0f);
+        const float jx = Jitter(), jy = Jitter(), jz = Jitter();
+        const D3DXVECTOR3 q = rest + (Dented(r) - rest) * r.damage + D3DXVECTOR3(jx, jy, jz) * (t * h * 0.75f);
+        PlaceDentedVertex(this, vertices, i, q, Lamps::Break);
+    });
 
     // Engine and wheel wear.
     const float wear = role == ROLE_POLICE ? std::min(h * kPoliceFactor, 1.0f) : h * 0.75f;
@@ -272,13 +293,13 @@ void CVehicle::ApplyImpact(const D3DXVECTOR3* point, const D3DXVECTOR3* normal, 
         const int wheelPoints = std::min<int>(mesh->pointCount[kWheelPointList], kWheelCount);
         for (int k = 0; k < wheelPoints && static_cast<std::size_t>(k) < mesh->points[kWheelPointList].size(); ++k) {
             const MeshPoint& c = mesh->points[kWheelPointList][static_cast<std::size_t>(k)];
-            const float dist = Length(p - D3DXVECTOR3(c[0], c[1], c[2]));
+            const float dist = GetVectorLength(p - D3DXVECTOR3(c[0], c[1], c[2]));
             if (dist < reach)
                 wheelDamage[k] = std::min(wheelDamage[k] + (1.0f - dist / reach) * wear * kWearRate, 1.0f);
         }
         if (mesh->pointCount[kEnginePointList] > 0 && !mesh->points[kEnginePointList].empty()) {
             const MeshPoint& e = mesh->points[kEnginePointList][0];
-            const float dist = Length(p - D3DXVECTOR3(e[0], e[1], e[2]));
+            const float dist = GetVectorLength(p - D3DXVECTOR3(e[0], e[1], e[2]));
             if (dist < reach)
                 engineDamage = std::min(engineDamage + (1.0f - dist / reach) * wear * kWearRate, 1.0f);
         }
@@ -304,41 +325,18 @@ void CVehicle::AddRandomDamage(std::int32_t count, float strength)
 void CVehicle::Repair(float fraction)
 {
     const float x = std::clamp(fraction, 0.0f, 1.0f);
-    const std::uint32_t count = GetDamageRecordCount();
-    if (count > 0) {
-        OwnDeformMesh();
-        std::memset(g_Visited, 0, sizeof g_Visited);
-        LockedVertices vertices(deformVertexBuffer);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            DeformVertex& r = deformRecords[i];
-            if (g_Visited[i] || !(r.damage > 0.0f))
-                continue;
-            r.damage -= r.damage * x;
-            const D3DXVECTOR3 rest = Rest(r);
-            D3DXVECTOR3 q = rest;
-            if (vertices.Valid()) {
-                const D3DXVECTOR3 now = vertices.Position(i);
-                q = now + (rest - now) * x;
-            }
-            vertices.SetPosition(i, q);
-            const int group = GetDamageGroup(i);
-            ApplyDamageColour(&vertices, i, group, r.damage);
-            if (group == 4 && r.damage < kLampBreakDamage)
-                RestoreLamps(&r);
-            for (int k = 0; k < r.linkCount && k < 4; ++k) {
-                const std::uint32_t l = r.links[k];
-                if (l >= deformVertexCount)
-                    continue;
-                deformRecords[l].damage = r.damage;
-                vertices.SetPosition(l, q);
-                g_Visited[l] = 1;
-                const int linkGroup = GetDamageGroup(l);
-                ApplyDamageColour(&vertices, l, linkGroup, r.damage);
-                if (linkGroup == 4 && r.damage < kLampBreakDamage)
-                    RestoreLamps(&r);
-            }
+    ForEachDeformRecord(this, [&](std::uint32_t i, DeformVertex& r, LockedVertices* vertices) {
+        if (!(r.damage > 0.0f))
+            return;
+        r.damage -= r.damage * x;
+        const D3DXVECTOR3 rest = Rest(r);
+        D3DXVECTOR3 q = rest;
+        if (vertices->Valid()) {
+            const D3DXVECTOR3 now = vertices->Position(i);
+            q = now + (rest - now) * x;
         }
-    }
+        PlaceDentedVertex(this, vertices, i, q, Lamps::Restore);
+    });
     for (float& w : wheelDamage)
         w -= w * x;
     engineDamage -= engineDamage * x;
@@ -347,33 +345,26 @@ void CVehicle::Repair(float fraction)
 
 void CVehicle::RebuildDents()
 {
-    const std::uint32_t count = GetDamageRecordCount();
-    if (count == 0)
-        return;
-    OwnDeformMesh();
-    std::memset(g_Visited, 0, sizeof g_Visited);
-    LockedVertices vertices(deformVertexBuffer);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const DeformVertex& r = deformRecords[i];
-        if (g_Visited[i] || !(r.damage > 0.0f))
-            continue;
+    ForEachDeformRecord(this, [&](std::uint32_t i, const DeformVertex& r, LockedVertices* vertices) {
+        if (!(r.damage > 0.0f))
+            return;
         const D3DXVECTOR3 rest = Rest(r);
         const float jx = Jitter(), jy = Jitter(), jz = Jitter();
         const D3DXVECTOR3 q = rest + (Dented(r) - rest) * r.damage + D3DXVECTOR3(jx, jy, jz) * 0.25f;
-        vertices.SetPosition(i, q);
+        vertices->SetPosition(i, q);
         const int group = GetDamageGroup(i);
-        ApplyDamageColour(&vertices, i, group, r.damage);
+        ApplyDamageColour(vertices, i, group, r.damage);
         if (group == 4 && r.damage > kLampBreakDamage)
             BreakLamps(&r);
         for (int k = 0; k < r.linkCount && k < 4; ++k) {
             const std::uint32_t l = r.links[k];
             if (l >= deformVertexCount)
                 continue;
-            vertices.SetPosition(l, q);
+            vertices->SetPosition(l, q);
             g_Visited[l] = 1;
-            ApplyDamageColour(&vertices, l, GetDamageGroup(l), r.damage);
+            ApplyDamageColour(vertices, l, GetDamageGroup(l), r.damage);
         }
-    }
+    });
 }
 
 float CVehicle::GetDeformation() const
@@ -410,7 +401,7 @@ void CVehicle::BreakLamps(const DeformVertex* record)
             if (!size)
                 continue;
             const MeshPoint& pt = points[i];
-            if (Length(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * size[1]) {
+            if (GetVectorLength(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * size[1]) {
                 list.SetPoint(i, hidden);
                 if (listIndex == 1)
                     directLights->lists[0].SetPoint(i, hidden);
@@ -431,7 +422,7 @@ void CVehicle::RestoreLamps(const DeformVertex* record)
             std::min<std::size_t>(points.size(), static_cast<std::size_t>(std::max(mesh->pointCount[listIndex], 0))));
         for (std::uint32_t i = 0; i < n && i < list.count; ++i) {
             const MeshPoint& pt = points[i];
-            if (Length(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * list.size[1]) {
+            if (GetVectorLength(rest - D3DXVECTOR3(pt[0], pt[1], pt[2])) < 3.0f * list.size[1]) {
                 list.SetPoint(i, list.size);
                 if (listIndex == 1)
                     directLights->lists[0].SetPoint(i, directLights->lists[0].size);

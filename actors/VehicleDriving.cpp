@@ -66,8 +66,6 @@ D3DXVECTOR3 TransformPoint(const D3DXMATRIX& m, const D3DXVECTOR3& p)
     return out;
 }
 
-float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 } // namespace
 
 void CVehicle::Update()
@@ -540,7 +538,7 @@ void CVehicle::UpdateWheels()
     }
 
     // Off a jump ramp fast and upward: the stunt.
-    if (this == g_PlayerCar && wheelsOnGround == 0 && Length(linearVelocity) > kStuntSpeed &&
+    if (this == g_PlayerCar && wheelsOnGround == 0 && GetVectorLength(linearVelocity) > kStuntSpeed &&
         linearVelocity[1] > kStuntClimb && !IsStuntRunning() && IsNearJumpRamp())
         StartStunt();
 
@@ -605,7 +603,7 @@ void CVehicle::Respawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt)
         t = lookAt ? *lookAt : p + Row(world, 2);
     } else {
         if (player && (IsChasedNear(10.0f) ||
-                       Length(angularVelocity) + Length(linearVelocity) > kMaxRespawnMotion))
+                       GetVectorLength(angularVelocity) + GetVectorLength(linearVelocity) > kMaxRespawnMotion))
             return;
         if (RaceRunning() && routeCount > 0) {
             // Back onto the race route; past its end the car faces along the route's last leg.

@@ -60,8 +60,6 @@ float Distance(const D3DXVECTOR3& a, const float b[3])
     return GetDistance(&a, &q);
 }
 
-float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 } // namespace
 
 const char* GetVehicleModelPath(int slot)
@@ -457,7 +455,8 @@ CVehicle* CVehicleManager::FindCarAhead(const CVehicle* car, const CVehicle* sta
     if (!car)
         return nullptr;
     const D3DXVECTOR3 origin(car->centre);
-    const float reach = (car->speedKmh > 0.0f ? Length(car->linearVelocity) : 0.0f) + car->boundRadius * kLookAhead;
+    const float reach =
+        (car->speedKmh > 0.0f ? GetVectorLength(car->linearVelocity) : 0.0f) + car->boundRadius * kLookAhead;
     const D3DXVECTOR3 direction = car->aiTarget - origin;
     const bool racer = car->role == ROLE_RACER;
     CVehicle* nearest = nullptr;
@@ -470,7 +469,8 @@ CVehicle* CVehicleManager::FindCarAhead(const CVehicle* car, const CVehicle* sta
         if (distance - q->boundRadius * kLookAhead > reach)
             continue;
         const MeshPoint& size = q->mesh->sizes[kMeshGroupCollision][0];
-        const float ext = (q->speedKmh > 0.0f && !racer ? Length(q->linearVelocity) : 0.0f) + q->boundRadius * kLookAhead;
+        const float ext =
+            (q->speedKmh > 0.0f && !racer ? GetVectorLength(q->linearVelocity) : 0.0f) + q->boundRadius * kLookAhead;
         const D3DXVECTOR3 boxMin(-0.75f * size[0], -2.0f * size[1], -0.75f * size[2]);
         const D3DXVECTOR3 boxMax(0.75f * size[0], 2.0f * size[1], 0.75f * size[2] + ext);
         D3DXMATRIX frame;

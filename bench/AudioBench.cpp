@@ -13,6 +13,7 @@
 #include "interface/GameMenu.h"
 #include "platform/Backend.h"
 #include "platform/timer/Timer.h"
+#include "tests/TestSupport.h"
 #include "tools/writers/DataDirectoryWriter.h"
 #include "tools/writers/SoundWriter.h"
 
@@ -59,19 +60,10 @@ bool WriteSounds(datagen::DataDirectoryWriter& data)
 
 void BM_AudioUpdateFullPools(benchmark::State& state)
 {
-    namespace fs = std::filesystem;
-    char pattern[] = "/tmp/corvanta-bench-XXXXXX";
-    const char* root = ::mkdtemp(pattern);
-    if (!root) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
-    const fs::path previous = fs::current_path();
-    fs::current_path(root);
+    const ScopedTempDir dir;
     datagen::DataDirectoryWriter data("");
     if (!WriteSounds(data)) {
         state.SkipWithError(data.Error().c_str());
-        fs::current_path(previous);
         return;
     }
     setenv("ALSOFT_DRIVERS", "null", 0);
@@ -135,9 +127,6 @@ void BM_AudioUpdateFullPools(benchmark::State& state)
     std::memset(g_VehicleManager.densityMap, 0, sizeof g_VehicleManager.densityMap);
     SetTimeSourceForTesting(nullptr);
     SetAudioBackendForTesting(previousBackend);
-    fs::current_path(previous);
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 BENCHMARK(BM_AudioUpdateFullPools)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

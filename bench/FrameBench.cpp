@@ -7,7 +7,7 @@
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
 #include "bench/DensestView.h"
-#include "bench/GameFolderCopy.h"
+#include "bench/StartedGame.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -19,6 +19,7 @@
 #include "platform/d3d9/null/NullD3D9.h"
 #include "platform/timer/Timer.h"
 #include "platform/win32/Win32.h"
+#include "tests/SampleData.h"
 #include "world/Landscape.h"
 #include "world/SceneObjectManager.h"
 
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,8 +49,9 @@ public:
     // atStart: the car stays where the new game puts it instead of the densest view.
     bool Start(bool atStart = false)
     {
-        if (!folder_.Make("corvanta-frame-bench"))
+        if (!HasSampleData())
             return Fail("no generated data in the build's game folder");
+        folder_.emplace();
 
         SetVideoBackendForTesting(VideoBackend::Null);
         SetAudioBackendForTesting(AudioBackend::Null);
@@ -58,11 +61,7 @@ public:
         g_EditorMode = 0;
         g_FileManager = 1;
         g_Distance = 400;
-        g_Shadows = g_MaxShadows = 3;
-        g_Water = g_MaxWater = 2;
-        g_Reflect = g_MaxReflect = 1;
-        g_Glow = g_MaxGlow = 1;
-        g_Blur = g_MaxBlur = 1;
+        TurnEveryPassOn();
         if (g_Render.CreateD3D(1) < 0)
             return Fail("no Direct3D");
         WNDCLASSA wc{};
@@ -145,7 +144,7 @@ private:
         return false;
     }
 
-    GameFolderCopy folder_;
+    std::optional<ScopedGameFolder> folder_;
     HWND window_ = nullptr;
     bool deviceMade_ = false, gameMade_ = false;
     std::string error_;

@@ -13,6 +13,8 @@
 #include "game/PlayerStats.h"
 #include "interface/HUD.h"
 #include "platform/d3d9/null/NullD3D9.h"
+#include "tests/SampleData.h"
+#include "tests/TestDevice.h"
 #include "world/Landscape.h"
 #include "world/SceneObject.h"
 #include "world/SceneObjectManager.h"
@@ -68,30 +70,13 @@ void Place(CVehicle* car, float x, float z)
 
 void BM_HudFrameEveryPanelOpen(benchmark::State& state)
 {
-    setenv("CORVANTA_VIDEO", "null", 1);
-    const std::filesystem::path previous = std::filesystem::current_path();
-#ifdef CORVANTA_BUILD_DIR
-    std::filesystem::current_path(std::string(CORVANTA_BUILD_DIR) + "/game");
-#endif
-    ResetNullD3D9();
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 800;
-    pp.BackBufferHeight = 600;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = 1;
-    IDirect3DDevice9* device = nullptr;
-    if (d3d)
-        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+    const ScopedSampleData data;
+    const ScopedNullDevice device;
     g_Render.InitMembers();
-    g_Render.device = device;
+    g_Render.device = device.get();
     g_Render.scaleX = g_Render.scaleY = 1.0f;
     g_Render.CreateBaseResources();
     g_Render.SetDefaultStates();
-    g_FileManager = 1;
-    g_Files.Init();
 
     auto hud = std::make_unique<BusyHud>();
     hud->Init();
@@ -174,15 +159,9 @@ void BM_HudFrameEveryPanelOpen(benchmark::State& state)
     g_SceneObjectManager.DeleteAll();
     g_TaxiJob = TaxiJob{};
     g_PlayerStats = PlayerStats{};
-    g_Files.Shutdown();
     g_Render.ReleaseBaseResources();
     g_Render.ReleaseAllTextures();
     g_Render.device = nullptr;
-    if (device)
-        device->Release();
-    if (d3d)
-        d3d->Release();
-    std::filesystem::current_path(previous);
 }
 BENCHMARK(BM_HudFrameEveryPanelOpen)->Unit(benchmark::kMicrosecond);
 

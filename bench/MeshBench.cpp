@@ -7,6 +7,7 @@
 #include "engine/MeshContainer.h"
 #include "engine/WorldCamera.h"
 #include "tests/TestDevice.h"
+#include "tests/TestSupport.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/MeshWriter.h"
 
@@ -23,29 +24,21 @@ namespace {
 
 // A null device as the renderer's and a sphere mesh file in a private directory, for one benchmark.
 struct MeshBenchWorld {
+    ScopedTempDir dir; // loose files are opened relative to it
     ScopedNullDevice device;
     std::string file;
-    std::filesystem::path previous, folder;
 
     ~MeshBenchWorld()
     {
         g_MeshContainer.Release();
         g_Render.device = nullptr;
         g_Files.Shutdown();
-        std::error_code ec;
-        std::filesystem::current_path(previous, ec);
-        std::filesystem::remove_all(folder, ec);
     }
     MeshBenchWorld()
     {
         g_Render.device = device.get();
         g_FileManager = 0;
         g_Files.Init();
-
-        char pattern[] = "/tmp/corvanta-bench-XXXXXX";
-        previous = std::filesystem::current_path();
-        folder = mkdtemp(pattern);
-        std::filesystem::current_path(folder); // loose files are opened relative to it
         file = "Sphere.msh";
         datagen::MeshFile mesh;
         datagen::MeshPart sphere;

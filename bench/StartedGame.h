@@ -2,7 +2,6 @@
 // The game started as the program starts it, in a copy of the build's game folder, at 800 x 600 with every
 // pass on, on the backend CORVANTA_VIDEO names, for the benchmarks that need the running game.
 
-#include "bench/GameFolderCopy.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -10,12 +9,24 @@
 #include "game/Game.h"
 #include "platform/Backend.h"
 #include "platform/win32/Win32.h"
+#include "tests/SampleData.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+
+// Every pass the settings have, at its most.
+inline void TurnEveryPassOn()
+{
+    g_Shadows = g_MaxShadows = 3;
+    g_Water = g_MaxWater = 2;
+    g_Reflect = g_MaxReflect = 1;
+    g_Glow = g_MaxGlow = 1;
+    g_Blur = g_MaxBlur = 1;
+}
 
 // Started for one benchmark and stopped at its end, so that no benchmark starts from another one's leftovers.
 class StartedGame {
@@ -41,15 +52,12 @@ private:
     {
         SetAudioBackendForTesting(AudioBackend::Null);
         // The game saves its settings: it runs in a copy of the game folder.
-        if (!folder_.Make("corvanta-started-game-bench"))
+        if (!HasSampleData())
             return false;
+        folder_.emplace();
         LoadConfig("Game.ini");
         g_Windowed = 1;
-        g_Shadows = g_MaxShadows = 3;
-        g_Water = g_MaxWater = 2;
-        g_Reflect = g_MaxReflect = 1;
-        g_Glow = g_MaxGlow = 1;
-        g_Blur = g_MaxBlur = 1;
+        TurnEveryPassOn();
         g_EditorMode = 0;
         g_FileManager = 1;
         if (g_Render.CreateD3D(1) < 0)
@@ -90,6 +98,6 @@ private:
         return true;
     }
 
-    GameFolderCopy folder_;
+    std::optional<ScopedGameFolder> folder_;
     bool ok_ = false, deviceMade_ = false, gameMade_ = false;
 };

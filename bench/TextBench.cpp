@@ -4,6 +4,7 @@
 #include "engine/D3DRender.h"
 #include "engine/Font.h"
 #include "platform/d3d9/null/NullD3D9.h"
+#include "tests/TestDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,24 +13,6 @@
 #include <cstring>
 
 namespace {
-
-IDirect3DDevice9* MakeNullDevice(IDirect3D9** d3d)
-{
-    setenv("CORVANTA_VIDEO", "null", 1);
-    ResetNullD3D9();
-    *d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 800;
-    pp.BackBufferHeight = 600;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = 1;
-    IDirect3DDevice9* device = nullptr;
-    if (*d3d)
-        (*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
-    return device;
-}
 
 // A font of 95 glyphs 12 texels wide, set up in memory as a load would leave it.
 void FillFont(CFont& font)
@@ -46,9 +29,9 @@ void FillFont(CFont& font)
 
 void BM_PrintTextLine(benchmark::State& state)
 {
-    IDirect3D9* d3d = nullptr;
+    const ScopedNullDevice device;
     g_Render.InitMembers();
-    g_Render.device = MakeNullDevice(&d3d);
+    g_Render.device = device.get();
     g_Render.scaleX = g_Render.scaleY = 1.0f;
     CFont font;
     FillFont(font);
@@ -57,9 +40,7 @@ void BM_PrintTextLine(benchmark::State& state)
         NullD3D9().calls.clear();
         benchmark::DoNotOptimize(font.PrintText(10, 10, line, 0xFFFFFFFFu, 0.5f, 0));
     }
-    g_Render.device->Release();
     g_Render.device = nullptr;
-    d3d->Release();
 }
 BENCHMARK(BM_PrintTextLine);
 

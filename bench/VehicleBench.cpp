@@ -10,6 +10,7 @@
 #include "game/GameTimer.h"
 #include "tests/FlatGround.h"
 #include "tests/TestDevice.h"
+#include "tests/TestSupport.h"
 #include "tools/writers/DataDirectoryWriter.h"
 #include "tools/writers/VehicleModelWriter.h"
 
@@ -23,17 +24,9 @@ namespace {
 
 void BM_PlayerCarFrame(benchmark::State& state)
 {
-    namespace fs = std::filesystem;
-    char pattern[] = "/tmp/corvanta-bench-XXXXXX";
-    const char* root = ::mkdtemp(pattern);
-    if (!root) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
-    const fs::path previous = fs::current_path();
-    fs::current_path(root);
+    const ScopedTempDir dir;
     {
-        datagen::DataDirectoryWriter data(root);
+        datagen::DataDirectoryWriter data(dir.path());
         datagen::VehicleModelSpec spec;
         spec.folder = "Data/Vehicles/02/";
         spec.skins = {"Skin1.dds"};
@@ -80,8 +73,6 @@ void BM_PlayerCarFrame(benchmark::State& state)
     g_Game.ReleasePhysics();
     g_Files.Shutdown();
     g_Render.device = nullptr;
-    fs::current_path(previous);
-    fs::remove_all(root);
 }
 BENCHMARK(BM_PlayerCarFrame);
 

@@ -38,3 +38,11 @@ IDirect3DIndexBuffer9* CreateFilledIndexBuffer(IDirect3DDevice9* device, const v
         return nullptr;
     return Fill(buffer, data, bytes);
 }
+
+void WriteQuadIndices(std::uint16_t* out, int quad)
+{
+    static constexpr std::uint16_t kCorners[6] = {0, 1, 2, 2, 1, 3};
+    const int base = 4 * quad;
+    for (int k = 0; k < 6; ++k)
+        out[k] = static_cast<std::uint16_t>(base + kCorners[k]);
+}

@@ -3,6 +3,7 @@
 #include "engine/Config.h"
 #include "engine/DebugLog.h"
 #include "engine/NameTables.h"
+#include "platform/LittleEndian.h"
 #include "platform/win32/Win32.h"
 
 #include <cstring>
@@ -33,12 +34,6 @@ int ArchiveIndex(int kind)
         if (kArchives[i].kind == kind)
             return i;
     return -1;
-}
-
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 void Unscramble(std::uint8_t* bytes, std::size_t count)

@@ -1,5 +1,6 @@
 #include "engine/Font.h"
 
+#include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
@@ -44,13 +45,8 @@ CFont::CFont()
     folder[0] = '\0';
     textureId = -1;
     ClearGlyphs();
-    for (int q = 0; q < kMaxCharacters; ++q) {
-        const std::uint16_t m = static_cast<std::uint16_t>(q * 4);
-        const std::uint16_t quad[6] = {m, static_cast<std::uint16_t>(m + 1), static_cast<std::uint16_t>(m + 2),
-                                       static_cast<std::uint16_t>(m + 2), static_cast<std::uint16_t>(m + 1),
-                                       static_cast<std::uint16_t>(m + 3)};
-        std::memcpy(indices + q * 6, quad, sizeof quad);
-    }
+    for (int q = 0; q < kMaxCharacters; ++q)
+        WriteQuadIndices(indices + q * 6, q);
     for (ScreenVertex& v : vertices)
         v = {0.0f, 0.0f, 0.0f, kFontRhw, 0u, 0.0f, 0.0f};
 }

@@ -21,6 +21,17 @@ constexpr float kSpotPhi = 1.5707964f;
 constexpr float kDirLightDistance = 100000.0f;
 constexpr float kSpotNightFactor = 0.5f;
 
+// The effect parameters that mirror directional lights 1 and 2.
+struct DirLightParameters {
+    const char* diffuse;
+    const char* specular;
+    const char* direction;
+    const char* position;
+};
+constexpr DirLightParameters kDirLightParameters[2] = {
+    {"DirLight1_Diff", "DirLight1_Spec", "DirLight1_Dir", "DirLight1_Pos"},
+    {"DirLight2_Diff", "DirLight2_Spec", "DirLight2_Dir", "DirLight2_Pos"}};
+
 IDirect3DDevice9* Device() { return g_Render.device; }
 
 void SetEffectVector(const char* name, float x, float y, float z, float w)
@@ -387,84 +398,54 @@ void CLightManager::EnableAll()
             Device()->LightEnable(static_cast<DWORD>(l.deviceIndex), TRUE);
 }
 
-void CLightManager::SetDirLightColor(int slot, const float colour[4], const char* diffuseName,
-                                     const char* specularName)
+void CLightManager::SetDirLightColor(int k, const float colour[4])
 {
-    lights[slot].SetColor(colour);
-    SetEffectColor(diffuseName, colour);
-    SetEffectColor(specularName, colour);
+    lights[DirLightSlot(k)].SetColor(colour);
+    SetEffectColor(kDirLightParameters[k].diffuse, colour);
+    SetEffectColor(kDirLightParameters[k].specular, colour);
 }
 
-void CLightManager::SetDirLightDirection(int slot, const D3DXVECTOR3* d, const char* dirName, const char* posName)
+void CLightManager::SetDirLightDirection(int k, const D3DXVECTOR3* d)
 {
-    lights[slot].SetDirection(d);
-    SetEffectVector(dirName, d->x, d->y, d->z, 1.0f);
-    SetEffectVector(posName, -kDirLightDistance * d->x, -kDirLightDistance * d->y, -kDirLightDistance * d->z, 1.0f);
+    lights[DirLightSlot(k)].SetDirection(d);
+    SetEffectVector(kDirLightParameters[k].direction, d->x, d->y, d->z, 1.0f);
+    SetEffectVector(kDirLightParameters[k].position, -kDirLightDistance * d->x, -kDirLightDistance * d->y,
+                    -kDirLightDistance * d->z, 1.0f);
 }
 
-void CLightManager::SetDirLight1Color(const float colour[4])
+void CLightManager::SaveDirLight(int k, float colour[4], float direction[3], std::int32_t* enabled) const
 {
-    SetDirLightColor(dirLight1, colour, "DirLight1_Diff", "DirLight1_Spec");
+    const CLight& light = lights[DirLightSlot(k)];
+    const D3DLIGHT9& l = light.light;
+    colour[0] = l.Diffuse.r;
+    colour[1] = l.Diffuse.g;
+    colour[2] = l.Diffuse.b;
+    colour[3] = l.Diffuse.a;
+    direction[0] = l.Direction.x;
+    direction[1] = l.Direction.y;
+    direction[2] = l.Direction.z;
+    *enabled = light.enabled;
 }
 
-void CLightManager::SetDirLight2Color(const float colour[4])
+void CLightManager::RestoreDirLight(int k, const float colour[4], const float direction[3], std::int32_t enabled)
 {
-    SetDirLightColor(dirLight2, colour, "DirLight2_Diff", "DirLight2_Spec");
+    SetDirLightColor(k, colour);
+    const D3DXVECTOR3 d(direction);
+    SetDirLightDirection(k, &d);
+    lights[DirLightSlot(k)].Enable(enabled);
 }
 
-void CLightManager::SetDirLight1Direction(const D3DXVECTOR3* direction)
-{
-    SetDirLightDirection(dirLight1, direction, "DirLight1_Dir", "DirLight1_Pos");
-}
-
-void CLightManager::SetDirLight2Direction(const D3DXVECTOR3* direction)
-{
-    SetDirLightDirection(dirLight2, direction, "DirLight2_Dir", "DirLight2_Pos");
-}
+void CLightManager::SetDirLight1Color(const float colour[4]) { SetDirLightColor(0, colour); }
+void CLightManager::SetDirLight2Color(const float colour[4]) { SetDirLightColor(1, colour); }
+void CLightManager::SetDirLight1Direction(const D3DXVECTOR3* direction) { SetDirLightDirection(0, direction); }
+void CLightManager::SetDirLight2Direction(const D3DXVECTOR3* direction) { SetDirLightDirection(1, direction); }
 
 void CLightManager::SetDirLight1Enabled(int on) { lights[dirLight1].Enable(on); }
 
-void CLightManager::SaveDirLight1()
-{
-    const D3DLIGHT9& l = lights[dirLight1].light;
-    savedColor1[0] = l.Diffuse.r;
-    savedColor1[1] = l.Diffuse.g;
-    savedColor1[2] = l.Diffuse.b;
-    savedColor1[3] = l.Diffuse.a;
-    savedDir1[0] = l.Direction.x;
-    savedDir1[1] = l.Direction.y;
-    savedDir1[2] = l.Direction.z;
-    savedEnabled1 = lights[dirLight1].enabled;
-}
-
-void CLightManager::SaveDirLight2()
-{
-    const D3DLIGHT9& l = lights[dirLight2].light;
-    savedColor2[0] = l.Diffuse.r;
-    savedColor2[1] = l.Diffuse.g;
-    savedColor2[2] = l.Diffuse.b;
-    savedColor2[3] = l.Diffuse.a;
-    savedDir2[0] = l.Direction.x;
-    savedDir2[1] = l.Direction.y;
-    savedDir2[2] = l.Direction.z;
-    savedEnabled2 = lights[dirLight2].enabled;
-}
-
-void CLightManager::RestoreDirLight1()
-{
-    SetDirLight1Color(savedColor1);
-    const D3DXVECTOR3 d(savedDir1);
-    SetDirLight1Direction(&d);
-    lights[dirLight1].Enable(savedEnabled1);
-}
-
-void CLightManager::RestoreDirLight2()
-{
-    SetDirLight2Color(savedColor2);
-    const D3DXVECTOR3 d(savedDir2);
-    SetDirLight2Direction(&d);
-    lights[dirLight2].Enable(savedEnabled2);
-}
+void CLightManager::SaveDirLight1() { SaveDirLight(0, savedColor1, savedDir1, &savedEnabled1); }
+void CLightManager::SaveDirLight2() { SaveDirLight(1, savedColor2, savedDir2, &savedEnabled2); }
+void CLightManager::RestoreDirLight1() { RestoreDirLight(0, savedColor1, savedDir1, savedEnabled1); }
+void CLightManager::RestoreDirLight2() { RestoreDirLight(1, savedColor2, savedDir2, savedEnabled2); }
 
 void CLightManager::SetFogColor(const float colour[4])
 {

@@ -102,8 +102,12 @@ private:
     float fogColor_[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
     void UpdatePointLights();
-    void SetDirLightColor(int slot, const float colour[4], const char* diffuseName, const char* specularName);
-    void SetDirLightDirection(int slot, const D3DXVECTOR3* direction, const char* dirName, const char* posName);
+    // Directional light k: 0 for DirLight1, 1 for DirLight2, each with its own effect parameters.
+    int DirLightSlot(int k) const { return k == 0 ? dirLight1 : dirLight2; }
+    void SetDirLightColor(int k, const float colour[4]);
+    void SetDirLightDirection(int k, const D3DXVECTOR3* direction);
+    void SaveDirLight(int k, float colour[4], float direction[3], std::int32_t* enabled) const;
+    void RestoreDirLight(int k, const float colour[4], const float direction[3], std::int32_t enabled);
     int FreeSlot() const;
     // Calls into other components (engine/LightManagerLinks.cpp).
     static int PlayerCarHeadlight();

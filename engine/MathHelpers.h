@@ -8,6 +8,13 @@
 
 // Inline: the occlusion pass measures every pair of visible objects.
 inline float GetVectorLength(const D3DXVECTOR3* v) { return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z); }
+// Of a vector made on the spot (a difference, a point of a mesh), and of a plain x, y, z (a velocity).
+inline float GetVectorLength(const D3DXVECTOR3& v) { return GetVectorLength(&v); }
+inline float GetVectorLength(const float v[3])
+{
+    const D3DXVECTOR3 u(v);
+    return GetVectorLength(&u);
+}
 inline float GetDistance(const D3DXVECTOR3* a, const D3DXVECTOR3* b)
 {
     const D3DXVECTOR3 d = *a - *b;

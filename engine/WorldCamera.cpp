@@ -62,8 +62,6 @@ D3DXVECTOR3 Normalized(const D3DXVECTOR3& v)
     return out;
 }
 
-float Length(const D3DXVECTOR3& v) { return D3DXVec3Length(&v); }
-
 D3DVIEWPORT9 CurrentViewport()
 {
     D3DVIEWPORT9 vp{0, 0, static_cast<DWORD>(g_Render.screenWidth), static_cast<DWORD>(g_Render.screenHeight),
@@ -301,13 +299,13 @@ void CWorldCamera::UpdateFree(float dt, const D3DXMATRIX& camera)
         flyTurn[k] = MoveTowardZero(flyTurn[k], kTurnDrag * dt);
     }
     D3DXVECTOR3 velocity(flyVelocity[0], flyVelocity[1], flyVelocity[2]);
-    if (Length(velocity) > kFlyMaxSpeed) {
-        velocity *= kFlyMaxSpeed / Length(velocity);
+    if (GetVectorLength(velocity) > kFlyMaxSpeed) {
+        velocity *= kFlyMaxSpeed / GetVectorLength(velocity);
         flyVelocity[0] = velocity.x, flyVelocity[1] = velocity.y, flyVelocity[2] = velocity.z;
     }
     D3DXVECTOR3 turn(flyTurn[0], flyTurn[1], flyTurn[2]);
-    if (Length(turn) > kMaxTurn) {
-        turn *= kMaxTurn / Length(turn);
+    if (GetVectorLength(turn) > kMaxTurn) {
+        turn *= kMaxTurn / GetVectorLength(turn);
         flyTurn[0] = turn.x, flyTurn[1] = turn.y, flyTurn[2] = turn.z;
     }
     up = {0.0f, 1.0f, 0.0f};
@@ -351,7 +349,7 @@ void CWorldCamera::UpdateChase(float dt)
     CarView car;
     if (!ReadCar(target, &car))
         return;
-    const float eyeLength = Length(followEye);
+    const float eyeLength = GetVectorLength(followEye);
     if (eyeLength > 0.0f && eyeLength < car.radius)
         followEye *= car.radius / eyeLength;
     D3DXVECTOR3 eyeTarget, atTarget, upTarget;
@@ -451,13 +449,13 @@ void CWorldCamera::UpdateFlyThrough(float dt)
     }
     const D3DXVECTOR3 goal = D3DXVECTOR3(routePoints[0].data()) + D3DXVECTOR3(0.0f, kRouteLift, 0.0f);
     const D3DXVECTOR3 toGoal = goal - at;
-    const float distance = Length(toGoal);
+    const float distance = GetVectorLength(toGoal);
     if (distance < kRouteReach) {
         std::copy(routePoints.begin() + 1, routePoints.begin() + routeCount, routePoints.begin());
         --routeCount;
     } else {
         at += toGoal * (std::min(kRouteSpeed * dt, distance) / distance);
-        const float trail = Length(at - eye);
+        const float trail = GetVectorLength(at - eye);
         if (trail > kRouteTrail)
             eye += (at - eye) * (dt * (trail - kRouteTrail) * 0.3f);
     }
@@ -507,7 +505,8 @@ void CWorldCamera::Update()
         const D3DXVECTOR3 from = car.objectPosition;
         const D3DXVECTOR3 beyond = eye + Normalized(eye - from) * 2.0f;
         D3DXVECTOR3 hit;
-        if (FindObstruction(target, eye, from, beyond, &hit) && Length(eye - from) > Length(hit - from) - kObstructionGap)
+        if (FindObstruction(target, eye, from, beyond, &hit) &&
+            GetVectorLength(eye - from) > GetVectorLength(hit - from) - kObstructionGap)
             eye = hit + Normalized(from - hit) * kObstructionGap;
     }
     float floor = 0.0f;
@@ -540,7 +539,7 @@ void CWorldCamera::UpdateAverageSpeed(D3DXVECTOR3 displacement)
     if (frame == 0.0f)
         return;
     std::copy_backward(speedSamples, speedSamples + kSpeedSamples - 1, speedSamples + kSpeedSamples);
-    speedSamples[0] = Length(displacement) / frame * 3.6f;
+    speedSamples[0] = GetVectorLength(displacement) / frame * 3.6f;
     float sum = 0.0f;
     for (float s : speedSamples)
         sum += s;

@@ -7,6 +7,7 @@
 #include "engine/FileManager.h"
 #include "game/Game.h"
 #include "tests/RendererSupport.h"
+#include "tests/TestSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +27,6 @@ class World {
 public:
     World()
     {
-        char pattern[] = "/tmp/corvanta-fuzz-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) {
-            std::filesystem::current_path(made);
-            Folder() = made;
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(Folder(), ec);
-            });
-        }
         g_FileManager = 0; // loose files: each input is written straight to its place
         g_DebugLog = 0;
         g_Files.Init();
@@ -43,12 +35,8 @@ public:
     }
 
 private:
+    ScopedTempDir folder_; // removed as the process ends
     ScopedNullRenderer* renderer_ = nullptr; // lives as long as the process
-    static std::string& Folder()
-    {
-        static std::string folder;
-        return folder;
-    }
 };
 
 // Made on the first call, kept to the end of the process.

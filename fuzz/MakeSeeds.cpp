@@ -11,6 +11,7 @@
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
+#include "tests/TestSupport.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/HumanModelWriter.h"
 #include "world/Landscape.h"
@@ -114,10 +115,7 @@ Bytes ReadBytes(const fs::path& path)
 std::vector<Bytes> SavedProfiles(const fs::path& game)
 {
     std::vector<Bytes> saves;
-    const fs::path scratch = fs::temp_directory_path() / ("corvanta-seeds-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    const fs::path back = fs::current_path();
-    fs::current_path(scratch);
+    const ScopedTempDir scratch;
     if (fuzz::MountGameData(game.string())) {
         ScopedNullRenderer renderer;
         g_GameMenu = 0;
@@ -149,9 +147,6 @@ std::vector<Bytes> SavedProfiles(const fs::path& game)
         g_CurrentProfile = -1;
     }
     g_Files.Shutdown();
-    fs::current_path(back);
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
     return saves;
 }
 

@@ -1,6 +1,7 @@
 // The message box with its history and bookings, the conversation bubble and the question bar.
 
 #include "interface/HUD.h"
+#include "interface/HUDColour.h"
 
 #include "actors/Human.h"
 #include "actors/Vehicle.h"
@@ -75,12 +76,6 @@ struct LinePreset {
     int first, last;
     float r, g, b, scale; // scale 0 keeps the line's scale
 };
-
-std::uint32_t Argb(int a, int r, int g, int b)
-{
-    const auto c = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
 
 void StartCameraMove(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float duration, float orbit)
 {

@@ -2,6 +2,7 @@
 // systems, the 3D direction arrow, the driver information and the racers rating.
 
 #include "interface/HUD.h"
+#include "interface/HUDColour.h"
 
 #include "actors/Vehicle.h"
 #include "engine/App.h"
@@ -31,18 +32,6 @@ constexpr float kMapShownRadius = 250.0f; // world units around the car on the d
 constexpr float kSymbolRadius = 240.0f, kShopRadius = 325.0f, kRaceMarkRadius = 212.5f;
 constexpr int kMaxMapCars = 64;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-
-std::uint32_t Argb(int a, int r, int g, int b)
-{
-    const auto c = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-std::uint32_t Rgba(const float* c, int alpha)
-{
-    return Argb(alpha, static_cast<int>(c[0] * 255.0f), static_cast<int>(c[1] * 255.0f),
-                static_cast<int>(c[2] * 255.0f));
-}
 
 std::uint32_t DamageColour(float k, int alpha)
 {
@@ -361,7 +350,7 @@ void CHUD::DrawCarSystems(float x, float y, float alpha)
         systemsBodyColour[2] = 0.0f;
     }
     const int a = static_cast<int>(alpha * 0.5f * 255.0f);
-    systemsQuad[5].Draw(x, y, x + 50.0f, y + 100.0f, Rgba(systemsBodyColour, a));
+    systemsQuad[5].Draw(x, y, x + 50.0f, y + 100.0f, Argb(systemsBodyColour, a));
     systemsQuad[0].Draw(x + 10.0f, y + 10.0f, x + 40.0f, y + 35.0f, DamageColour(car->engineDamage, a));
     const float wheels[4][2] = {{5.0f, 10.0f}, {35.0f, 10.0f}, {5.0f, 70.0f}, {35.0f, 70.0f}};
     for (int i = 0; i < kWheelCount; ++i)
@@ -448,7 +437,7 @@ void CHUD::DrawDriverInfo()
         {680.0f, 96.0f + 14.8f * 8}, {680.0f, 96.0f + 14.8f * 9}, {570.0f, 274.0f}, {620.0f, 289.0f},
         {620.0f, 304.0f}};
     for (int i = 0; i < kStatsRowCount; ++i)
-        font.PrintText(places[i][0], places[i][1], t.rows[i], Rgba(t.rowColours[i], a), 0.35f, 0);
+        font.PrintText(places[i][0], places[i][1], t.rows[i], Argb(t.rowColours[i], a), 0.35f, 0);
     for (int b = 0; b < 3; ++b) {
         const float top = 322.0f + 15.0f * static_cast<float>(b);
         DrawRectFrame(620.0f, top, 760.0f, top + 10.0f, Argb(a, 255, 200, 100));

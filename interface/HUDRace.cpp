@@ -1,6 +1,7 @@
 // The race offer with its accept and decline, and the result sheet that books a race's money and points.
 
 #include "interface/HUD.h"
+#include "interface/HUDColour.h"
 
 #include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
@@ -22,12 +23,6 @@ constexpr const char* kResultLabels[kResultRows] = {"Place: ",        "Road inci
                                                     "Bodily injury: ", "Car damages: ",      "Reputation points: ",
                                                     "Score changing:    "};
 constexpr float kResultsSeconds = 8.0f;
-
-std::uint32_t Argb(int a, int r, int g, int b)
-{
-    const auto c = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
 } // namespace
 
 RaceResultSheet g_RaceResult{};

@@ -1,6 +1,7 @@
 // The work shop (repair, upgrades, paint) and the auto trader (browse the display cars, compare, exchange).
 
 #include "interface/HUD.h"
+#include "interface/HUDColour.h"
 
 #include "actors/Vehicle.h"
 #include "engine/App.h"
@@ -59,17 +60,6 @@ constexpr float kPalette[7][3] = {{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {0
 constexpr const char* kFinishNames[3] = {"-DULL-", "-METALLIC-", "-CHROME-"};
 constexpr int kFinishBase = 48, kFinishStep = 56;
 constexpr const char* kShortMoney = "COMES SHORT MONEY!";
-
-std::uint32_t Argb(int a, int r, int g, int b)
-{
-    const auto c = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-std::uint32_t ColourArgb(const float* c, int a)
-{
-    return Argb(a, static_cast<int>(c[0] * 255.0f), static_cast<int>(c[1] * 255.0f), static_cast<int>(c[2] * 255.0f));
-}
 
 float FadeTowards(float alpha, bool open)
 {
@@ -207,7 +197,7 @@ void CHUD::DrawPalette(float alpha)
     float top = rowTop(0);
     for (int k = 0; k < 6; ++k) {
         const float left = 280.0f + 40.0f * static_cast<float>(k);
-        const std::uint32_t c0 = ColourArgb(kPalette[k], a), c1 = ColourArgb(kPalette[k + 1], a);
+        const std::uint32_t c0 = Argb(kPalette[k], a), c1 = Argb(kPalette[k + 1], a);
         DrawRectGradient(left, top, left + 40.0f, top + 16.0f, c0, c0, c1, c1, -1);
     }
     const float hx = 2.4f * static_cast<float>(s.hue[slot]);
@@ -218,7 +208,7 @@ void CHUD::DrawPalette(float alpha)
         float c[4];
         ShopPaintColour(s.hue[slot], k, c);
         const float left = 280.0f + 12.0f * static_cast<float>(k);
-        DrawRect(left, top, left + 10.0f, top + 16.0f, ColourArgb(c, a), -1);
+        DrawRect(left, top, left + 10.0f, top + 16.0f, Argb(c, a), -1);
     }
     const float sx = 12.0f * static_cast<float>(s.shade[slot]);
     DrawRectFrame(278.0f + sx, top - 2.0f, 292.0f + sx, top + 18.0f, Argb(a, 255, 255, 255));

@@ -14,8 +14,14 @@
 #include <fstream>
 #include <string>
 
-// A scripted run's clock, 16 ms a frame, through which a test looks at the game once as each frame begins (the
-// clock is read several times a frame); lastFrame keeps the frame last looked at.
+// A scripted run's time at a frame: 16 ms a frame, from 100 s on.
+inline std::uint32_t FrameTime(unsigned frame) { return 100000u + frame * 16u; }
+
+// That clock as the game reads it, for a run that only needs its time to pass.
+inline std::uint32_t SteadyClock() { return FrameTime(GetPumpedFrameCount()); }
+
+// The same clock, through which a test looks at the game once as each frame begins (the clock is read
+// several times a frame); lastFrame keeps the frame last looked at.
 inline std::uint32_t LookOncePerFrame(unsigned* lastFrame, void (*look)(unsigned frame))
 {
     const unsigned frame = GetPumpedFrameCount();
@@ -23,7 +29,7 @@ inline std::uint32_t LookOncePerFrame(unsigned* lastFrame, void (*look)(unsigned
         *lastFrame = frame;
         look(frame);
     }
-    return 100000u + frame * 16u;
+    return FrameTime(frame);
 }
 
 // The same as a clock of its own: Play(frame) runs at the first read of each frame.

@@ -1,5 +1,6 @@
 #include "world/BloodManager.h"
 
+#include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
 #include "engine/MathHelpers.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 CBloodManager g_BloodManager;
 
@@ -30,8 +32,6 @@ std::uint32_t PackColour(const float c[4])
     return (Channel(c[3]) << 24) | (Channel(c[0]) << 16) | (Channel(c[1]) << 8) | Channel(c[2]);
 }
 
-float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 } // namespace
 
 int CBloodManager::Init()
@@ -44,20 +44,11 @@ int CBloodManager::Init()
                                D3DPOOL_MANAGED, &flyingVertices, nullptr);
     device->CreateVertexBuffer(kBloodVertexCapacity * sizeof(GroundVertex), D3DUSAGE_WRITEONLY, kGroundFvf,
                                D3DPOOL_MANAGED, &groundVertices, nullptr);
-    device->CreateIndexBuffer(kBloodIndexCount * sizeof(std::uint16_t), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                              D3DPOOL_MANAGED, &quadIndices, nullptr);
-    void* data = nullptr;
-    if (quadIndices && SUCCEEDED(quadIndices->Lock(0, 0, &data, 0)) && data) {
-        auto* indices = static_cast<std::uint16_t*>(data);
-        for (int q = 0; q < kBloodIndexCount / 6; ++q) {
-            const auto base = static_cast<std::uint16_t>(q * 4);
-            const std::uint16_t quad[6] = {base, static_cast<std::uint16_t>(base + 1),
-                                           static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 2),
-                                           static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 3)};
-            std::copy(quad, quad + 6, indices + q * 6);
-        }
-        quadIndices->Unlock();
-    }
+    std::vector<std::uint16_t> indices(kBloodIndexCount);
+    for (int q = 0; q < kBloodIndexCount / 6; ++q)
+        WriteQuadIndices(indices.data() + q * 6, q);
+    quadIndices = CreateFilledIndexBuffer(device, indices.data(), kBloodIndexCount * sizeof(std::uint16_t),
+                                          D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED);
     return 1;
 }
 
@@ -144,7 +135,8 @@ void CBloodManager::UpdateSplash(BloodSplash& s, float dt)
         }
     }
     if (s.remaining > 0.75f * s.life)
-        s.size += ((s.remaining - 0.75f * s.life) / (0.75f * s.life)) * dt / (Length(s.velocity) * 0.2f + 1.0f);
+        s.size +=
+            ((s.remaining - 0.75f * s.life) / (0.75f * s.life)) * dt / (GetVectorLength(s.velocity) * 0.2f + 1.0f);
 
     const CWorldCamera* camera = g_Game.currentCamera;
     const D3DXVECTOR3 p(s.position);
@@ -193,7 +185,7 @@ void CBloodManager::UpdateSplash(BloodSplash& s, float dt)
     if (!s.groundQuadBuilt) {
         const float sz = s.size, x = s.position[0], y = s.position[1], z = s.position[2];
         float corners[4][3] = {{x - sz, y, z + sz}, {x - sz, y, z - sz}, {x + sz, y, z + sz}, {x + sz, y, z - sz}};
-        float e = Length(s.velocity) * 0.5f - 0.5f;
+        float e = GetVectorLength(s.velocity) * 0.5f - 0.5f;
         if (e > 0.0f) {
             e = std::min(e, 2.0f);
             const D3DXVECTOR3 from(s.position), up(0.0f, 1.0f, 0.0f);

@@ -1,5 +1,6 @@
 #include "world/EffectSections.h"
 
+#include "engine/BufferUpload.h"
 #include "engine/Config.h"
 #include "engine/DebugLog.h"
 #include "engine/MathHelpers.h"
@@ -150,8 +151,6 @@ int CChromeSection::Load(FileHandle file, CStaticObject* owner)
     return 0;
 }
 
-void CChromeSection::Release() { Unshare(this); }
-
 int CGlassSection::Load(FileHandle file, CStaticObject* owner)
 {
     parent = owner;
@@ -165,7 +164,7 @@ int CGlassSection::Load(FileHandle file, CStaticObject* owner)
     return 0;
 }
 
-void CGlassSection::Release() { Unshare(this); }
+void CReflectionSection::Release() { Unshare(this); }
 
 int CLightMapSection::Load(FileHandle file, CStaticObject* owner)
 {
@@ -322,14 +321,7 @@ void LightSpriteList::Build(int points, const float* newSize, const float* uv)
             v.axis[1] = 1.0f;
             v.axis[2] = 0.0f;
         }
-        const std::uint16_t base = static_cast<std::uint16_t>(4 * k);
-        std::uint16_t* quad = indices + 6 * k;
-        quad[0] = base;
-        quad[1] = static_cast<std::uint16_t>(base + 1);
-        quad[2] = static_cast<std::uint16_t>(base + 2);
-        quad[3] = static_cast<std::uint16_t>(base + 2);
-        quad[4] = static_cast<std::uint16_t>(base + 1);
-        quad[5] = static_cast<std::uint16_t>(base + 3);
+        WriteQuadIndices(indices + 6 * k, static_cast<int>(k));
     }
     if (owner->typeCode == GTYPE_LAMPPOST && !groundPatch) {
         groundPatch = new GroundLightPatch();
@@ -399,11 +391,7 @@ int CDirectLightsSection::Load(FileHandle file, CStaticObject* owner)
                     v.uv[0] = kBeamRegion[2 * c];
                     v.uv[1] = kBeamRegion[2 * c + 1];
                 }
-                const std::uint16_t base = static_cast<std::uint16_t>(4 * i);
-                const std::uint16_t quad[6] = {base, static_cast<std::uint16_t>(base + 1),
-                                               static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 2),
-                                               static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 3)};
-                std::copy(quad, quad + 6, beamIndices[lamp] + 6 * i);
+                WriteQuadIndices(beamIndices[lamp] + 6 * i, i);
             }
         }
     }

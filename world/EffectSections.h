@@ -93,26 +93,26 @@ int CarElementsTexture();
 void ShadowTextureMatrix(D3DXMATRIX* out, const D3DXMATRIX* world);
 } // namespace SectionLinks
 
-// Shares the parent's mesh record without a reference of its own.
-class CChromeSection : public CMeshObject {
+// Chrome and glass: the parent's mesh group under a reflection. Shares the parent's mesh record without a
+// reference of its own.
+class CReflectionSection : public CMeshObject {
 public:
     CStaticObject* parent = nullptr;
     std::int32_t broken = 0;
 
-    int Load(FileHandle file, CStaticObject* owner);
-    void Draw();
     void Release();
 };
 
-// Shares the parent's mesh record without a reference of its own.
-class CGlassSection : public CMeshObject {
+class CChromeSection : public CReflectionSection {
 public:
-    CStaticObject* parent = nullptr;
-    std::int32_t broken = 0;
-
     int Load(FileHandle file, CStaticObject* owner);
     void Draw();
-    void Release();
+};
+
+class CGlassSection : public CReflectionSection {
+public:
+    int Load(FileHandle file, CStaticObject* owner);
+    void Draw();
 };
 
 // Shares the parent's mesh record without a reference of its own.

@@ -26,6 +26,16 @@ constexpr std::uint8_t kGridSectorWaterAlpha = 220;
 constexpr std::uint8_t kBorderSectorWaterAlpha = 255;
 constexpr int kWaterPatchSide = 4; // vertices per side of a water patch
 
+// A vertex of the water at (x, level, z) with its alpha: facing up, white, its two texture layers repeating 5
+// and 0.75 times a sector so the whole city's water and each sector's patch line up.
+inline SectorMeshVertex WaterVertex(float x, float level, float z, std::uint32_t alpha, float sectorSide)
+{
+    constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
+    const float u = x / sectorSide, v = z / sectorSide;
+    return {x,    level, z, 0.0f, 1.0f, 0.0f, (alpha << 24) | 0xFFFFFFu, u * kWaterTexScale0, v * kWaterTexScale0,
+            u * kWaterTexScale1, v * kWaterTexScale1};
+}
+
 enum FieldKind : int { kFieldGrass = 0, kFieldTrees = 1, kFieldStones = 2 };
 
 // One of the sector's three meshes: the file's arrays until the first upload, the device buffers after.

@@ -8,6 +8,7 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/LightManager.h"
+#include "engine/MathHelpers.h"
 #include "game/Game.h"
 #include "platform/d3dx9/D3DX9Mesh.h"
 #include "world/Landscape.h"
@@ -30,9 +31,6 @@ constexpr float kTreeSlope = 0.3f;
 constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
 constexpr int kFieldRowsPerFrame = 5;           // of cells, for a field placed while driving
 constexpr int kLeafTreesPerFrame = 10;          // trees given their leaves a frame, after the rows
-constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
-
-float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 bool MakeIndexBuffer(const std::uint16_t* indices, std::size_t count, IDirect3DIndexBuffer9** out)
 {
@@ -85,7 +83,7 @@ void CLandscapeSector::ComputeBounds()
         corners[i] = D3DXVECTOR3(i & 1 ? boxMax.x : boxMin.x, i & 2 ? boxMax.y : boxMin.y, i & 4 ? boxMax.z : boxMin.z);
     size = boxMax - boxMin;
     centre = (boxMin + boxMax) * 0.5f;
-    radius = Length(boxMax - centre);
+    radius = GetVectorLength(boxMax - centre);
 }
 
 void CLandscapeSector::Enable(int on, int laterFields)
@@ -129,7 +127,7 @@ void CLandscapeSector::Update()
         visible = 0;
         return;
     }
-    distance = Length(land.CameraPoint() - centre) - radius;
+    distance = GetVectorLength(land.CameraPoint() - centre) - radius;
     if (visible) {
         g_LightManager.GetNearbyLights(&centre, radius, &lightSet);
         ++land.visiblePartCount;
@@ -358,9 +356,7 @@ void CLandscapeSector::BuildWaterPatch(int verticesPerSide, int alpha)
                 }
                 a = std::min(255, alpha + static_cast<int>(std::fabs(static_cast<float>(alpha - 255)) * d));
             }
-            out = {x,    level, z, 0.0f, 1.0f, 0.0f, (static_cast<std::uint32_t>(a) << 24) | 0xFFFFFFu,
-                   x / sectorSide * kWaterTexScale0, z / sectorSide * kWaterTexScale0,
-                   x / sectorSide * kWaterTexScale1, z / sectorSide * kWaterTexScale1};
+            out = WaterVertex(x, level, z, static_cast<std::uint32_t>(a), sectorSide);
         }
     waterPatchBuffer = CreateFilledVertexBuffer(device, v.data(), static_cast<UINT>(sizeof(SectorMeshVertex) * v.size()),
                                                 D3DUSAGE_WRITEONLY, kSectorMeshFvf, D3DPOOL_MANAGED);

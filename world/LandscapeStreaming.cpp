@@ -6,6 +6,7 @@
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
+#include "engine/MathHelpers.h"
 #include "engine/PassFlags.h"
 #include "engine/WorldCamera.h"
 #include "game/Game.h"
@@ -48,8 +49,6 @@ D3DMATERIAL9 Material(float diffuse, float ambient, float specular, float power)
     m.Power = power;
     return m;
 }
-
-float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 } // namespace
 
@@ -106,7 +105,7 @@ int CLandscape::Init()
         return 0;
     }
     const float half = static_cast<float>(cellsPerSector) * cellSize * 0.5f;
-    sectorRadius = Length(D3DXVECTOR3(half, maxHeight * 0.5f, half));
+    sectorRadius = GetVectorLength(D3DXVECTOR3(half, maxHeight * 0.5f, half));
 
     if (ReadAltitudeMap(folder, altitude.get()) != LandscapeFile::Ok) {
         Release();
@@ -158,9 +157,9 @@ void CLandscape::Update(bool visibilityFrame)
         return;
     streamCountdown += kStreamPeriod;
     const D3DXVECTOR3 p = CameraPoint();
-    if (Length(p - sortReference) >= sectorRadius * kSortStepFactor)
+    if (GetVectorLength(p - sortReference) >= sectorRadius * kSortStepFactor)
         SortSectors();
-    if (Length(p - streamReference) >= viewDistance * kStreamStepFactor)
+    if (GetVectorLength(p - streamReference) >= viewDistance * kStreamStepFactor)
         StreamSectors(viewDistance);
     visiblePartCount = closedWaterPartCount = 0;
     for (int i = 0; i < activeCount; ++i)
@@ -181,7 +180,7 @@ void CLandscape::StreamSectors(float distance)
     const D3DXVECTOR3 p = CameraPoint();
     // Driving on, the sectors coming into range lie at the far edge of the view: they can wait a few
     // frames. A first step or a jump enables them at once.
-    const bool spread = activeCount > 0 && Length(p - streamReference) < distance;
+    const bool spread = activeCount > 0 && GetVectorLength(p - streamReference) < distance;
     streamReference = p;
     pendingCount = 0;
     float pendingDistance[kMaxLandscapeSectors];
@@ -191,7 +190,7 @@ void CLandscape::StreamSectors(float distance)
         for (int c = -kBorderSectors; c < sectorsPerSide + kBorderSectors; ++c) {
             const D3DXVECTOR3 centre(step * c + sectorSide * 0.5f - worldSize * 0.5f, maxHeight * 0.5f,
                                      worldSize * 0.5f - (step * r + sectorSide * 0.5f));
-            const float d = Length(p - centre) - sectorRadius;
+            const float d = GetVectorLength(p - centre) - sectorRadius;
             const bool inGrid = c >= 0 && c < sectorsPerSide && r >= 0 && r < sectorsPerSide;
             if (d < distance) {
                 if (inGrid) {

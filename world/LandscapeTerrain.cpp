@@ -36,7 +36,6 @@ constexpr D3DCOLOR kSidewalkMarker = 0xFF0000FF, kSidewalkLink = 0xFF00FFFF;
 // Water vertices (alpha from depth and from the map edge).
 constexpr float kShallowDepth = 5.9f;
 constexpr int kEdgeVertices = 20, kEdgeFull = 10;
-constexpr float kWaterTexScale0 = 5.0f, kWaterTexScale1 = 0.75f;
 
 D3DXMATRIX Identity()
 {
@@ -162,9 +161,7 @@ void CLandscape::BuildTerrainMesh()
             else
                 alpha = std::min(e + 220.0f, 255.0f);
             const std::uint32_t a = static_cast<std::uint32_t>(alpha);
-            water[at] = {x,    level, z, 0.0f, 1.0f, 0.0f, (a << 24) | 0xFFFFFFu,
-                         x / sectorSide * kWaterTexScale0, z / sectorSide * kWaterTexScale0,
-                         x / sectorSide * kWaterTexScale1, z / sectorSide * kWaterTexScale1};
+            water[at] = WaterVertex(x, level, z, a, sectorSide);
         }
     {
         std::vector<std::uint32_t> cells;

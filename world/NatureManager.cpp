@@ -1,5 +1,6 @@
 #include "world/NatureManager.h"
 
+#include "engine/BufferUpload.h"
 #include "engine/ComRelease.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
@@ -48,45 +49,13 @@ float Far() { return g_CameraFar; }
 
 IDirect3DIndexBuffer9* MakeQuadIndexList(int firstQuad, int stride)
 {
-    IDirect3DDevice9* device = g_Render.device;
-    if (!device)
-        return nullptr;
     std::vector<std::uint16_t> list;
     for (int q = firstQuad; q < kGrassQuadCapacity; q += stride) {
-        const auto b = static_cast<std::uint16_t>(4 * q);
-        list.insert(list.end(), {b, std::uint16_t(b + 1), std::uint16_t(b + 2), std::uint16_t(b + 2),
-                                 std::uint16_t(b + 1), std::uint16_t(b + 3)});
+        list.resize(list.size() + 6);
+        WriteQuadIndices(list.data() + list.size() - 6, q);
     }
-    const UINT bytes = static_cast<UINT>(list.size() * sizeof(std::uint16_t));
-    IDirect3DIndexBuffer9* buffer = nullptr;
-    if (FAILED(device->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, nullptr)))
-        return nullptr;
-    void* data = nullptr;
-    if (FAILED(buffer->Lock(0, 0, &data, 0))) {
-        buffer->Release();
-        return nullptr;
-    }
-    std::memcpy(data, list.data(), bytes);
-    buffer->Unlock();
-    return buffer;
-}
-
-IDirect3DVertexBuffer9* MakeVertexBuffer(const void* data, UINT bytes, DWORD fvf)
-{
-    IDirect3DDevice9* device = g_Render.device;
-    if (!device || !data || bytes == 0)
-        return nullptr;
-    IDirect3DVertexBuffer9* buffer = nullptr;
-    if (FAILED(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &buffer, nullptr)))
-        return nullptr;
-    void* out = nullptr;
-    if (FAILED(buffer->Lock(0, 0, &out, 0))) {
-        buffer->Release();
-        return nullptr;
-    }
-    std::memcpy(out, data, bytes);
-    buffer->Unlock();
-    return buffer;
+    return CreateFilledIndexBuffer(g_Render.device, list.data(), static_cast<UINT>(list.size() * sizeof(std::uint16_t)),
+                                   D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED);
 }
 
 float Draw(int range, float step) { return static_cast<float>(std::rand() % range) * step; }
@@ -464,8 +433,9 @@ void CNatureManager::EnableFields(int on, CLandscapeSector* sector)
             grassFields[to][grassFieldCount[to]++] = f;
             if (on) {
                 if (!f->vertexBuffer && f->quads) {
-                    f->vertexBuffer = MakeVertexBuffer(f->quads, static_cast<UINT>(sizeof(GrassQuad) * f->quadCount),
-                                                       kGrassFvf);
+                    f->vertexBuffer = CreateFilledVertexBuffer(g_Render.device, f->quads,
+                                                               static_cast<UINT>(sizeof(GrassQuad) * f->quadCount),
+                                                               D3DUSAGE_WRITEONLY, kGrassFvf, D3DPOOL_MANAGED);
                     if (f->vertexBuffer) {
                         delete[] f->quads;
                         f->quads = nullptr;
@@ -480,8 +450,9 @@ void CNatureManager::EnableFields(int on, CLandscapeSector* sector)
     if (TreeField* f = MoveField(treeFields, treeFieldCount, from, sector)) {
         if (on) {
             if (!f->leafBuffer && f->leafData && f->leafVertexCount > 0) {
-                f->leafBuffer = MakeVertexBuffer(f->leafData, static_cast<UINT>(sizeof(LeafVertex) * f->leafVertexCount),
-                                                 kLeafFvf);
+                f->leafBuffer = CreateFilledVertexBuffer(g_Render.device, f->leafData,
+                                                         static_cast<UINT>(sizeof(LeafVertex) * f->leafVertexCount),
+                                                         D3DUSAGE_WRITEONLY, kLeafFvf, D3DPOOL_MANAGED);
                 if (f->leafBuffer) {
                     delete[] static_cast<LeafVertex*>(f->leafData);
                     f->leafData = nullptr;

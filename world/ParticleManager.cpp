@@ -1,5 +1,6 @@
 #include "world/ParticleManager.h"
 
+#include "engine/BufferUpload.h"
 #include "engine/D3DRender.h"
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
@@ -210,40 +211,16 @@ int CParticleManager::Init()
             v = LightVertex{{kCornerX[c], kCornerY[c], 0.25f}, 0xFFFFFFFFu, {kTemplateU[c], kTemplateV[c]},
                             {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
         }
-        const std::uint16_t base = static_cast<std::uint16_t>(4 * q);
-        const std::uint16_t pattern[6] = {0, 1, 2, 2, 1, 3};
-        for (int k = 0; k < 6; ++k)
-            indices[6 * q + k] = static_cast<std::uint16_t>(base + pattern[k]);
+        WriteQuadIndices(indices + 6 * q, q);
     }
 
     if (IDirect3DDevice9* device = g_Render.device) {
-        for (IDirect3DVertexBuffer9** buffer : {&sparkBuffer, &dustBuffer, &flameBuffer}) {
-            if (*buffer)
-                continue;
-            void* data = nullptr;
-            if (FAILED(device->CreateVertexBuffer(sizeof(quadTemplate), 0, kVertexFvf, D3DPOOL_MANAGED, buffer,
-                                                  nullptr)))
-                continue;
-            if (FAILED((*buffer)->Lock(0, 0, &data, 0))) {
-                (*buffer)->Release();
-                *buffer = nullptr;
-                continue;
-            }
-            std::memcpy(data, quadTemplate, sizeof(quadTemplate));
-            (*buffer)->Unlock();
-        }
-        if (!indexBuffer &&
-            SUCCEEDED(device->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer,
-                                                nullptr))) {
-            void* data = nullptr;
-            if (SUCCEEDED(indexBuffer->Lock(0, 0, &data, 0))) {
-                std::memcpy(data, indices, sizeof(indices));
-                indexBuffer->Unlock();
-            } else {
-                indexBuffer->Release();
-                indexBuffer = nullptr;
-            }
-        }
+        for (IDirect3DVertexBuffer9** buffer : {&sparkBuffer, &dustBuffer, &flameBuffer})
+            if (!*buffer)
+                *buffer = CreateFilledVertexBuffer(device, quadTemplate, sizeof(quadTemplate), 0, kVertexFvf,
+                                                   D3DPOOL_MANAGED);
+        if (!indexBuffer)
+            indexBuffer = CreateFilledIndexBuffer(device, indices, sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
     }
     sparkCount = sparkQuadCount = dustCount = dustDrawCount = flameCount = flameDrawCount = 0;
     return 1;

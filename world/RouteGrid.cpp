@@ -4,6 +4,7 @@
 
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
+#include "platform/LittleEndian.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,14 +15,9 @@ namespace {
 constexpr std::uint32_t kRouteFileBytes = kLandscapeGridCells * kRouteRecordBytes;
 constexpr int kRouteRecordsPerRead = kLandscapeGridStride; // one grid row at a time
 
-std::uint32_t Read32(const std::uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 float ReadFloat(const std::uint8_t* p)
 {
-    const std::uint32_t bits = Read32(p);
+    const std::uint32_t bits = ReadU32(p);
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;

@@ -509,11 +509,7 @@ void CStarField::Create()
             const D3DXVECTOR3 v = Transformed(m, kQuadX[i] * s, kQuadY[i] * s, 0.0f);
             vertices[4 * j + i] = {v.x, v.y, v.z, kQuadU[i], kQuadV[i]};
         }
-        const auto b = static_cast<std::uint16_t>(4 * j);
-        const std::uint16_t quad[6] = {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2),
-                                       static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 1),
-                                       static_cast<std::uint16_t>(b + 3)};
-        std::memcpy(&indices[6 * j], quad, sizeof quad);
+        WriteQuadIndices(&indices[6 * j], j);
     }
 
     IDirect3DDevice9* device = g_Render.device;

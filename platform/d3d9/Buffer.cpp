@@ -46,14 +46,6 @@ VertexBuffer::VertexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD 
 
 VertexBuffer::~VertexBuffer() { store_.Ticket().Forget(static_cast<IDirect3DVertexBuffer9*>(this)); }
 
-ULONG VertexBuffer::Release()
-{
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD) { return store_.Lock(offset, size, data); }
 HRESULT VertexBuffer::Unlock() { return store_.Unlock(); }
 
@@ -77,14 +69,6 @@ IndexBuffer::IndexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD us
 }
 
 IndexBuffer::~IndexBuffer() { store_.Ticket().Forget(static_cast<IDirect3DIndexBuffer9*>(this)); }
-
-ULONG IndexBuffer::Release()
-{
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
 
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD) { return store_.Lock(offset, size, data); }
 HRESULT IndexBuffer::Unlock() { return store_.Unlock(); }

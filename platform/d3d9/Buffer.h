@@ -32,12 +32,10 @@ private:
     UINT lockOffset_ = 0, lockSize_ = 0;
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer9 {
+class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
 public:
     VertexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                  std::unique_ptr<BufferGpu> gpu);
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
@@ -48,15 +46,12 @@ private:
     ~VertexBuffer() override;
     BufferStore store_;
     D3DVERTEXBUFFER_DESC desc_{};
-    ULONG refs_ = 1;
 };
 
-class IndexBuffer final : public IDirect3DIndexBuffer9 {
+class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
 public:
     IndexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                 std::unique_ptr<BufferGpu> gpu);
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
@@ -67,7 +62,6 @@ private:
     ~IndexBuffer() override;
     BufferStore store_;
     D3DINDEXBUFFER_DESC desc_{};
-    ULONG refs_ = 1;
 };
 
 VertexBuffer* AsVertexBuffer(IDirect3DVertexBuffer9* buffer);

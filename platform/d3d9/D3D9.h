@@ -24,6 +24,23 @@ protected:
     virtual ~IUnknown() = default;
 };
 
+// The reference count of an object that goes when its last reference is released.
+template <class Interface>
+class RefCounted : public Interface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    ULONG refs_ = 1;
+};
+
 class IDirect3DResource9 : public IUnknown {
 public:
     virtual D3DRESOURCETYPE GetType() = 0;

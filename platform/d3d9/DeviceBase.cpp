@@ -38,16 +38,6 @@ DeviceBase::DeviceBase(std::shared_ptr<DeviceLink> link) : link_(std::move(link)
 
 DeviceBase::~DeviceBase() { link_->device = nullptr; }
 
-ULONG DeviceBase::AddRef() { return ++refs_; }
-
-ULONG DeviceBase::Release()
-{
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void DeviceBase::AdoptSwapChain(Surface* backBuffer, Surface* autoDepth, UINT width, UINT height)
 {
     backBuffer_ = backBuffer;

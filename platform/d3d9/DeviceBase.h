@@ -46,12 +46,9 @@ struct StreamBinding {
     UINT stride = 0;
 };
 
-class DeviceBase : public IDirect3DDevice9 {
+class DeviceBase : public RefCounted<IDirect3DDevice9> {
 public:
     explicit DeviceBase(std::shared_ptr<DeviceLink> link);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
@@ -118,7 +115,4 @@ protected:
     IDirect3DSurface9* depth_ = nullptr;  // referenced
     StreamBinding stream_;
     IDirect3DIndexBuffer9* indices_ = nullptr;
-
-private:
-    ULONG refs_ = 1;
 };

@@ -1,5 +1,6 @@
 #include "platform/d3d9/DxtDecoder.h"
 
+#include "platform/LittleEndian.h"
 #include "platform/d3d9/SurfaceFormat.h"
 
 #include <cstring>
@@ -19,8 +20,7 @@ void Expand565(std::uint16_t c, std::uint8_t out[4])
 // transparent black.
 void DecodeColourBlock(const std::uint8_t* p, bool dxt1, std::uint8_t block[16][4])
 {
-    const std::uint16_t c0 = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-    const std::uint16_t c1 = static_cast<std::uint16_t>(p[2] | (p[3] << 8));
+    const std::uint16_t c0 = ReadU16(p), c1 = ReadU16(p + 2);
     std::uint8_t palette[4][4];
     Expand565(c0, palette[0]);
     Expand565(c1, palette[1]);
@@ -36,8 +36,7 @@ void DecodeColourBlock(const std::uint8_t* p, bool dxt1, std::uint8_t block[16][
     }
     palette[2][3] = 255;
     palette[3][3] = (c0 > c1 || !dxt1) ? 255 : 0;
-    const std::uint32_t bits = static_cast<std::uint32_t>(p[4]) | (static_cast<std::uint32_t>(p[5]) << 8) |
-                               (static_cast<std::uint32_t>(p[6]) << 16) | (static_cast<std::uint32_t>(p[7]) << 24);
+    const std::uint32_t bits = ReadU32(p + 4);
     for (int i = 0; i < 16; ++i)
         std::memcpy(block[i], palette[(bits >> (2 * i)) & 3], 4);
 }

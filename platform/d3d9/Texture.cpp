@@ -115,14 +115,6 @@ Texture::Texture(std::shared_ptr<DeviceLink> link, TextureImages images, std::un
 
 Texture::~Texture() { ticket_.Forget(static_cast<IDirect3DBaseTexture9*>(this)); }
 
-ULONG Texture::Release()
-{
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void Texture::GenerateMipSubLevels()
 {
     if (gpu_)
@@ -156,14 +148,6 @@ CubeTexture::CubeTexture(std::shared_ptr<DeviceLink> link, TextureImages images,
 }
 
 CubeTexture::~CubeTexture() { ticket_.Forget(static_cast<IDirect3DBaseTexture9*>(this)); }
-
-ULONG CubeTexture::Release()
-{
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
 
 void CubeTexture::GenerateMipSubLevels()
 {

@@ -71,15 +71,12 @@ protected:
     TextureImages images_;
     std::unique_ptr<TextureGpu> gpu_;
     std::vector<std::unique_ptr<Surface>> surfaces_; // made on first request, face-major
-    ULONG refs_ = 1;
 };
 
-class Texture final : public IDirect3DTexture9, public TextureCommon {
+class Texture final : public RefCounted<IDirect3DTexture9>, public TextureCommon {
 public:
     Texture(std::shared_ptr<DeviceLink> link, TextureImages images, std::unique_ptr<TextureGpu> gpu);
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return images_.Levels(); }
     void GenerateMipSubLevels() override;
@@ -92,12 +89,10 @@ private:
     ~Texture() override;
 };
 
-class CubeTexture final : public IDirect3DCubeTexture9, public TextureCommon {
+class CubeTexture final : public RefCounted<IDirect3DCubeTexture9>, public TextureCommon {
 public:
     CubeTexture(std::shared_ptr<DeviceLink> link, TextureImages images, std::unique_ptr<TextureGpu> gpu);
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     DWORD GetLevelCount() override { return images_.Levels(); }
     void GenerateMipSubLevels() override;

@@ -199,7 +199,7 @@ std::vector<std::uint32_t> WeldPositions(const std::uint8_t* vertices, UINT stri
     return parent;
 }
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public RefCounted<ID3DXMesh> {
 public:
     Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, const FvfLayout& layout, DWORD faces, DWORD vertices,
          IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib)
@@ -207,15 +207,6 @@ public:
           vb_(vb), ib_(ib)
     {
         device_->AddRef();
-    }
-
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     DWORD GetNumFaces() override { return faces_; }
@@ -267,7 +258,6 @@ private:
     DWORD faces_, vertices_;
     IDirect3DVertexBuffer9* vb_;
     IDirect3DIndexBuffer9* ib_;
-    ULONG refs_ = 1;
 };
 
 bool Mesh::ReadIndices(std::vector<std::uint16_t>* out)

@@ -2,6 +2,7 @@
 
 #include "platform/d3dx9/DdsReader.h"
 
+#include "platform/LittleEndian.h"
 #include "platform/d3d9/SurfaceFormat.h"
 
 #include <cstring>
@@ -21,12 +22,6 @@ constexpr std::uint32_t DDPF_RGB = 0x40;
 constexpr std::uint32_t DDPF_LUMINANCE = 0x20000;
 constexpr std::uint32_t DDSCAPS2_CUBEMAP = 0x200;
 constexpr std::uint32_t DDSCAPS2_CUBEMAP_ALLFACES = 0xFC00;
-
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 struct PixelFormat {
     std::uint32_t flags, fourCC, bits, r, g, b, a;
@@ -80,18 +75,18 @@ bool ReadDdsFile(const std::uint8_t* data, std::size_t size, ImageFile* out, std
 {
     if (!data || size < kDataStart)
         return Fail(error, "DDS file shorter than its header");
-    if (U32(data) != kDdsMagic || U32(data + 4) != kHeaderSize)
+    if (ReadU32(data) != kDdsMagic || ReadU32(data + 4) != kHeaderSize)
         return Fail(error, "not a DDS file");
     const std::uint8_t* h = data + 4;
-    const std::uint32_t flags = U32(h + 4);
-    const std::uint32_t height = U32(h + 8), width = U32(h + 12);
-    const std::uint32_t mipCount = U32(h + 24);
+    const std::uint32_t flags = ReadU32(h + 4);
+    const std::uint32_t height = ReadU32(h + 8), width = ReadU32(h + 12);
+    const std::uint32_t mipCount = ReadU32(h + 24);
     const std::uint8_t* pfp = h + 72;
-    if (U32(pfp) != kPixelFormatSize)
+    if (ReadU32(pfp) != kPixelFormatSize)
         return Fail(error, "DDS pixel format damaged");
-    const PixelFormat pf{U32(pfp + 4), U32(pfp + 8), U32(pfp + 12), U32(pfp + 16), U32(pfp + 20), U32(pfp + 24),
-                         U32(pfp + 28)};
-    const std::uint32_t caps2 = U32(h + 108);
+    const PixelFormat pf{ReadU32(pfp + 4),  ReadU32(pfp + 8),  ReadU32(pfp + 12), ReadU32(pfp + 16),
+                         ReadU32(pfp + 20), ReadU32(pfp + 24), ReadU32(pfp + 28)};
+    const std::uint32_t caps2 = ReadU32(h + 108);
     if (width == 0 || height == 0 || width > kMaxImageEdge || height > kMaxImageEdge)
         return Fail(error, "DDS size out of range");
     const D3DFORMAT format = FormatOf(pf);

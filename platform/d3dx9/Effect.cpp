@@ -13,23 +13,14 @@
 
 namespace {
 
-class CBuffer final : public ID3DXBuffer {
+class CBuffer final : public RefCounted<ID3DXBuffer> {
 public:
     explicit CBuffer(DWORD size) : bytes_(size) {}
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
     std::vector<unsigned char> bytes_;
-    ULONG refs_ = 1;
 };
 
 ID3DXBuffer* TextBuffer(const std::string& text)
@@ -50,7 +41,7 @@ int FloatsPerElement(EffectParamType type)
     }
 }
 
-class CEffect final : public ID3DXEffect {
+class CEffect final : public RefCounted<ID3DXEffect> {
 public:
     CEffect(IDirect3DDevice9* device, TechniqueFile file, std::unique_ptr<GlEffectPrograms> gl)
         : device_(device), file_(std::move(file)), gl_(std::move(gl))
@@ -63,15 +54,6 @@ public:
             values_[i].values.assign(static_cast<std::size_t>(file_.parameters[i].count) *
                                          static_cast<std::size_t>(FloatsPerElement(file_.parameters[i].type)),
                                      0.0f);
-    }
-
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT GetDesc(D3DXEFFECT_DESC* desc) override
@@ -320,7 +302,6 @@ private:
         }
     }
 
-    ULONG refs_ = 1;
     IDirect3DDevice9* device_;
     TechniqueFile file_;
     std::unique_ptr<GlEffectPrograms> gl_;

@@ -2,6 +2,7 @@
 
 #include "platform/d3dx9/DdsReader.h"
 #include "platform/d3dx9/StbImage.h"
+#include "platform/LittleEndian.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +12,6 @@ namespace {
 constexpr std::size_t kBmpFileHeader = 14;
 // One bit per 8 x 8 block is 512 pixels a byte, the least any JPEG spends; twice that is the limit.
 constexpr std::uint64_t kJpegPixelsPerByte = 1024;
-
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 bool Fail(std::string* error, const char* why)
 {
@@ -32,24 +25,24 @@ bool CheckBmpHeader(const std::uint8_t* data, std::size_t size, std::string* err
 {
     if (size < kBmpFileHeader + 12)
         return Fail(error, "BMP file shorter than its header");
-    const std::uint32_t dataOffset = U32(data + 10);
-    const std::uint32_t infoSize = U32(data + 14);
+    const std::uint32_t dataOffset = ReadU32(data + 10);
+    const std::uint32_t infoSize = ReadU32(data + 14);
     if (infoSize < 12 || infoSize > size - kBmpFileHeader)
         return Fail(error, "BMP header size out of range");
     std::int64_t width, height;
     unsigned bits;
     std::uint32_t compression = 0;
     if (infoSize == 12) {
-        width = U16(data + 18);
-        height = U16(data + 20);
-        bits = U16(data + 24);
+        width = ReadU16(data + 18);
+        height = ReadU16(data + 20);
+        bits = ReadU16(data + 24);
     } else {
         if (infoSize < 40)
             return Fail(error, "BMP header size out of range");
-        width = static_cast<std::int32_t>(U32(data + 18));
-        height = static_cast<std::int32_t>(U32(data + 22));
-        bits = U16(data + 28);
-        compression = U32(data + 30);
+        width = static_cast<std::int32_t>(ReadU32(data + 18));
+        height = static_cast<std::int32_t>(ReadU32(data + 22));
+        bits = ReadU16(data + 28);
+        compression = ReadU32(data + 30);
     }
     if (height < 0)
         height = -height;

@@ -40,7 +40,8 @@ void StripDeformableBody(CVehicle* c)
         c->groupVertexStart[k] = c->groupVertexCount[k] = c->groupFirstTriangle[k] = c->groupTriangleCount[k] = 0;
 }
 
-// A contact at the engine point: the engine wears by 0.2 of the wear severity there, so the severity shows.
+// A contact at the engine point: the engine's wear shows how hard the contact was (0.2 of the severity
+// weighed 0.75 for most cars; a police car takes 1.5 x 1.5 of it, up to 1).
 struct SeverityCase {
     const char* name;
     float maxEngineForce; // power is 0.06 of it
@@ -48,7 +49,7 @@ struct SeverityCase {
     enum Other { Building, Terrain, MovingBox } other;
     VehicleRole role;
     float strength;
-    float severity;       // the engine wear divided by 0.2 and by the wear factor
+    float engineDamage;   // after the contact
 };
 std::ostream& operator<<(std::ostream& out, const SeverityCase& c) { return out << c.name; }
 
@@ -75,11 +76,9 @@ TEST_P(ImpactSeverityTest, EngineWearShowsTheSeverity)
                                                                 : nullptr;
     car->ApplyImpact(&point, &normal, other, c.strength);
 
-    const float wearFactor = c.role == ROLE_POLICE ? 1.0f : 0.75f;
-    const float wear = c.role == ROLE_POLICE ? std::fmin(c.severity * 1.5f, 1.0f) : c.severity * wearFactor;
-    EXPECT_NEAR(car->engineDamage, wear * 0.2f, 1e-4f);
+    EXPECT_NEAR(car->engineDamage, c.engineDamage, 1e-4f);
     EXPECT_TRUE(std::isfinite(car->GetDamage()));
-    if (c.severity == 0.0f) {
+    if (c.engineDamage == 0.0f) {
         EXPECT_EQ(car->GetDeformation(), 0.0f) << "nothing dents below the threshold";
     } else {
         EXPECT_GT(car->GetDeformation(), 0.0f);
@@ -89,16 +88,16 @@ TEST_P(ImpactSeverityTest, EngineWearShowsTheSeverity)
 INSTANTIATE_TEST_SUITE_P(
     Contacts, ImpactSeverityTest,
     testing::Values(
-        SeverityCase{"head_on_into_a_building_at_12", 2000.0f, 12.0f, SeverityCase::Building, ROLE_PLAYER, 0.0f, 0.5f},
-        SeverityCase{"head_on_into_the_terrain_at_12", 2000.0f, 12.0f, SeverityCase::Terrain, ROLE_PLAYER, 0.0f, 0.25f},
-        SeverityCase{"a_stronger_car_takes_less", 3000.0f, 12.0f, SeverityCase::Building, ROLE_PLAYER, 0.0f, 1.0f / 3.0f},
+        SeverityCase{"head_on_into_a_building_at_12", 2000.0f, 12.0f, SeverityCase::Building, ROLE_PLAYER, 0.0f, 0.075f},
+        SeverityCase{"head_on_into_the_terrain_at_12", 2000.0f, 12.0f, SeverityCase::Terrain, ROLE_PLAYER, 0.0f, 0.0375f},
+        SeverityCase{"a_stronger_car_takes_less", 3000.0f, 12.0f, SeverityCase::Building, ROLE_PLAYER, 0.0f, 0.05f},
         SeverityCase{"under_2_4_into_a_building_nothing", 2000.0f, 2.3f, SeverityCase::Building, ROLE_PLAYER, 0.0f, 0.0f},
         SeverityCase{"under_4_8_into_the_terrain_nothing", 2000.0f, 4.7f, SeverityCase::Terrain, ROLE_PLAYER, 0.0f, 0.0f},
         SeverityCase{"moving_away_along_the_normal", 2000.0f, -12.0f, SeverityCase::Building, ROLE_PLAYER, 0.0f, 0.0f},
         SeverityCase{"standing_still_is_no_crash", 2000.0f, 0.0f, SeverityCase::Building, ROLE_PLAYER, 0.0f, 0.0f},
-        SeverityCase{"an_equal_mass_at_12", 2000.0f, 12.0f, SeverityCase::MovingBox, ROLE_PLAYER, 0.0f, 0.5f},
-        SeverityCase{"a_scripted_hit_without_object_halves", 2000.0f, 0.0f, SeverityCase::Terrain, ROLE_PLAYER, 0.6f, 0.3f},
-        SeverityCase{"police_take_half_again", 2000.0f, 12.0f, SeverityCase::Building, ROLE_POLICE, 0.0f, 0.75f}),
+        SeverityCase{"an_equal_mass_at_12", 2000.0f, 12.0f, SeverityCase::MovingBox, ROLE_PLAYER, 0.0f, 0.075f},
+        SeverityCase{"a_scripted_hit_without_object_halves", 2000.0f, 0.0f, SeverityCase::Terrain, ROLE_PLAYER, 0.6f, 0.045f},
+        SeverityCase{"police_take_half_again", 2000.0f, 12.0f, SeverityCase::Building, ROLE_POLICE, 0.0f, 0.2f}),
     [](const testing::TestParamInfo<SeverityCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SampleCarTest, TheSameObjectAgainWithinAnEighthOfASecondIsIgnored)
@@ -298,7 +297,7 @@ TEST_F(SampleCarTest, ACarHitByACarTakesBothPowers)
     const D3DXVECTOR3 point = EnginePoint(), normal(0.0f, 0.0f, -1.0f);
     car->ApplyImpact(&point, &normal, other, 0.0f);
     // (120 + 120) x 0.2 x 0.5 against 12 x 0.5: severity 0.25.
-    EXPECT_NEAR(car->engineDamage, 0.25f * 0.75f * 0.2f, 1e-4f);
+    EXPECT_NEAR(car->engineDamage, 0.0375f, 1e-4f);
 }
 
 } // namespace
@@ -462,13 +461,13 @@ TEST_P(PlayerRecordTest, CountsWhatThePlayerHit)
 INSTANTIATE_TEST_SUITE_P(
     Hits, PlayerRecordTest,
     testing::Values(RecordCase{"a_hard_hit_on_police_makes_the_player_wanted", RecordCase::Police, 0.4f, 0.0f, 1, 0,
-                               0.3f + 0.4f * 0.0125f, 0.4f * 0.025f},
-                    RecordCase{"a_hit_on_traffic_counts", RecordCase::Traffic, 0.5f, 0.5f, 1, 0, 0.5f + 0.5f * 0.0125f,
-                               0.5f * 0.025f},
-                    RecordCase{"a_touch_is_no_car_hit", RecordCase::Traffic, 0.2f, 0.0f, 0, 0, 0.0f, 0.2f * 0.025f},
+                               0.305f, 0.01f},
+                    RecordCase{"a_hit_on_traffic_counts", RecordCase::Traffic, 0.5f, 0.5f, 1, 0, 0.50625f,
+                               0.0125f},
+                    RecordCase{"a_touch_is_no_car_hit", RecordCase::Traffic, 0.2f, 0.0f, 0, 0, 0.0f, 0.005f},
                     RecordCase{"a_pedestrian_raises_the_wanted_level", RecordCase::Pedestrian, 0.3f, 0.0f, 0, 1, 0.26f,
                                0.0f},
-                    RecordCase{"a_wall_only_injures", RecordCase::Building, 0.6f, 0.9f, 0, 0, 0.9f, 0.6f * 0.025f}),
+                    RecordCase{"a_wall_only_injures", RecordCase::Building, 0.6f, 0.9f, 0, 0, 0.9f, 0.015f}),
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 } // namespace

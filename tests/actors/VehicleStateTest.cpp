@@ -150,7 +150,7 @@ TEST_F(SavedCarTest, WrittenThenReadIsTheSameBlock)
     ASSERT_EQ(Load(loaded, saved), 1);
     EXPECT_EQ(Save(loaded, "again.bin"), saved);
     EXPECT_NEAR(loaded->GetDamage(), car->GetDamage(), 1e-6f);
-    EXPECT_NEAR(loaded->power, 3200.0f * 0.75f * 0.06f, 1e-3f) << "the saved wear drives the car";
+    EXPECT_NEAR(loaded->power, 144.0f, 1e-3f) << "the saved wear drives the car (192 new at engine level 1)";
     EXPECT_NEAR(loaded->lowering, 0.0f, 1e-6f);
 
     // The dents are rebuilt: damaged vertices stand away from their rest places.

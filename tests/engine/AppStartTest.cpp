@@ -30,7 +30,7 @@ std::uint32_t FrameClock()
             g_Track.firstZ = car->world._43;
         g_Track.lastZ = car->world._43;
     }
-    return 100000u + GetPumpedFrameCount() * 16u;
+    return SteadyClock();
 }
 
 std::string Read(const char* path)

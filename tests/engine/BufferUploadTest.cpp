@@ -45,4 +45,22 @@ TEST(BufferUpload, FilledOrNothingHeld)
     EXPECT_EQ(CountNullLiveResources(), held);
 }
 
+// Both triangles of a quad share its middle edge and turn the same way; the last quad a 16-bit list can
+// hold still ends on index 65535.
+TEST(QuadIndices, EachQuadIsTwoTrianglesOverItsFourCorners)
+{
+    const struct {
+        int quad;
+        std::uint16_t expected[6];
+    } cases[] = {{0, {0, 1, 2, 2, 1, 3}},
+                 {2, {8, 9, 10, 10, 9, 11}},
+                 {16383, {65532, 65533, 65534, 65534, 65533, 65535}}};
+    for (const auto& c : cases) {
+        std::uint16_t out[6] = {};
+        WriteQuadIndices(out, c.quad);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(out[k], c.expected[k]) << "quad " << c.quad << ", index " << k;
+    }
+}
+
 } // namespace

@@ -21,7 +21,6 @@ namespace {
 constexpr unsigned kLastFrame = 60 * 75;
 
 struct ArrestWatch {
-    unsigned frame = ~0u;
     unsigned placed = 0;       // when the car was put in the patrol's way
     unsigned bustedFrom = 0;   // the first frame of the arrest sequence
     int bustedFrames = 0;
@@ -33,16 +32,12 @@ struct ArrestWatch {
     int controlledAfter = 0;   // frames the player drove after the arrest
 } g_Watch;
 
-std::uint32_t FrameClock()
+// Once a frame, as the frame begins.
+void Watch(unsigned frame)
 {
-    const unsigned frame = GetPumpedFrameCount();
-    const std::uint32_t now = 100000u + frame * 16u;
-    if (frame == g_Watch.frame)
-        return now;
-    g_Watch.frame = frame;
     CVehicle* car = g_PlayerCar;
     if (!g_InGame || !car)
-        return now;
+        return;
     if (!g_Watch.placed) {
         // The crimes are behind the player already, and the car stands on the road ahead of the first patrol.
         for (int i = 0; i < g_VehicleManager.carCount; ++i) {
@@ -70,7 +65,6 @@ std::uint32_t FrameClock()
         }
         g_Watch.controlledAfter += car->controller == CONTROL_PLAYER;
     }
-    return now;
 }
 
 TEST(GameArrest, AWantedCarStandingBesideAChasingPoliceCarIsArrested)
@@ -78,7 +72,7 @@ TEST(GameArrest, AWantedCarStandingBesideAChasingPoliceCarIsArrested)
     WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
     std::ofstream("keys.txt") << kLastFrame << " WM_CLOSE\n";
     g_Watch = ArrestWatch();
-    run.Play("keys.txt", &FrameClock);
+    run.Play("keys.txt", &PlayedClock<&Watch>);
 
     ASSERT_GT(g_Watch.bustedFrames, 0) << "no arrest within " << kLastFrame / 60 << " s";
     ASSERT_GT(g_Watch.placed, 0u) << "no patrol car came";

@@ -34,7 +34,7 @@ std::uint32_t CrashClock()
         if (!g_Crash.hitBuilding)
             g_Crash.damageBeforeBuilding = g_Crash.damage;
     }
-    return 100000u + GetPumpedFrameCount() * 16u;
+    return SteadyClock();
 }
 
 TEST(GameCrash, DrivingIntoABuildingDamagesThePlayerCar)

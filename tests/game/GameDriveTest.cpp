@@ -45,7 +45,7 @@ std::uint32_t FrameClock()
         g_Track.lowest = std::min(g_Track.lowest, p.y);
         g_Track.topSpeed = std::max(g_Track.topSpeed, car->speedKmh);
     }
-    return 100000u + GetPumpedFrameCount() * 16u;
+    return SteadyClock();
 }
 
 // "Game menu" 0 starts the new game straight away, as tests and developers run it.
@@ -78,8 +78,6 @@ TEST_P(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
     const std::string said{std::istreambuf_iterator<char>(log), {}};
 }
 INSTANTIATE_TEST_SUITE_P(Settings, GameDrive, ::testing::Values("Game menu=0\n"));
-
-std::uint32_t SteadyClock() { return 100000u + GetPumpedFrameCount() * 16u; }
 
 // The exit status tells a script whether the game started: non-zero for every start that failed (saying
 // what is missing or damaged), 0 for a normal end, by a closed window or by WM_QUIT.

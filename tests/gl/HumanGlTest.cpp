@@ -10,6 +10,7 @@
 #include "game/GameTimer.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/gl/NoonWorld.h"
 #include "world/Landscape.h"
 #include "world/Sky.h"
 
@@ -37,13 +38,7 @@ protected:
         CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
         camera.Init(&eye, &at, 1.5707963f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
         g_Game.currentCamera = &camera;
-        ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_LightManager.Init();
-        g_Sky = CSky();
-        g_Sky.Init();
-        g_GameTimer.gameClock = 500000.0; // noon
-        g_Sky.Update();
-        g_LightManager.Update();
+        ASSERT_TRUE(StartNoonWorld());
         ASSERT_EQ(g_HumanManager.Init(), 1);
     }
 
@@ -51,11 +46,7 @@ protected:
     {
         g_HumanManager.Release();
         g_Game.cameras[CGame::kMainCamera].ReleaseFont();
-        g_Game.currentCamera = nullptr;
-        g_Game.ReleasePhysics();
-        g_Sky.Release();
-        g_LightManager.Release();
-        g_MeshContainer.Release();
+        EndNoonWorld();
         gl_.Release();
     }
 

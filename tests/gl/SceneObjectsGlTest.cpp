@@ -13,6 +13,7 @@
 #include "game/GameTimer.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/gl/NoonWorld.h"
 #include "tools/sample_city/SampleCity.h"
 #include "world/LandscapeData.h"
 #include "world/LandscapeSector.h"
@@ -45,15 +46,8 @@ protected:
         CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
         camera.Init(&eye, &at, 1.5707963f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
         g_Game.currentCamera = &camera;
-        ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_LightManager.Init();
-        g_Sky = CSky();
-        g_Sky.Init();
+        ASSERT_TRUE(StartNoonWorld());
         g_SceneObjectManager.Init();
-        g_GameTimer.gameClock = 500000.0; // noon
-        g_Sky.Update();
-        g_GameTimer.gameClock += 100.0;
-        g_LightManager.Update();
     }
 
     void TearDown() override
@@ -61,11 +55,7 @@ protected:
         for (CLandscapeSector& s : sectors_)
             s.ReleaseObjects();
         g_SceneObjectManager.DeleteAll();
-        g_Game.currentCamera = nullptr;
-        g_Game.ReleasePhysics();
-        g_Sky.Release();
-        g_LightManager.Release();
-        g_MeshContainer.Release();
+        EndNoonWorld();
         gl_.Release();
     }
 

@@ -12,6 +12,7 @@
 #include "game/GameTimer.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/gl/NoonWorld.h"
 #include "world/Sky.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,7 @@ protected:
     {
         g_Glow = 0;
         ASSERT_EQ(gl_.Init("VehicleBodyGlTest", kWidth, kHeight), 1);
-        ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_LightManager.Init();
-        g_Sky = CSky();
-        g_Sky.Init();
-        g_GameTimer.gameClock = 500000.0; // noon
-        g_Sky.Update();
-        g_GameTimer.gameClock += 100.0;
-        g_LightManager.Update();
+        ASSERT_TRUE(StartNoonWorld());
 
         ASSERT_NO_FATAL_FAILURE(PutCar("Data/Vehicles/02/Main.obj"));
         g_VehicleManager.elementsTexture = g_Render.LoadTexture("Data/Vehicles/Elements.dds", 0, D3DPOOL_MANAGED);
@@ -96,11 +90,7 @@ protected:
             delete car_;
         }
         passes_.currentCamera = nullptr;
-        g_Game.currentCamera = nullptr;
-        g_Game.ReleasePhysics();
-        g_Sky.Release();
-        g_LightManager.Release();
-        g_MeshContainer.Release();
+        EndNoonWorld();
         gl_.Release();
     }
 

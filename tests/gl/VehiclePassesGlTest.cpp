@@ -11,6 +11,7 @@
 #include "game/GameTimer.h"
 #include "tests/SampleData.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/gl/NoonWorld.h"
 #include "world/Sky.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,7 @@ protected:
         CWorldCamera& camera = g_Game.cameras[CGame::kMainCamera];
         camera.Init(&eye, &at, 1.0f, static_cast<float>(kWidth) / kHeight, g_CameraNear, g_CameraFar, 0);
         g_Game.currentCamera = &camera;
-        ASSERT_EQ(g_Game.InitPhysics(), 1);
-        g_LightManager.Init();
-        g_Sky = CSky();
-        g_Sky.Init();
-        g_GameTimer.gameClock = 500000.0; // noon
-        g_Sky.Update();
-        g_GameTimer.gameClock += 100.0;
-        g_LightManager.Update();
+        ASSERT_TRUE(StartNoonWorld());
         g_LightManager.EnableAll();
 
         car_ = new CVehicle();
@@ -81,11 +75,7 @@ protected:
         g_Render.shadowTargets[2] = nullptr;
         if (shadow_)
             shadow_->Release();
-        g_Game.currentCamera = nullptr;
-        g_Game.ReleasePhysics();
-        g_Sky.Release();
-        g_LightManager.Release();
-        g_MeshContainer.Release();
+        EndNoonWorld();
         gl_.Release();
     }
 

@@ -40,7 +40,6 @@ struct Seen {
     int leftInExit = 0;         // frames of the exit sequence that steered left (the key pressed while it fades)
     int leftDownOnMenu = 0;     // frames of the main screen with the Left key still down
     int actionsOnBack = 0;      // frames after CONTINUE GAME with a bound action on (must stay 0)
-    unsigned lastFrame = ~0u;
 } g_Seen;
 
 // Vertices of the car's deformable body more than 1 cm from where the model has them.
@@ -61,14 +60,9 @@ int DentedVertices(CVehicle* car)
     return dented;
 }
 
-std::uint32_t FrameClock()
+// Once a frame, as the frame begins.
+void LookAtFrame(unsigned)
 {
-    const unsigned frame = GetPumpedFrameCount();
-    const std::uint32_t now = 100000u + frame * 16u;
-    // The clock is read several times a frame: look once, as the frame begins.
-    if (frame == g_Seen.lastFrame)
-        return now;
-    g_Seen.lastFrame = frame;
     CVehicle* car = g_PlayerCar;
     const bool playing = g_InGame && !g_Menu.shown && car;
     if (g_HUD.dialogOpen)
@@ -105,7 +99,6 @@ std::uint32_t FrameClock()
         ++g_Seen.menuAgain;
         g_Seen.leftDownOnMenu += g_KeyLeft;
     }
-    return now;
 }
 
 // The player's keys, frame by frame.
@@ -147,7 +140,7 @@ TEST_P(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
     g_InGame = 0;
     g_Seen = {};
-    run.Play("keys.txt", &FrameClock, GetParam().actions);
+    run.Play("keys.txt", &PlayedClock<&LookAtFrame>, GetParam().actions);
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
 
     EXPECT_GT(g_Seen.introFrames, 60 * 10) << "the new game ran its intro";

@@ -49,7 +49,7 @@ std::uint32_t FrameClock()
         if (g_Menu.continueButton.enabled)
             g_Seen.continueOffered.insert(frame);
     }
-    return 100000u + frame * 16u;
+    return FrameTime(frame);
 }
 
 // The player's keys: the splash skipped with Esc, NEW PROFILE when the profile list shows first, DONE on the

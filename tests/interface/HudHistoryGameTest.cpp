@@ -41,7 +41,7 @@ std::uint32_t FrameClock()
             g_History.helpShownInFirstGame = g_HUD.messageShownCount[MSG_CONTROLS_HELP];
         g_History.previousEvent = event;
     }
-    return 100000u + GetPumpedFrameCount() * 16u;
+    return SteadyClock();
 }
 
 // The player's keys, frame by frame.

@@ -1,6 +1,7 @@
 // The message box's acceptance and bookings, its line breaking, the conversation bubble and the question
 // bar's keys, fades and texts.
 
+#include "tests/TestSupport.h"
 #include "tests/interface/HudFixture.h"
 
 #include <climits>
@@ -87,12 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"congratulations replace what shows", 10, 0, -1, true, 5, 0, 0, 0, true, 50005, 0, 0},
         MessageCase{"congratulations a second time", 10, 1, 100, false, 5, 0, 0, 0, false, 5, 0, 0},
         MessageCase{"congratulations near the money limit", 10, 0, -1, false, kMax - 10, 0, 0, 0, true, kMax, 0, 0}),
-    [](const ::testing::TestParamInfo<MessageCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    NameFromWhat());
 
 TEST_F(HudTest, ArrestAndFareRowsCarryTheirAmounts)
 {
@@ -207,12 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return s;
                   }(),
                   0.0f, {}}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    NameFromWhat());
 
 TEST_F(HudTest, WrappedMessageLinesStayInsideTheBox)
 {

@@ -26,14 +26,13 @@ protected:
 
     void SetUp() override
     {
-        NullD3D9().recordCalls = true; // the draws are counted from the device's record
+        // The draws are counted from the null device's record, which it keeps only when asked.
+        NullD3D9().recordCalls = true;
         std::srand(5);
-        NullD3D9().recordCalls = true; // the calls are counted
         savedCamera = g_Game.currentCamera;
         camera.SetProjection(1.2f, 4.0f / 3.0f, 0.5f, 1000.0f);
         camera.SetEyeAtUp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
         g_Game.currentCamera = &camera;
-        NullD3D9().recordCalls = true; // the null device keeps its call record only when asked
         g_Render.screenWidth = 800.0f;
         g_Render.screenHeight = 600.0f;
         g_Render.scaleX = g_Render.scaleY = 1.0f;

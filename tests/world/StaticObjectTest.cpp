@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "tests/SampleData.h"
 #include "tests/TestDevice.h"
+#include "tests/TestSupport.h"
 #include "tests/world/DescriptionFixture.h"
 #include "tools/sample_city/SampleContent.h"
 #include "tools/writers/MeshWriter.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -197,13 +197,7 @@ const HeadCase kHeadCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, StaticObjectHeadTest, testing::ValuesIn(kHeadCases),
-                         [](const testing::TestParamInfo<HeadCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, StaticObjectHeadTest, testing::ValuesIn(kHeadCases), NameFromWhat());
 
 class StaticObjectLoadTest : public DescriptionFixture {};
 

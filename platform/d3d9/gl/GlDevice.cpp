@@ -52,6 +52,26 @@ void DrainGlErrors()
     }
 }
 
+// A texture of one face or a cube of six, with its GL texture; render targets keep no system copy.
+template <class Made, class Interface>
+HRESULT MakeTexture(const std::shared_ptr<GlContext>& context, const std::shared_ptr<DeviceLink>& link, UINT width,
+                    UINT height, UINT faces, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, Interface** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (!IsValidTextureRequest(width, height, usage, format, pool))
+        return D3DERR_INVALIDCALL;
+    context->MakeCurrent();
+    const bool target = usage & D3DUSAGE_RENDERTARGET;
+    TextureImages images(width, height, faces, RequestedLevelCount(width, height, levels), format, usage, pool, !target);
+    auto gpu = std::make_unique<GlTextureGpu>(context, faces == 6, images);
+    if (!gpu->Valid())
+        return D3DERR_NOTAVAILABLE;
+    *out = new Made(link, std::move(images), std::move(gpu));
+    return D3D_OK;
+}
+
 } // namespace
 
 GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps,
@@ -330,37 +350,13 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
 HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                 IDirect3DTexture9** texture, HANDLE*)
 {
-    if (!texture)
-        return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    if (!IsValidTextureRequest(width, height, usage, format, pool))
-        return D3DERR_INVALIDCALL;
-    context_->MakeCurrent();
-    const bool target = usage & D3DUSAGE_RENDERTARGET;
-    TextureImages images(width, height, 1, RequestedLevelCount(width, height, levels), format, usage, pool, !target);
-    auto gpu = std::make_unique<GlTextureGpu>(context_, false, images);
-    if (!gpu->Valid())
-        return D3DERR_NOTAVAILABLE;
-    *texture = new Texture(link_, std::move(images), std::move(gpu));
-    return D3D_OK;
+    return MakeTexture<Texture>(context_, link_, width, height, 1, levels, usage, format, pool, texture);
 }
 
 HRESULT GlDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                     IDirect3DCubeTexture9** texture, HANDLE*)
 {
-    if (!texture)
-        return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    if (!IsValidTextureRequest(edge, edge, usage, format, pool))
-        return D3DERR_INVALIDCALL;
-    context_->MakeCurrent();
-    const bool target = usage & D3DUSAGE_RENDERTARGET;
-    TextureImages images(edge, edge, 6, RequestedLevelCount(edge, edge, levels), format, usage, pool, !target);
-    auto gpu = std::make_unique<GlTextureGpu>(context_, true, images);
-    if (!gpu->Valid())
-        return D3DERR_NOTAVAILABLE;
-    *texture = new CubeTexture(link_, std::move(images), std::move(gpu));
-    return D3D_OK;
+    return MakeTexture<CubeTexture>(context_, link_, edge, edge, 6, levels, usage, format, pool, texture);
 }
 
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,

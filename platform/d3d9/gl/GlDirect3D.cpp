@@ -34,7 +34,7 @@ D3DCAPS9 GlCaps()
     return c;
 }
 
-class GlDirect3D final : public IDirect3D9 {
+class GlDirect3D final : public RefCounted<IDirect3D9> {
 public:
     GlDirect3D()
     {
@@ -59,15 +59,6 @@ public:
                 return a.Height < b.Height;
             return a.RefreshRate < b.RefreshRate;
         });
-    }
-
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     UINT GetAdapterCount() override { return 1; }
@@ -129,7 +120,6 @@ public:
 
 private:
     ~GlDirect3D() override = default;
-    ULONG refs_ = 1;
     D3DDISPLAYMODE desktop_{};
     std::vector<D3DDISPLAYMODE> modes_;
 };

@@ -70,6 +70,22 @@ bool NullDevice::Fails(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usag
     return f && f(type, width, height, usage);
 }
 
+template <class Made, class Interface>
+HRESULT NullDevice::MakeTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT faces, UINT levels, DWORD usage,
+                                D3DFORMAT format, D3DPOOL pool, Interface** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (!IsValidTextureRequest(width, height, usage, format, pool))
+        return D3DERR_INVALIDCALL;
+    if (Fails(type, width, height, usage))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    const UINT n = RequestedLevelCount(width, height, levels);
+    *out = new Made(link_, TextureImages(width, height, faces, n, format, usage, pool, true), nullptr);
+    return D3D_OK;
+}
+
 HRESULT NullDevice::TestCooperativeLevel()
 {
     Record("TestCooperativeLevel");
@@ -131,32 +147,14 @@ HRESULT NullDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
                                   D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*)
 {
     Record("CreateTexture " + Size(width, height));
-    if (!texture)
-        return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    if (!IsValidTextureRequest(width, height, usage, format, pool))
-        return D3DERR_INVALIDCALL;
-    if (Fails(D3DRTYPE_TEXTURE, width, height, usage))
-        return D3DERR_OUTOFVIDEOMEMORY;
-    const UINT n = RequestedLevelCount(width, height, levels);
-    *texture = new Texture(link_, TextureImages(width, height, 1, n, format, usage, pool, true), nullptr);
-    return D3D_OK;
+    return MakeTexture<Texture>(D3DRTYPE_TEXTURE, width, height, 1, levels, usage, format, pool, texture);
 }
 
 HRESULT NullDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DCubeTexture9** texture, HANDLE*)
 {
     Record("CreateCubeTexture " + std::to_string(edge));
-    if (!texture)
-        return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    if (!IsValidTextureRequest(edge, edge, usage, format, pool))
-        return D3DERR_INVALIDCALL;
-    if (Fails(D3DRTYPE_CUBETEXTURE, edge, edge, usage))
-        return D3DERR_OUTOFVIDEOMEMORY;
-    const UINT n = RequestedLevelCount(edge, edge, levels);
-    *texture = new CubeTexture(link_, TextureImages(edge, edge, 6, n, format, usage, pool, true), nullptr);
-    return D3D_OK;
+    return MakeTexture<CubeTexture>(D3DRTYPE_CUBETEXTURE, edge, edge, 6, levels, usage, format, pool, texture);
 }
 
 HRESULT NullDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,

@@ -62,6 +62,10 @@ private:
     ~NullDevice() override;
     void MakeSwapChain();
     bool Fails(D3DRESOURCETYPE type, UINT width, UINT height, DWORD usage);
+    // A texture of one face or a cube of six.
+    template <class Made, class Interface>
+    HRESULT MakeTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT faces, UINT levels, DWORD usage,
+                        D3DFORMAT format, D3DPOOL pool, Interface** out);
 
     D3DPRESENT_PARAMETERS params_;
 };

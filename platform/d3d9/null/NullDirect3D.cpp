@@ -12,18 +12,9 @@ bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT f)
     return std::find(list.begin(), list.end(), f) != list.end();
 }
 
-class NullDirect3D final : public IDirect3D9 {
+class NullDirect3D final : public RefCounted<IDirect3D9> {
 public:
     NullDirect3D() { ++NullD3D9().liveObjects; }
-
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     UINT GetAdapterCount() override { return 1; }
 
@@ -103,7 +94,6 @@ public:
 
 private:
     ~NullDirect3D() override { --NullD3D9().liveObjects; }
-    ULONG refs_ = 1;
 };
 
 NullD3D9Control DefaultControl()
