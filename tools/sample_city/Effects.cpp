@@ -1,4 +1,5 @@
 #include "tools/sample_city/SampleContent.h"
+#include "tools/sample_city/TexelHash.h"
 
 #include "tools/writers/ImageWriter.h"
 
@@ -21,14 +22,6 @@ std::uint32_t Argb(float a, float r, float g, float b)
     return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-// A small repeatable noise in 0..1 for a texel.
-float Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed)
-{
-    std::uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-}
-
 // Smooth value noise over a grid of `cells` per side.
 float Noise(float u, float v, int cells, std::uint32_t seed)
 {
@@ -36,7 +29,7 @@ float Noise(float u, float v, int cells, std::uint32_t seed)
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - x0, fy = y - y0;
     auto at = [&](int i, int j) {
-        return Hash(static_cast<std::uint32_t>((i % cells + cells) % cells),
+        return TexelUnit(static_cast<std::uint32_t>((i % cells + cells) % cells),
                     static_cast<std::uint32_t>((j % cells + cells) % cells), seed);
     };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);

@@ -3,6 +3,7 @@
 // grass and branch pictures are 2 x 2 atlases with transparent gaps between the blades and leaves.
 
 #include "tools/sample_city/SampleContent.h"
+#include "tools/sample_city/TexelHash.h"
 
 #include "tools/writers/DescriptionFileWriter.h"
 #include "tools/writers/ImageWriter.h"
@@ -26,18 +27,6 @@ constexpr std::uint32_t kAtlasSize = 128;
 constexpr float kVariantScales[3] = {0.8f, 1.0f, 1.2f};
 const std::string kTrees = "Data/Static/Nature/Trees/";
 const std::string kStones = "Data/Static/Nature/Stones/";
-
-std::uint32_t Hash(std::uint32_t a, std::uint32_t b, std::uint32_t seed)
-{
-    std::uint32_t h = a * 374761393u + b * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
-float Unit(std::uint32_t a, std::uint32_t b, std::uint32_t seed)
-{
-    return static_cast<float>(Hash(a, b, seed) & 0xFFFFu) / 65535.0f;
-}
 
 std::uint32_t Argb(float a, float r, float g, float b)
 {
@@ -75,8 +64,8 @@ MeshFile TreeMesh(const TreeKind& k, float scale, std::uint32_t seed)
     datagen::SetGroupPart(&mesh, kGroupCollision, collision);
     for (int i = 0; i < k.leafPoints; ++i) {
         // Spread over the crown's volume, more towards its surface.
-        const float a = 6.2831853f * Unit(i, 1, seed), c = Unit(i, 2, seed) * 2.0f - 1.0f;
-        const float r = 0.55f + 0.45f * std::sqrt(Unit(i, 3, seed));
+        const float a = 6.2831853f * TexelUnit(i, 1, seed), c = TexelUnit(i, 2, seed) * 2.0f - 1.0f;
+        const float r = 0.55f + 0.45f * std::sqrt(TexelUnit(i, 3, seed));
         const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
         mesh.points[kLeafPoints].push_back({std::cos(a) * s * r * k.crownRadius * scale,
                                             (k.crownY + c * r * k.crownHeight * 0.5f) * scale,
@@ -131,8 +120,8 @@ Picture Bark()
     Picture p(64, 64);
     for (std::uint32_t y = 0; y < p.height; ++y)
         for (std::uint32_t x = 0; x < p.width; ++x) {
-            const float groove = 0.75f + 0.25f * std::sin(static_cast<float>(x) * 0.9f + 2.0f * Unit(x / 3, y / 9, 11));
-            const float g = groove * (0.85f + 0.3f * Unit(x, y, 12));
+            const float groove = 0.75f + 0.25f * std::sin(static_cast<float>(x) * 0.9f + 2.0f * TexelUnit(x / 3, y / 9, 11));
+            const float g = groove * (0.85f + 0.3f * TexelUnit(x, y, 12));
             p.At(x, y) = Argb(1.0f, 0.36f * g, 0.26f * g, 0.17f * g);
         }
     return p;
@@ -143,7 +132,7 @@ Picture Stone()
     Picture p(64, 64);
     for (std::uint32_t y = 0; y < p.height; ++y)
         for (std::uint32_t x = 0; x < p.width; ++x) {
-            const float g = 0.45f + 0.2f * Unit(x / 4, y / 4, 21) + 0.15f * Unit(x, y, 22);
+            const float g = 0.45f + 0.2f * TexelUnit(x / 4, y / 4, 21) + 0.15f * TexelUnit(x, y, 22);
             p.At(x, y) = Argb(1.0f, g, g * 0.97f, g * 0.92f);
         }
     return p;
@@ -157,10 +146,10 @@ Picture GrassAtlas()
     for (std::uint32_t k = 0; k < 4; ++k) {
         const std::uint32_t ox = (k % 2) * cell, oy = (k / 2) * cell;
         for (int blade = 0; blade < 14; ++blade) {
-            const float root = 4.0f + Unit(blade, k, 31) * (cell - 8.0f);
-            const float lean = (Unit(blade, k, 32) - 0.5f) * 20.0f;
-            const float height = (0.55f + 0.45f * Unit(blade, k, 33)) * (cell - 2.0f);
-            const float shade = 0.7f + 0.3f * Unit(blade, k, 34);
+            const float root = 4.0f + TexelUnit(blade, k, 31) * (cell - 8.0f);
+            const float lean = (TexelUnit(blade, k, 32) - 0.5f) * 20.0f;
+            const float height = (0.55f + 0.45f * TexelUnit(blade, k, 33)) * (cell - 2.0f);
+            const float shade = 0.7f + 0.3f * TexelUnit(blade, k, 34);
             for (std::uint32_t y = 0; y < cell; ++y) {
                 const float t = static_cast<float>(cell - 1 - y) / height; // 0 at the root, 1 at the tip
                 if (t > 1.0f)
@@ -185,10 +174,10 @@ Picture BranchAtlas(std::uint32_t seed, float r0, float g0, float b0)
     for (std::uint32_t k = 0; k < 4; ++k) {
         const std::uint32_t ox = (k % 2) * cell, oy = (k / 2) * cell;
         for (int leaf = 0; leaf < 46; ++leaf) {
-            const float a = 6.2831853f * Unit(leaf, k, seed), d = std::sqrt(Unit(leaf, k, seed + 1)) * (cell * 0.42f);
+            const float a = 6.2831853f * TexelUnit(leaf, k, seed), d = std::sqrt(TexelUnit(leaf, k, seed + 1)) * (cell * 0.42f);
             const float cx = cell * 0.5f + std::cos(a) * d, cy = cell * 0.5f + std::sin(a) * d;
-            const float size = 3.0f + 3.0f * Unit(leaf, k, seed + 2);
-            const float shade = 0.65f + 0.45f * Unit(leaf, k, seed + 3);
+            const float size = 3.0f + 3.0f * TexelUnit(leaf, k, seed + 2);
+            const float shade = 0.65f + 0.45f * TexelUnit(leaf, k, seed + 3);
             for (std::uint32_t y = 0; y < cell; ++y)
                 for (std::uint32_t x = 0; x < cell; ++x) {
                     const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;

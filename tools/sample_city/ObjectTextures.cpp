@@ -4,6 +4,7 @@
 // cannot go out with a texture missing.
 
 #include "tools/sample_city/SampleContent.h"
+#include "tools/sample_city/TexelHash.h"
 
 #include "tools/writers/DescriptionFileWriter.h"
 #include "tools/writers/ImageWriter.h"
@@ -34,21 +35,8 @@ std::uint32_t Texel(Rgb c, float shade = 1.0f)
     return 0xFF000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
 
-std::uint32_t Hash(std::uint32_t a, std::uint32_t b, std::uint32_t seed)
-{
-    std::uint32_t h = a * 374761393u + b * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
-// 0..1 from a hash.
-float Unit(std::uint32_t a, std::uint32_t b, std::uint32_t seed)
-{
-    return static_cast<float>(Hash(a, b, seed) & 0xFFFFu) / 65535.0f;
-}
-
 // Fine grain in -0.5..0.5, for surfaces that should not look flat.
-float Grain(std::uint32_t x, std::uint32_t y, std::uint32_t seed) { return Unit(x, y, seed) - 0.5f; }
+float Grain(std::uint32_t x, std::uint32_t y, std::uint32_t seed) { return TexelUnit(x, y, seed) - 0.5f; }
 
 // 0 at whole numbers, 1 halfway between: a diagonal sheen without a seam where it repeats.
 float Triangle(float t) { return 1.0f - std::abs(2.0f * (t - std::floor(t)) - 1.0f); }
@@ -64,7 +52,7 @@ Picture Brick(std::uint32_t seed)
         for (std::uint32_t x = 0; x < kSize; ++x) {
             const std::uint32_t course = y / kCourse, shifted = x + (course % 2) * kBrick / 2;
             const bool mortar = y % kCourse == 0 || shifted % kBrick == 0;
-            const float tone = 0.8f + 0.3f * Unit(shifted / kBrick, course, seed) + 0.1f * Grain(x, y, seed);
+            const float tone = 0.8f + 0.3f * TexelUnit(shifted / kBrick, course, seed) + 0.1f * Grain(x, y, seed);
             p.At(x, y) = mortar ? Texel({0.62f, 0.6f, 0.56f}, 0.95f + 0.1f * Grain(x, y, seed))
                                 : Texel({0.6f, 0.26f, 0.18f}, tone);
         }
@@ -79,7 +67,7 @@ Picture Plaster(std::uint32_t seed)
     Picture p(kSize, kSize);
     for (std::uint32_t y = 0; y < kSize; ++y)
         for (std::uint32_t x = 0; x < kSize; ++x) {
-            const float blotch = Unit(x / 16, y / 16, seed) * 0.06f + Unit(x / 4, y / 4, seed + 1) * 0.04f;
+            const float blotch = TexelUnit(x / 16, y / 16, seed) * 0.06f + TexelUnit(x / 4, y / 4, seed + 1) * 0.04f;
             p.At(x, y) = Texel(tint, 0.92f + blotch + 0.06f * Grain(x, y, seed));
         }
     return p;
@@ -95,7 +83,7 @@ struct WindowGrid {
     }
     static bool Lit(std::uint32_t x, std::uint32_t y, std::uint32_t seed)
     {
-        return Unit(x / kCell, y / kCell, seed) < 0.4f;
+        return TexelUnit(x / kCell, y / kCell, seed) < 0.4f;
     }
 };
 
@@ -103,7 +91,7 @@ struct WindowGrid {
 Picture Facade(std::uint32_t seed)
 {
     Picture p(kSize, kSize);
-    const Rgb concrete = Lerp({0.7f, 0.68f, 0.64f}, {0.62f, 0.6f, 0.6f}, Unit(seed, 0, 3));
+    const Rgb concrete = Lerp({0.7f, 0.68f, 0.64f}, {0.62f, 0.6f, 0.6f}, TexelUnit(seed, 0, 3));
     for (std::uint32_t y = 0; y < kSize; ++y)
         for (std::uint32_t x = 0; x < kSize; ++x) {
             const bool seam = x % WindowGrid::kCell == 0 || y % WindowGrid::kCell == 0;
@@ -122,7 +110,7 @@ Picture LitWindows(std::uint32_t seed)
     for (std::uint32_t y = 0; y < kSize; ++y)
         for (std::uint32_t x = 0; x < kSize; ++x)
             if (WindowGrid::InPane(x, y) && WindowGrid::Lit(x, y, seed))
-                p.At(x, y) = Texel({1.0f, 0.9f, 0.7f}, 0.75f + 0.25f * Unit(x / WindowGrid::kCell, y / WindowGrid::kCell, seed + 5));
+                p.At(x, y) = Texel({1.0f, 0.9f, 0.7f}, 0.75f + 0.25f * TexelUnit(x / WindowGrid::kCell, y / WindowGrid::kCell, seed + 5));
     return p;
 }
 
@@ -135,7 +123,7 @@ Picture Glass(std::uint32_t seed)
         for (std::uint32_t x = 0; x < kSize; ++x) {
             const bool mullion = x % kPane < 2 || y % kPane < 2;
             const float sheen = 0.15f * Triangle(static_cast<float>(x + y) / kSize);
-            const bool lit = Unit(x / kPane, y / kPane, seed) < 0.15f;
+            const bool lit = TexelUnit(x / kPane, y / kPane, seed) < 0.15f;
             p.At(x, y) = mullion ? Texel({0.18f, 0.2f, 0.22f})
                          : lit   ? Texel({0.95f, 0.88f, 0.65f}, 0.9f)
                                  : Texel({0.3f + sheen, 0.42f + sheen, 0.55f + sheen});
@@ -152,7 +140,7 @@ Picture Neon(std::uint32_t seed)
         const Rgb colour = kColours[row];
         const std::uint32_t top = 20 + row * 56;
         for (std::uint32_t letter = 0; letter < 8; ++letter) {
-            const std::uint32_t x0 = 8 + letter * 14, shape = Hash(letter, row, seed);
+            const std::uint32_t x0 = 8 + letter * 14, shape = TexelHash(letter, row, seed);
             for (std::uint32_t y = top - 4; y < top + 36; ++y)
                 for (std::uint32_t x = x0 - 4; x < x0 + 14; ++x) {
                     // Distance to the nearest of the letter's strokes: left, right, top, middle, bottom.
@@ -183,8 +171,8 @@ Picture Wood(std::uint32_t seed)
         for (std::uint32_t x = 0; x < kSize; ++x) {
             const std::uint32_t plank = y / kPlank;
             const float grain = std::sin(static_cast<float>(x) * 0.12f + static_cast<float>(y % kPlank) * 0.9f +
-                                         Unit(plank, 0, seed) * 6.0f);
-            const float tone = 0.85f + 0.15f * Unit(plank, 1, seed) + 0.08f * grain + 0.05f * Grain(x, y, seed);
+                                         TexelUnit(plank, 0, seed) * 6.0f);
+            const float tone = 0.85f + 0.15f * TexelUnit(plank, 1, seed) + 0.08f * grain + 0.05f * Grain(x, y, seed);
             p.At(x, y) = y % kPlank == 0 ? Texel({0.2f, 0.12f, 0.06f}) : Texel({0.58f, 0.38f, 0.2f}, tone);
         }
     return p;
@@ -241,7 +229,7 @@ Picture PaintedMetal(std::uint32_t seed)
     for (std::uint32_t y = 0; y < kSize; ++y)
         for (std::uint32_t x = 0; x < kSize; ++x) {
             const float rib = std::abs(static_cast<float>(y % 42) - 21.0f) < 2.0f ? 0.7f : 1.0f;
-            const bool worn = Unit(x / 3, y / 3, seed + 9) > 0.97f;
+            const bool worn = TexelUnit(x / 3, y / 3, seed + 9) > 0.97f;
             p.At(x, y) = worn ? Texel({0.45f, 0.35f, 0.28f}) : Texel(paint, rib + 0.06f * Grain(x, y, seed));
         }
     return p;

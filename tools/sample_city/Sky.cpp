@@ -4,6 +4,7 @@
 // Everything is computed from positions alone, so the bytes never vary.
 
 #include "tools/sample_city/SampleContent.h"
+#include "tools/sample_city/TexelHash.h"
 
 #include "tools/writers/DescriptionFileWriter.h"
 #include "tools/writers/ImageWriter.h"
@@ -46,20 +47,13 @@ Picture Glow(std::uint32_t size, float core, float r, float g, float b)
     return p;
 }
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed)
-{
-    std::uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
 // Smooth value noise that tiles with the given period (in lattice cells).
 float Noise(float x, float y, std::uint32_t period, std::uint32_t seed)
 {
     const auto xi = static_cast<std::uint32_t>(std::floor(x)), yi = static_cast<std::uint32_t>(std::floor(y));
     const float fx = x - std::floor(x), fy = y - std::floor(y);
     const auto v = [&](std::uint32_t i, std::uint32_t j) {
-        return static_cast<float>(Hash(i % period, j % period, seed) & 0xFFFFu) / 65535.0f;
+        return TexelUnit(i % period, j % period, seed);
     };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const float top = v(xi, yi) + (v(xi + 1, yi) - v(xi, yi)) * sx;
