@@ -218,30 +218,6 @@ bool AddDamageTextures(datagen::DataDirectoryWriter& out)
 
 } // namespace
 
-// The shared textures of every car's draw passes: the lamp and trim elements, the scratches that show
-// where the paint is damaged, the cracks of broken windows.
-bool AddSharedCarTextures(datagen::DataDirectoryWriter& out)
-{
-    datagen::Picture elements(kTextureSize, kTextureSize, 0xFFFFFFF0u);
-    for (std::uint32_t y = 0; y < kTextureSize; ++y)
-        for (std::uint32_t x = 0; x < kTextureSize; ++x)
-            if ((x + y) % 8 == 0)
-                elements.At(x, y) = 0xFFE0E0D0u;
-    datagen::Picture scratches(kTextureSize, kTextureSize, 0xFF8A8A86u);
-    datagen::Picture cracks(kTextureSize, kTextureSize, 0xFF506070u);
-    for (std::uint32_t y = 0; y < kTextureSize; ++y)
-        for (std::uint32_t x = 0; x < kTextureSize; ++x) {
-            if ((x * 3 + y) % 11 == 0)
-                scratches.At(x, y) = 0xFFC8C8C0u;
-            if (x == y || x + y == kTextureSize - 1 || x == kTextureSize / 2)
-                cracks.At(x, y) = 0xFFE8F0F8u;
-        }
-    return out.Add(datagen::Archive::Textures, "Data/Vehicles/Elements.dds",
-                   datagen::WriteDds({elements}, datagen::DdsFormat::A8R8G8B8, 0)) &&
-           out.Add(datagen::Archive::Textures, "Data/Vehicles/Scratches.bmp", datagen::WriteBmp(scratches)) &&
-           out.Add(datagen::Archive::Textures, "Data/Vehicles/BrokenGlass.bmp", datagen::WriteBmp(cracks));
-}
-
 bool AddVehicles(datagen::DataDirectoryWriter& out)
 {
     if (!AddDamageTextures(out))
