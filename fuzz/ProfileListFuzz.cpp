@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int slot = 0; slot < g_Menu.profileCount; ++slot) {
         g_CurrentProfile = g_Menu.SlotFileNumber(slot) - 1;
         g_Menu.LoadProfile();
-        for (int screen : {MENU_SELECT_PROFILE, MENU_ENTER_NAME}) {
+        for (MenuScreen screen : {MENU_SELECT_PROFILE, MENU_ENTER_NAME}) {
             g_Menu.screen = screen;
             g_Menu.Render();
         }

@@ -14,8 +14,6 @@ namespace {
 
 using datagen::Picture;
 
-constexpr float kPi = 3.14159265f;
-
 std::uint32_t Argb(float a, float r, float g, float b)
 {
     auto c = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
