@@ -140,49 +140,6 @@ void BM_StartViewPassTimes(benchmark::State& state)
 }
 BENCHMARK(BM_StartViewPassTimes)->Unit(benchmark::kMillisecond);
 
-// The start view's frame with the terrain's shadow passes drawing whole near patches (0) or only the cells
-// that reach the shadow map's square (1): the GPU milliseconds of the shadow-caster passes and of the main
-// pass (which projects the shadows back), and the triangles of the shadow-map pass.
-void BM_StartViewTerrainShadowCells(benchmark::State& state)
-{
-    StartedGame game;
-    if (!game.ok()) {
-        state.SkipWithError("the game did not start");
-        return;
-    }
-    const bool timed = SetGpuSpanTiming(g_Render.device, true);
-    g_Landscape.shadowCellCulling = static_cast<std::int32_t>(state.range(0));
-    std::map<std::string, double> total;
-    std::int32_t shadowTriangles = 0, mainTriangles = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        for (std::int32_t& c : g_Render.triangleCount)
-            c = 0;
-        if (g_Render.BeginScene()) {
-            g_Game.RenderScene();
-            g_Render.EndScene();
-        }
-        shadowTriangles = g_Render.triangleCount[3];
-        mainTriangles = g_Render.triangleCount[0];
-        g_Render.PresentFrame();
-        if (timed)
-            for (const auto& [name, ms] : NamePasses(TakeGpuSpans(g_Render.device)))
-                total[name] += ms;
-        ++frames;
-    }
-    if (timed)
-        SetGpuSpanTiming(g_Render.device, false);
-    g_Landscape.shadowCellCulling = 1;
-    if (timed) {
-        state.counters["ms_shadow_casters"] = total["shadow_casters"] / std::max(frames, 1);
-        state.counters["ms_main"] = total["main"] / std::max(frames, 1);
-    }
-    state.counters["shadow_tris"] = shadowTriangles;
-    state.counters["main_tris"] = mainTriangles;
-    state.SetLabel(GetVideoBackend() == VideoBackend::Null ? "null" : "gl");
-}
-BENCHMARK(BM_StartViewTerrainShadowCells)->ArgName("culling")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
 // The advert screens of the start view redrawn into their targets, as the HUD does at the end of a frame.
 void BM_StartViewInfoScreens(benchmark::State& state)
 {
