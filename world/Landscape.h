@@ -105,8 +105,6 @@ public:
     IDirect3DIndexBuffer9* waterPatchIndexBuffer = nullptr;
     std::int32_t waterPatchVertexCount = 0, waterPatchTriangleCount = 0;
     std::int32_t routeMarkersOn = 0; // the developer's route-cell markers
-    // 0: the shadow passes draw whole patches near the focus (tests compare the two ways).
-    std::int32_t shadowCellCulling = 1;
 
     CLandscape();
     ~CLandscape();
@@ -164,7 +162,6 @@ public:
     void DrawSideWalks(CLandscapeSector* sector);
     void DrawShadowMapPass();
     void DrawShadows();
-    void DrawShadowSquareCells(const CLandscapeSector* sector, float lift);
     void DrawRouteMarkers();
     void ReleaseTerrainBuffers();
     // Water drawing (world/LandscapeWater.cpp): the water of every active sector (main pass), one sector's

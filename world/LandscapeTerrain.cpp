@@ -370,97 +370,16 @@ bool NearShadowFocus(const CLandscapeSector* s)
     return s->InGrid() && s->visible && std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - s->radius < kShadowReach;
 }
 
-// Clip units round the shadow map's square that its filtering still reads (a few texels).
-constexpr float kShadowSquareMargin = 0.01f;
+// A near patch whole at full detail, into the shadow map or darkened by it.
+void DrawShadowPatch(const CLandscape& land, const CLandscapeSector* s)
+{
+    g_Render.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, s->firstVertex, 0,
+                                          static_cast<UINT>(land.terrainVertexCount), 0,
+                                          static_cast<UINT>(land.lodTriangleCounts[0]));
+    g_Render.AddTriangleCount(land.lodTriangleCounts[0]);
+}
 
 } // namespace
-
-// Only the cells of a patch near the shadow focus whose box (its heights, raised by lift) reaches the
-// shadow map's square: outside it the terrain casts into nothing and the receiver pass multiplies by the
-// border's black, which leaves the frame as it was. Each row's run of such cells is one draw, and rows
-// that meet end to end in the index list join.
-void CLandscape::DrawShadowSquareCells(const CLandscapeSector* sector, float lift)
-{
-    IDirect3DDevice9* device = g_Render.device;
-    const int cps = cellsPerSector, stride = cellsPerSide + 1, n = cellsPerSide;
-    if (!shadowCellCulling || cps <= 0 || stride <= 0) {
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, sector->firstVertex, 0, static_cast<UINT>(terrainVertexCount),
-                                     0, static_cast<UINT>(lodTriangleCounts[0]));
-        g_Render.AddTriangleCount(lodTriangleCounts[0]);
-        return;
-    }
-    const CWorldCamera& shadow = g_Game.cameras[CGame::kShadowCamera];
-    const D3DXMATRIX m = shadow.view * shadow.projection;
-    const int i0 = sector->firstVertex / stride, j0 = sector->firstVertex % stride;
-    const float half = worldSize * 0.5f, limit = 1.0f + kShadowSquareMargin;
-    const auto height = [&](int i, int j) {
-        return altitude[static_cast<std::size_t>(std::clamp(i, 0, n - 1)) * kLandscapeGridStride +
-                        std::clamp(j, 0, n - 1)];
-    };
-    // Over a box a linear function takes its centre's value plus or minus the extents weighed by its
-    // coefficients: 0 when the box misses the square, 2 when it lies inside, 1 when it crosses an edge.
-    const auto place = [&](const D3DXVECTOR3& c, const D3DXVECTOR3& e) {
-        int inside = 2;
-        for (int k = 0; k < 2; ++k) {
-            const float v = c.x * m.m[0][k] + c.y * m.m[1][k] + c.z * m.m[2][k] + m.m[3][k];
-            const float r = e.x * std::fabs(m.m[0][k]) + e.y * std::fabs(m.m[1][k]) + e.z * std::fabs(m.m[2][k]);
-            if (v - r > limit || v + r < -limit)
-                return 0;
-            if (v - r < -limit || v + r > limit)
-                inside = 1;
-        }
-        return inside;
-    };
-    const auto box = [&](int i, int j, int cells, float zLo, float zHi, D3DXVECTOR3* centre, D3DXVECTOR3* extent) {
-        float yLo = height(i, j), yHi = yLo;
-        for (int di = 0; di <= 1; ++di)
-            for (int dj = 0; dj <= cells; ++dj) {
-                const float h = height(i + di, j + dj);
-                yLo = std::min(yLo, h), yHi = std::max(yHi, h);
-            }
-        const float xLo = static_cast<float>(j) * cellSize - half, width = static_cast<float>(cells) * cellSize;
-        *centre = D3DXVECTOR3(xLo + 0.5f * width, 0.5f * (yLo + yHi) + lift, 0.5f * (zLo + zHi));
-        *extent = D3DXVECTOR3(0.5f * width, 0.5f * (yHi - yLo), 0.5f * (zHi - zLo));
-    };
-    int runStart = -1, runEnd = -1; // cells, counted along the index list
-    const auto flush = [&] {
-        if (runStart < 0)
-            return;
-        const int cells = runEnd - runStart;
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, sector->firstVertex, 0, static_cast<UINT>(terrainVertexCount),
-                                     static_cast<UINT>(runStart * 6), static_cast<UINT>(cells * 2));
-        g_Render.AddTriangleCount(cells * 2);
-        runStart = -1;
-    };
-    for (int r = 0; r < cps; ++r) {
-        const int i = i0 + r;
-        const float zHi = half - static_cast<float>(i) * cellSize, zLo = zHi - cellSize;
-        D3DXVECTOR3 centre, extent;
-        box(i, j0, cps, zLo, zHi, &centre, &extent);
-        const int row = place(centre, extent);
-        if (row == 0)
-            continue;
-        int first = row == 2 ? 0 : -1, last = row == 2 ? cps - 1 : -1;
-        for (int c = 0; row == 1 && c < cps; ++c) {
-            box(i, j0 + c, 1, zLo, zHi, &centre, &extent);
-            if (place(centre, extent)) {
-                if (first < 0)
-                    first = c;
-                last = c;
-            }
-        }
-        if (first < 0)
-            continue;
-        const int from = r * cps + first, to = r * cps + last + 1;
-        if (runStart >= 0 && runEnd == from) {
-            runEnd = to;
-            continue;
-        }
-        flush();
-        runStart = from, runEnd = to;
-    }
-    flush();
-}
 
 void CLandscape::DrawShadowMapPass()
 {
@@ -480,7 +399,7 @@ void CLandscape::DrawShadowMapPass()
     device->SetIndices(lodIndexBuffers[0]);
     for (int i = 0; i < activeCount; ++i)
         if (NearShadowFocus(activeSectors[i]))
-            DrawShadowSquareCells(activeSectors[i], 0.0f);
+            DrawShadowPatch(*this, activeSectors[i]);
     device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
     g_Render.SetZWrite(0);
 }
@@ -512,7 +431,7 @@ void CLandscape::DrawShadows()
     device->SetIndices(lodIndexBuffers[0]);
     for (int i = 0; i < activeCount; ++i)
         if (NearShadowFocus(activeSectors[i]))
-            DrawShadowSquareCells(activeSectors[i], kShadowLift);
+            DrawShadowPatch(*this, activeSectors[i]);
     const D3DXMATRIX identity = Identity();
     device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
     device->SetTransform(D3DTS_TEXTURE0, &identity);

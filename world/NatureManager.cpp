@@ -242,8 +242,10 @@ void CNatureManager::AddGrassQuad(const D3DXVECTOR3& point)
         const int side = kPlaceColorSide;
         const int column = static_cast<int>((g.x + land.worldSize * 0.5f) / cs * 0.5f);
         const int row = static_cast<int>((land.worldSize * 0.5f - g.z) / cs * 0.5f);
+        // The colours of a smaller map lie packed at the start of the file, a row for each two of its cells.
+        const int stride = land.cellsPerSide / 2;
         if (column >= 0 && column < side && row >= 0 && row < side) {
-            const std::uint8_t* rgb = placeColors + 3 * (static_cast<std::size_t>(row) * side + column);
+            const std::uint8_t* rgb = placeColors + 3 * (static_cast<std::size_t>(row) * stride + column);
             base = D3DXCOLOR(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f);
         }
     }

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -443,54 +442,6 @@ TEST_F(ScenePassesGl, StonesAndBridgesInAShadowAreDarkerThanInTheSun)
     game.receiver = nullptr;
     rock.Release();
     main = savedMain;
-}
-
-TEST_F(ScenePassesGl, TheTerrainsShadowPassesLeaveOutOnlyCellsThatChangeNothing)
-{
-    // Hilly ground, so each cell's heights count, lit from several sides: the frame drawn with the cells
-    // away from the shadow map's square left out is the frame drawn with whole patches.
-    MakeLandscape(20.0f);
-    for (int i = 0; i < kLandscapeGridCells; ++i) {
-        const float row = static_cast<float>(i / kLandscapeGridStride), column = static_cast<float>(i % kLandscapeGridStride);
-        g_Landscape.altitude[i] = 20.0f + 6.0f * std::sin(row * 0.3f) * std::cos(column * 0.2f);
-    }
-    g_Landscape.BuildTerrainMesh();
-    for (int i = 0; i < g_Landscape.activeCount; ++i)
-        g_Landscape.activeSectors[i]->ComputeBounds();
-    // A slab above everything fills the whole shadow map, so its edges show on the ground.
-    game.groundHeight = 14.0f;
-    game.ground = true;
-    game.building = true;
-    game.buildingLo = D3DXVECTOR3(-150, 30, -180);
-    game.buildingHi = D3DXVECTOR3(150, 31, 120);
-    LookFrom({0, 70, -90}, {0, 20, -20});
-    g_Shadows = 3;
-    const auto frame = [&](int culling, std::int32_t* shadowTriangles) {
-        g_Landscape.shadowCellCulling = culling;
-        std::fill(std::begin(g_Render.triangleCount), std::end(g_Render.triangleCount), 0);
-        Frame();
-        *shadowTriangles = g_Render.triangleCount[3];
-        return ReadBack();
-    };
-    const D3DXVECTOR3 lights[] = {{0.6f, 0.8f, 0.0f}, {-0.3f, 0.5f, 0.8f}, {0.7f, 0.3f, -0.6f}, {0.05f, 1.0f, 0.02f}};
-    for (const D3DXVECTOR3& light : lights) {
-        g_Sky.lightDirection = light;
-        std::int32_t culled = 0, whole = 0;
-        const std::vector<Rgb> a = frame(1, &culled), b = frame(0, &whole);
-        ASSERT_FALSE(a.empty());
-        ASSERT_EQ(a.size(), b.size());
-        int differing = 0, shaded = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            differing += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b;
-            shaded += b[i].Sum() > 0 && b[i].Sum() < 3 * 200;
-        }
-        if (&light == &lights[0])
-            Save(b, "terrain_shadow_square.bmp");
-        EXPECT_EQ(differing, 0) << "light " << light.x << ", " << light.y << ", " << light.z;
-        EXPECT_GT(shaded, 100) << "shadows are drawn";
-        EXPECT_LT(culled, whole) << "cells are left out";
-    }
-    g_Landscape.shadowCellCulling = 1;
 }
 
 TEST_F(ScenePassesGl, TheDebugViewShowsTheStaticCastersImageOrWithShiftTheWholeOne)

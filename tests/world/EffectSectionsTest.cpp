@@ -1,5 +1,6 @@
 #include "world/EffectSections.h"
 
+#include "engine/Config.h"
 #include "engine/MathHelpers.h"
 #include "engine/MeshContainer.h"
 #include "tests/world/DescriptionFixture.h"
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,18 +156,26 @@ TEST_F(EffectSectionsTest, LightMapsReadCountNameAndColour)
     EXPECT_EQ(NextLine(file), kNext);
 }
 
+// An advert screen's name is no file: the section does not look for it as a texture, which would fail and
+// log the failure for every advert object streamed in. A plain name is loaded.
 TEST_F(EffectSectionsTest, SelfIllumTakesTheLastScreenNameMatched)
 {
     const FileHandle file = Lines({DescriptionLine("Texture:", "INFOSCREEN3 INFOSCREEN1"),
                                    DescriptionLine("Texture:", "Neon.dds")});
     CSelfIllumSection screen, plain;
+    g_DebugLog = 1; // in the scratch folder
     screen.Load(file, &owner);
     plain.Load(file, &owner);
+    g_DebugLog = 0;
     EXPECT_EQ(screen.screenKind, 3);
     EXPECT_EQ(screen.HasScreen(), 1);
     EXPECT_EQ(plain.screenKind, -1);
     EXPECT_EQ(plain.screen, nullptr);
     EXPECT_EQ(NextLine(file), kNext);
+    std::ifstream in("debug.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("INFOSCREEN"), std::string::npos) << log;
+    EXPECT_NE(log.find("Load texture failed: Neon.dds"), std::string::npos) << log; // no device: nothing loads
     screen.Release(); // with its advert screen
     plain.Release();
 }

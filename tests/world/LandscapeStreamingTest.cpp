@@ -303,7 +303,8 @@ TEST_F(CityStreaming, DrawCountsEachSectorAtItsLevel)
     EXPECT_EQ(g_Render.triangleCount[1], coarse);
 }
 
-// The shadow map and the darkening draw the sectors within 40 of the shadow focus at full detail; without
+// The shadow map and the darkening draw the sectors within 40 of the shadow focus whole, at full detail,
+// though the shadow camera's square takes in only part of them: the overlay counts every triangle. Without
 // the Shadows setting the darkening draws nothing.
 TEST_F(CityStreaming, ShadowDrawsReachFortyMetresFromTheFocus)
 {
@@ -312,6 +313,11 @@ TEST_F(CityStreaming, ShadowDrawsReachFortyMetresFromTheFocus)
         land.activeSectors[i]->visible = 1;
     const D3DXVECTOR3 focus(kStartEye.x, 15.0f, kStartEye.z);
     std::copy(&focus.x, &focus.x + 3, g_Game.shadowFocus);
+    CWorldCamera& shadow = g_Game.cameras[CGame::kShadowCamera];
+    const CWorldCamera saved = shadow;
+    shadow.SetEyeAtUp(focus + D3DXVECTOR3(0, 500, 0), focus, D3DXVECTOR3(0, 0, 1));
+    shadow.ApplyView();
+    D3DXMatrixOrthoOffCenterLH(&shadow.projection, -40, 40, -40, 40, 1, 1200);
     int near = 0;
     for (int i = 0; i < land.activeCount; ++i) {
         const CLandscapeSector* s = land.activeSectors[i];
@@ -333,6 +339,7 @@ TEST_F(CityStreaming, ShadowDrawsReachFortyMetresFromTheFocus)
     g_Shadows = 3;
     land.DrawShadows();
     EXPECT_EQ(g_Render.triangleCount[0], near * land.lodTriangleCounts[0]);
+    shadow = saved;
 }
 
 // A ray straight down onto the heightfield lands on the drawn terrain: the vertex heights of the terrain

@@ -292,7 +292,7 @@ TEST_F(LandscapeWater, EffectPathSetsTheWaterParametersAndRestoresTheFogRange)
 {
     // The shipped shader-2.0 techniques, read as loose files.
     ScopedTempDir dir;
-    const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::filesystem::path source = CORVANTA_SOURCE_DIR;
     std::filesystem::create_directories("Data/Misc");
     std::filesystem::copy_file(source / "data/Misc/RenderTechniques_20.dat", "Data/Misc/RenderTechniques_20.dat");
     g_FileManager = 0;

@@ -1,16 +1,18 @@
 // Nature fields on the null device: built the same way every time a sector comes in, moved between the
 // enabled and disabled lists with their sectors, trees and stones fading with distance and taking part in
-// physics only near the camera, and fields cut to what their buffers hold.
+// physics only near the camera, grass tinted by its place colour, and fields cut to what their buffers hold.
 
 #include "tests/world/SceneFixture.h"
 
 #include "game/GameTimer.h"
+#include "world/Landscape.h"
 #include "world/LandscapeSector.h"
 #include "world/NatureManager.h"
 #include "world/NatureObject.h"
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -231,17 +233,65 @@ TEST_F(NatureManagerTest, FadesAndBodiesFollowTheCameraDistance)
     g_GameTimer.frameTime = 0.0f;
 }
 
+// PlaceColor.dat holds one entry for each 2 x 2 cells, row after row of N / 2 entries: a smaller map's rows
+// lie packed at the start of the file. Grass takes the red of its own entry, not the green of the entry a row
+// of 300 would give.
+TEST_F(NatureManagerTest, GrassTakesTheTintOfItsOwnTwoByTwoCells)
+{
+    struct Case {
+        int cellsPerSide, sectorsPerSide;
+    };
+    for (const Case c : {Case{600, 20}, Case{60, 2}}) {
+        SCOPED_TRACE(c.cellsPerSide);
+        LandscapeGrid grid;
+        grid.cellsPerSide = c.cellsPerSide;
+        grid.sectorsPerSide = c.sectorsPerSide;
+        grid.cellsPerSector = 30;
+        grid.cellSize = 4.0f;
+        grid.maxHeight = 100.0f; // water at 8, far below the ground
+        ASSERT_EQ(g_Landscape.SetGrid(grid), 1);
+        std::fill_n(g_Landscape.altitude.get(), kLandscapeGridCells, 50.0f);
+        const int row = 5, column = 7;
+        auto* colours = new std::uint8_t[kPlaceColorBytes]();
+        const auto paint = [&](int entry, std::uint8_t r, std::uint8_t g) {
+            colours[3 * entry] = r, colours[3 * entry + 1] = g, colours[3 * entry + 2] = 0;
+        };
+        paint(row * kPlaceColorSide + column, 0, 255);
+        paint(row * (c.cellsPerSide / 2) + column, 255, 0);
+        delete[] g_NatureManager.placeColors;
+        g_NatureManager.placeColors = colours;
+        // The middle of the entry's 2 x 2 cells: the quad's jitter stays inside them.
+        const float half = g_Landscape.worldSize * 0.5f;
+        const D3DXVECTOR3 point((2 * column + 1) * grid.cellSize - half, 0, half - (2 * row + 1) * grid.cellSize);
+        CLandscapeSector sector;
+        g_NatureManager.BeginField(kFieldGrass, &sector);
+        for (int i = 0; i < 20; ++i)
+            g_NatureManager.CreateFieldObject(kFieldGrass, point, D3DXVECTOR3(0, 1, 0));
+        g_NatureManager.FinishField(kFieldGrass, &sector);
+        ASSERT_EQ(g_NatureManager.grassFieldCount[1], 1);
+        const GrassField* field = g_NatureManager.grassFields[1][0];
+        ASSERT_EQ(field->quadCount, 20);
+        for (int q = 0; q < field->quadCount; ++q) {
+            const std::uint32_t argb = field->quads[q].v[0].diffuse;
+            EXPECT_GT((argb >> 16 & 0xFF), 80u) << "quad " << q;
+            EXPECT_LT((argb >> 8 & 0xFF), 30u) << "quad " << q;
+        }
+        g_NatureManager.RemoveFields(kFieldGrass, &sector, 1);
+    }
+    g_Landscape.Reset();
+}
+
 TEST_F(NatureManagerTest, FieldsAreCutToTheirBuffers)
 {
     AddNatureFiles(40); // 20 leaves of 8 vertices a tree
     Mount();
     CLandscapeSector sector;
     sector.index = 9;
-    Build(kFieldGrass, &sector, kGrassQuadCapacity + 5);
+    g_DebugLog = 1; // the cuts are logged in the scratch folder's debug.txt
+    Build(kFieldGrass, &sector, kGrassQuadCapacity + 50);
     ASSERT_EQ(g_NatureManager.grassFieldCount[1], 1);
     EXPECT_EQ(g_NatureManager.grassFields[1][0]->quadCount, kGrassQuadCapacity);
 
-    g_DebugLog = 1; // the cut is logged in the scratch folder's debug.txt
     Build(kFieldTrees, &sector, 150); // 24,000 leaf vertices
     g_DebugLog = 0;
     ASSERT_EQ(g_NatureManager.treeFieldCount[1], 1);
@@ -253,6 +303,11 @@ TEST_F(NatureManagerTest, FieldsAreCutToTheirBuffers)
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("A tree field has 24000 leaf vertices; it keeps what the index lists hold\n"), std::string::npos)
         << log;
+    // One box for the field, not one for each of the 50 quads it refused.
+    const std::string full = "Grass objects too much!\n";
+    const auto first = log.find(full);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(full, first + 1), std::string::npos) << log;
 }
 
 } // namespace
