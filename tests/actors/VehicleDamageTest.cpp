@@ -415,8 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  5, true},
                     BodyDrawCase{"another_car_s_driver_seat",
-                                 [](CVehicle*) { g_Game.currentCamera->mode = CWorldCamera::kModeDriver; }, 5,
-                                 true}),
+                                 [](CVehicle*) { g_Game.currentCamera->mode = CWorldCamera::kModeDriver; }, 5, true}),
     [](const testing::TestParamInfo<BodyDrawCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SampleCarTest, EachGroupSetsItsTextureFactor)

@@ -2,8 +2,8 @@
 // race laid out near the start is offered when the car stops at its board, accepted with Enter, set up on
 // its grid and started by the director; the opponents drive off, the player's car is carried along the
 // route by the test (a point every three frames, above the traffic so it hits nobody), the race ends with the
-// player out of the racers' list, the result sheet shows the win and closes by itself, and the prize is booked. The test's clock gives every
-// frame 16 ms and plays the player between frames.
+// player out of the racers' list, the result sheet shows the win and closes by itself, and the prize is booked.
+// The test's clock gives every frame 16 ms and plays the player between frames.
 
 #include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
