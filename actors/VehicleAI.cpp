@@ -338,9 +338,11 @@ void CVehicle::FollowPlayerRaceRoute()
         D3DXVECTOR3 p = RoutePoint(routeIndex) + lift, t = RoutePoint(routeIndex + 1) + lift;
         Respawn(&p, &t);
     }
-    if (static_cast<std::int64_t>(routeIndex) > g_VehicleManager.raceRouteCount - 5 &&
-        !IsSequenceRunning())
+    // Over the line the player leaves the race as a finished racer does: the places after it rank the rest.
+    if (static_cast<std::int64_t>(routeIndex) > g_VehicleManager.raceRouteCount - 5 && !IsSequenceRunning()) {
+        g_VehicleManager.RemoveRacer(this);
         StartRaceEnd();
+    }
 }
 
 void CVehicle::DriveChase()

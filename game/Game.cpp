@@ -7,7 +7,10 @@
 #include "engine/DebugLog.h"
 #include "engine/Primitives2D.h"
 #include "game/GameTimer.h"
+#include "game/PlayerStats.h"
 #include "platform/timer/Timer.h"
+
+#include <cstdio>
 
 CGame g_Game;
 
@@ -53,14 +56,15 @@ int CGame::Init()
     g_GameTimer.paused = false;
 
     InitCameras();
+    std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
 
     if (InitPhysics() != 1)
         return 0;
     return InitComponents();
 }
 
-// The main camera at the start view, the cube and shadow cameras, and the water camera with the main
-// camera's parameters; the main camera becomes current.
+// The main camera at the start view, the cube and shadow cameras, and the water camera as a copy of the
+// main one; the main camera becomes current.
 void CGame::InitCameras()
 {
     const D3DXVECTOR3 startEye(225.0f, 20.0f, -740.0f), startAt(225.0f, 20.0f, -700.0f);
@@ -75,15 +79,9 @@ void CGame::InitCameras()
     shadow.Init(&origin, &ahead, kHalfPi, 1.0f, g_CameraNear, 2.0f * g_CameraFar, 0);
     D3DXMatrixOrthoOffCenterLH(&shadow.projection, -kShadowExtent, kShadowExtent, -kShadowExtent, kShadowExtent,
                                g_CameraNear, 2.0f * g_CameraFar);
-    // The water camera takes the main camera's parameters only; its view is set by the reflection pass.
-    CWorldCamera& water = cameras[kWaterCamera];
-    const CWorldCamera& main = cameras[kMainCamera];
-    water.SetProjection(main.fov, main.aspect, main.nearPlane, main.farPlane);
-    water.projection = main.projection;
-    water.SetEyeAtUp(main.eye, main.at, main.up);
-    water.view = main.view;
-    water.invView = main.invView;
-    water.UpdateFrustumPlanes();
+    // The water camera is the main camera's copy, font included (released with the main camera); the
+    // reflection pass gives it the mirrored view.
+    cameras[kWaterCamera] = cameras[kMainCamera];
     currentCamera = &cameras[kMainCamera];
 }
 
@@ -175,7 +173,7 @@ void CGame::UnloadWorld()
 void CGame::Release()
 {
     ReleaseComponents();
-    // The water camera holds no font of its own (it was never initialised, only given parameters).
+    // The water camera's font is the main camera's copy.
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
     currentCamera = nullptr;

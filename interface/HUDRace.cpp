@@ -259,12 +259,12 @@ void CHUD::DrawRaceResults()
     if (!raceResultsOpen && raceResultsAlpha <= 0.0f)
         return;
     RaceResultSheet& r = g_RaceResult;
-    if (raceResultsOpen) {
-        raceResultsTime += dt;
-        if (raceResultsTime > kResultsSeconds) {
-            ShowRaceResults(0);
-            raceResultsConfirmed = 1;
-        }
+    // The sheet's time and keys run while it is drawn, its fade-out included: a second press meant for the
+    // sheet is not passed on to the rating table that its close opens.
+    raceResultsTime += dt;
+    if (raceResultsTime > kResultsSeconds) {
+        ShowRaceResults(0);
+        raceResultsConfirmed = 1;
     }
     // The applause of a place on the podium fades out with the sheet.
     if (!raceResultsOpen && r.place >= 0 && r.place <= 2)
@@ -298,7 +298,7 @@ void CHUD::DrawRaceResults()
         s = scaleOf(p[2]);
         font.PrintText(440.0f, y, r.comments[row], Argb(alphaOf(p[2]), 255, 155, 55), s, 0);
     }
-    if (raceResultsOpen && (g_KeyEnter || g_KeyEscape)) {
+    if (g_KeyEnter || g_KeyEscape) {
         if (soundPress)
             PlaySound(soundPress);
         ShowRaceResults(0);

@@ -307,6 +307,9 @@ void CStaticObject::Draw(int group)
     } else if (!visible) {
         return;
     }
+    // From the driver's seat the car's own body would fill the view.
+    if (IsCameraCar())
+        return;
     g_LightManager.ApplyLightSet(&lightSet);
 
     const int base = textureIds[0];

@@ -3,6 +3,7 @@
 // repair; and a car without a deformable body.
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManagerLinks.h"
 #include "engine/D3DRender.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
@@ -337,11 +338,13 @@ TEST_F(SampleCarTest, TheContactPassHandsAWallHitToTheCar)
 
 namespace {
 
-// When the body draws its five groups on the null device, and what each draw leaves in the texture factor.
+// When the body draws its five groups on the null device, and what each draw leaves in the texture factor;
+// and when a model without its deformation file draws its mesh body instead (it has no 60 m limit).
 struct BodyDrawCase {
     const char* name;
     std::function<void(CVehicle*)> setUp;
     int draws;
+    bool meshBodyDrawn;
 };
 std::ostream& operator<<(std::ostream& out, const BodyDrawCase& c) { return out << c.name; }
 
@@ -376,20 +379,43 @@ TEST_P(BodyDrawTest, DrawsTheFiveGroupsOnlyWhenSeen)
     }
 }
 
+TEST_P(BodyDrawTest, WithoutItsDeformableBodyTheMeshBodyDrawsOnlyWhenSeen)
+{
+    StripDeformableBody(car);
+    car->visible = 1;
+    car->cameraDistance = 20.0f;
+    car->material.Diffuse.a = 1.0f;
+    CWorldCamera camera;
+    g_Game.currentCamera = &camera;
+    GetParam().setUp(car);
+    NullD3D9().recordCalls = true;
+    NullD3D9().calls.clear();
+    DrawCarBody(*car);
+    NullD3D9().recordCalls = false;
+    g_Game.currentCamera = nullptr;
+    EXPECT_EQ(CountNullCalls("DrawIndexedPrimitive") > 0, GetParam().meshBodyDrawn);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Views, BodyDrawTest,
-    testing::Values(BodyDrawCase{"near_and_seen", [](CVehicle*) {}, 5},
-                    BodyDrawCase{"beyond_60", [](CVehicle* c) { c->cameraDistance = 61.0f; }, 0},
-                    BodyDrawCase{"out_of_view", [](CVehicle* c) { c->visible = 0; }, 0},
-                    BodyDrawCase{"disabled", [](CVehicle* c) { c->enabled = 0; }, 0},
+    testing::Values(BodyDrawCase{"near_and_seen", [](CVehicle*) {}, 5, true},
+                    BodyDrawCase{"beyond_60", [](CVehicle* c) { c->cameraDistance = 61.0f; }, 0, true},
+                    BodyDrawCase{"out_of_view", [](CVehicle* c) { c->visible = 0; }, 0, false},
+                    BodyDrawCase{"disabled", [](CVehicle* c) { c->enabled = 0; }, 0, false},
                     BodyDrawCase{"from_its_own_driver_seat",
                                  [](CVehicle* c) {
                                      g_Game.currentCamera->mode = CWorldCamera::kModeDriver;
                                      g_Game.currentCamera->target = c;
                                  },
-                                 0},
+                                 0, false},
+                    BodyDrawCase{"chasing_it",
+                                 [](CVehicle* c) {
+                                     g_Game.currentCamera->mode = CWorldCamera::kModeNearChase;
+                                     g_Game.currentCamera->target = c;
+                                 },
+                                 5, true},
                     BodyDrawCase{"another_car_s_driver_seat",
-                                 [](CVehicle*) { g_Game.currentCamera->mode = CWorldCamera::kModeDriver; }, 5}),
+                                 [](CVehicle*) { g_Game.currentCamera->mode = CWorldCamera::kModeDriver; }, 5, true}),
     [](const testing::TestParamInfo<BodyDrawCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SampleCarTest, EachGroupSetsItsTextureFactor)

@@ -1,9 +1,9 @@
 // A whole street race in the real program on the null backends and the sample city ("Game menu" 0): the
 // race laid out near the start is offered when the car stops at its board, accepted with Enter, set up on
 // its grid and started by the director; the opponents drive off, the player's car is carried along the
-// route by the test (a point every three frames, above the traffic so it hits nobody), the race ends, the
-// result sheet shows the win and closes by itself, and the prize is booked. The test's clock gives every
-// frame 16 ms and plays the player between frames.
+// route by the test (a point every three frames, above the traffic so it hits nobody), the race ends with the
+// player out of the racers' list, the result sheet shows the win and closes by itself, and the prize is booked.
+// The test's clock gives every frame 16 ms and plays the player between frames.
 
 #include "actors/RaceInfo.h"
 #include "actors/Vehicle.h"
@@ -37,6 +37,8 @@ struct RacePlay {
     float opponentsDriven = 0.0f;       // the farthest an opponent got from its grid place
     std::int32_t moneyBefore = 0, winsBefore = 0, pointsBefore = 0;
     RaceResultSheet sheet{};            // as shown
+    int playerStillRacing = -1;         // over the line: the player among the participants
+    int playerRouteLeft = -1;           // and the race route points the player car still carries
     int sheetFrames = 0;
     std::int32_t moneyAfter = 0, winsAfter = 0, pointsAfter = 0;
     int raceLeftRunning = 1;
@@ -86,6 +88,10 @@ void Play(unsigned frame)
             }
         }
         if (g_Director.event == EVENT_RACE_END) {
+            g_Play.playerStillRacing = 0;
+            for (int i = 0; i < g_RaceInfo.participantCount && i < kMaxRaceParticipants; ++i)
+                g_Play.playerStillRacing |= m.participants[i] == car;
+            g_Play.playerRouteLeft = static_cast<int>(car->routeCount);
             Enter(kSheet, frame);
             return;
         }
@@ -131,6 +137,8 @@ TEST(RaceGame, AnOfferedRaceIsAcceptedRacedWonAndPaid)
     if (!race.timed) {
         EXPECT_GT(g_Play.opponentsDriven, 20.0f) << "the opponents drove off";
     }
+    EXPECT_EQ(g_Play.playerStillRacing, 0) << "over the line the player has left the racers' list";
+    EXPECT_EQ(g_Play.playerRouteLeft, 0) << "and the race route: no markers follow the car any more";
     const RaceResultSheet& s = g_Play.sheet;
     EXPECT_GT(g_Play.sheetFrames, 60 * 7) << "the sheet stayed up until it closed by itself";
     EXPECT_EQ(s.place, 0);

@@ -137,7 +137,8 @@ TEST_P(GameMenuGame, NewProfileNewGameWithItsIntroSaveAndContinue)
     namespace fs = std::filesystem;
     WholeGameRun run("Game menu=1\nDebug out=0\nDebug log=1\n");
     std::ofstream("keys.txt") << PlayerScript(GetParam().splashKey);
-    std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
+    // A name left from an earlier game in this process: the program starts with "Player" all the same.
+    std::snprintf(g_PlayerName, sizeof g_PlayerName, "Racer 10");
     g_InGame = 0;
     g_Seen = {};
     run.Play("keys.txt", &PlayedClock<&LookAtFrame>, GetParam().actions);

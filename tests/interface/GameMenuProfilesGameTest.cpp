@@ -1,15 +1,18 @@
 // The whole program from its menu when no profile can be created for the player: ten profiles already, or a
 // file where the Save folder should be. The player still gets a new game, plays it through its intro and
 // leaves with SAVE AND EXIT; nothing is written over anybody's file and the player is told, once, that this
-// game is not saved. The test's clock gives every frame 16 ms.
+// game is not saved. And a profile picked on the list with the mouse is the one DELETE PROFILE removes. The
+// test's clock gives every frame 16 ms.
 
 #include "actors/Vehicle.h"
+#include "engine/D3DRender.h"
 #include "game/EventDirector.h"
 #include "game/PlayerStats.h"
 #include "game/Profile.h"
 #include "interface/GameMenu.h"
 #include "platform/win32/RegistryInternal.h"
 #include "tests/WholeGame.h"
+#include "tests/interface/MenuScript.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -163,6 +167,80 @@ TEST(GameMenuProfilesGame, AGameWithoutAProfileSavesOverNobodyAndSaysSoOnce)
         EXPECT_EQ(said.find("will not be saved", at + told.size()), std::string::npos) << "once: " << said;
         EXPECT_EQ(said.find("Could't save game!"), std::string::npos) << said;
     }
+}
+
+// Ten profiles on the list; the player clicks the second slot, then DELETE PROFILE, both with the mouse. The
+// file of the second profile is the one gone, and the list shows the other nine.
+struct ClickWatch {
+    float scaleX = 0.0f, scaleY = 0.0f;
+    int screen = -1;        // the menu's screen before the clicks
+    int currentBefore = -2; // the current profile before the clicks
+    int currentPicked = -2; // after the click on the slot
+    int slotsLeft = -1;     // after DELETE PROFILE
+    std::string firstSlot;  // its caption then
+} g_Click;
+
+constexpr unsigned kSlotClick = 60, kDeleteClick = 100;
+
+void WatchClicks(unsigned frame)
+{
+    ClickWatch& w = g_Click;
+    if (frame == kSlotClick - 1) {
+        w.scaleX = g_Render.scaleX;
+        w.scaleY = g_Render.scaleY;
+        w.screen = g_Menu.screen;
+        w.currentBefore = g_CurrentProfile;
+    } else if (frame == kDeleteClick - 1) {
+        w.currentPicked = g_CurrentProfile;
+    } else if (frame == kDeleteClick + 30) {
+        w.slotsLeft = g_Menu.profileCount;
+        w.firstSlot = g_Menu.profileButtons[0].text;
+    }
+}
+
+TEST(GameMenuProfilesGame, AClickedSlotIsTheProfileThatDeleteProfileRemoves)
+{
+    WholeGameRun run("Game menu=1\nDebug out=0\n");
+    SetRegistryStoreForTesting("registry");
+    fs::create_directory("Save");
+    for (int n = 1; n <= 10; ++n) {
+        std::ofstream out(ProfilePath(n), std::ios::binary);
+        out << "Racer " << n << std::string(n < 10 ? 9 : 8, '\0');
+        const std::int32_t fresh = 1;
+        out.write(reinterpret_cast<const char*>(&fresh), 4);
+    }
+    const auto before = FilesUnder("Save");
+    // The slots are centred on x 600 from y 250 down, 23 apart; DELETE PROFILE is centred on (600, 560). A first
+    // start sets the largest video mode, 1024 x 768 on the null device: 1.28 of the 800 x 600 screen the menu
+    // is laid out on.
+    constexpr float kScale = 1.28f;
+    const auto px = [](float v) { return static_cast<int>(v * kScale + 0.5f); };
+    MenuScript s;
+    s.SkipSplash().Click(kSlotClick, px(600), px(250 + 23)).Click(kDeleteClick, px(600), px(560));
+    s.Line(std::to_string(kDeleteClick + 60) + " WM_CLOSE");
+    std::ofstream("keys.txt") << s.Text();
+    g_InGame = 0;
+    g_Click = ClickWatch();
+    const int status = run.Play("keys.txt", &PlayedClock<&WatchClicks>);
+    SetRegistryStoreForTesting(nullptr);
+
+    EXPECT_EQ(status, 0);
+    ASSERT_FLOAT_EQ(g_Click.scaleX, kScale) << "the script's clicks are placed for a 1024 x 768 window";
+    ASSERT_FLOAT_EQ(g_Click.scaleY, kScale);
+    EXPECT_EQ(g_Click.screen, MENU_SELECT_PROFILE);
+    EXPECT_EQ(g_Click.currentBefore, 0) << "the first profile is current at first";
+    EXPECT_EQ(g_Click.currentPicked, 1) << "the click on the second slot picked the second profile";
+    EXPECT_EQ(g_Click.slotsLeft, 9);
+    EXPECT_EQ(g_Click.firstSlot, "Racer 1");
+    const auto after = FilesUnder("Save");
+    for (const auto& [path, bytes] : before) {
+        const bool gone = path == ProfilePath(2);
+        EXPECT_EQ(after.count(path), gone ? 0u : 1u) << path;
+        if (!gone && after.count(path)) {
+            EXPECT_EQ(after.at(path), bytes) << path;
+        }
+    }
+    EXPECT_EQ(after.size(), before.size() - 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/interface/HudFixture.h"
 #include "world/Landscape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -213,6 +214,39 @@ TEST_F(HudTest, ApplauseFadesWithTheSheetOfAPodiumPlace)
             EXPECT_NEAR(hud->applauseVolumes[i], c.volumes[i], 1e-3f);
         Frame(1.0f);
         hud->applauseVolumes.clear();
+    }
+    g_PlayerCar = nullptr;
+}
+
+// The sheet's keys are its own as long as it shows, its half second of fading out included: a second press
+// there does not close the racers rating that closing the sheet opened; once the sheet is gone it does.
+TEST_F(HudTest, APressWhileTheSheetFadesOutIsTheSheets)
+{
+    CVehicle car;
+    car.info.racePlace = 0;
+    g_PlayerCar = &car;
+    for (int* key : {&g_KeyEnter, &g_KeyEscape}) {
+        SCOPED_TRACE(key == &g_KeyEnter ? "Enter" : "Esc");
+        hud->ShowRaceResults(1);
+        Frame(2.0f);
+        g_KeyEnter = 1;
+        Frame(0.1f);
+        ASSERT_EQ(hud->raceResultsOpen, 0);
+        ASSERT_EQ(hud->ratingOpen, 1) << "closing the sheet opens the racers rating";
+        ASSERT_GT(hud->raceResultsAlpha, 0.0f);
+        hud->playedSounds.clear();
+        *key = 1;
+        Frame(0.1f);
+        EXPECT_GT(hud->raceResultsAlpha, 0.0f) << "still fading out";
+        EXPECT_EQ(*key, 0) << "the sheet took the press";
+        EXPECT_EQ(std::count(hud->playedSounds.begin(), hud->playedSounds.end(), "Data/Audio/Bt/Bt_Pr.wav"), 1);
+        EXPECT_EQ(hud->raceResultsConfirmed, 1);
+        EXPECT_EQ(hud->ratingOpen, 1) << "the rating stays";
+        Frame(1.0f); // the sheet has gone
+        *key = 1;
+        Frame(0.1f);
+        EXPECT_EQ(hud->ratingOpen, 0) << "now the press is the rating's";
+        Frame(1.0f);
     }
     g_PlayerCar = nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A player's keys at the game's menu as an input script for the whole-program tests: a key tapped at a frame
+// A player's keys and mouse at the game's menu as an input script for the whole-program tests: a key tapped at a frame
 // goes down then and up on the next frame (16 ms a frame), and the steps that several plays share.
 
 #include <sstream>
@@ -10,6 +10,14 @@ public:
     MenuScript& Tap(unsigned frame, const char* key)
     {
         text_ << frame << " WM_KEYDOWN " << key << "\n" << frame + 1 << " WM_KEYUP " << key << "\n";
+        return *this;
+    }
+    // A left click at a point of the window's client area (pixels): pressed at the frame, let go on the next.
+    MenuScript& Click(unsigned frame, int x, int y)
+    {
+        const std::string at = " 0 " + std::to_string(x) + "," + std::to_string(y) + "\n";
+        text_ << frame << " WM_MOUSEMOVE" << at << frame << " WM_LBUTTONDOWN" << at << frame + 1 << " WM_LBUTTONUP"
+              << at;
         return *this;
     }
     MenuScript& Line(const std::string& line)
