@@ -1,6 +1,7 @@
 // What the real program says about its own start in debug.txt: the complaints of the settings and the start
 // counter are written after the log is emptied, so they are still there when the run is over. Played on the
-// null backends straight into the city ("Game menu" 0), the throttle held, on a clock of 16 ms a frame.
+// null backends straight into the city ("Game menu" 0), the throttle held, on a clock of 16 ms a frame. And
+// what it says when its data is damaged: one box for one fault.
 
 #include "actors/Vehicle.h"
 #include "platform/win32/RegistryInternal.h"
