@@ -503,9 +503,9 @@ TEST_F(FileManagerTest, DamagedArchivesAreRefusedAndTheOthersStillLoad)
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the loader itself says nothing";
             // What the start shows in its one box: the archive and why it was refused.
             const std::string problem = files.DataProblem();
-            EXPECT_NE(problem.find(base + (c.withPak ? ".hdr\" with \"" + base + ".pak\" is damaged: " : ".pak\" is missing")),
-                      std::string::npos)
-                << problem;
+            const std::string named = c.withPak ? base + ".hdr\" with \"" + base + ".pak\" is damaged: "
+                                                : base + ".pak\" is missing";
+            EXPECT_NE(problem.find(named), std::string::npos) << problem;
             for (int a = 0; a < 4; ++a) {
                 if (a == archive) {
                     EXPECT_EQ(files.counts[a], 0u);

@@ -76,7 +76,7 @@ TEST_F(FontTest, GlyphsCutFromTheMask)
     m.Run(1, 16, 11, 3);  // 'B'
     m.Run(18, 16, 1, 5);  // '\xE9' (a high byte)
     m.Run(18, 16, 30, 10); // 'C': runs to the row end
-    m.Run(35, 16, 2, 4);  // 'D', in the cut band
+    m.Run(35, 16, 2, 4);   // 'D', in the cut band
     const std::string characters = "AB\xE9" "CDE";
     Mount("Fonts/Test", &characters, &m.bytes);
     font.Load("Fonts/Test");
