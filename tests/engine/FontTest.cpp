@@ -55,6 +55,14 @@ protected:
         g_FileManager = 1;
         g_Files.Init();
     }
+    // The folder mounted and loaded, with a fresh debug log to read what the load said.
+    void LoadWithLog(const std::string& folder, const std::string* characters, const Bytes* mask)
+    {
+        g_DebugLog = 1;
+        WriteDebugLog(nullptr);
+        Mount(folder, characters, mask);
+        font.Load(folder.c_str());
+    }
     void TearDown() override
     {
         font.Release();
@@ -134,15 +142,11 @@ TEST_F(FontTest, DamagedFontsHaveNoGlyphs)
         {"one-byte mask", &chars, &tiny, nullptr},
         {"empty mask", &chars, &empty, nullptr},
     };
-    g_DebugLog = 1;
     NullD3D9().recordCalls = true;
     int folder = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string name = "Fonts/Bad" + std::to_string(folder++);
-        WriteDebugLog(nullptr);
-        Mount(name, c.characters, c.mask);
-        font.Load(name.c_str());
+        LoadWithLog("Fonts/Bad" + std::to_string(folder++), c.characters, c.mask);
         EXPECT_EQ(font.glyphCount, 0u);
         EXPECT_EQ(font.FindGlyph('A'), CFont::kNoGlyph);
         if (c.message) {
@@ -177,15 +181,11 @@ TEST_F(FontTest, MasksWithoutABandHeightCutEveryRow)
         {"column 1 of row 1 is background", &flat.bytes, {3, 1, 3}, {1, 1, 2}},
         {"column 1 never returns to the background", &solid.bytes, {14, 14, 14}, {1, 2, 3}},
     };
-    g_DebugLog = 1;
     NullD3D9().recordCalls = true;
     int folder = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string name = "Fonts/Flat" + std::to_string(folder++);
-        WriteDebugLog(nullptr);
-        Mount(name, &chars, c.mask);
-        font.Load(name.c_str());
+        LoadWithLog("Fonts/Flat" + std::to_string(folder++), &chars, c.mask);
         EXPECT_EQ(ReadLog().find("Font error!"), std::string::npos) << ReadLog();
         EXPECT_FLOAT_EQ(font.glyphHeight, 0.0f);
         ASSERT_EQ(font.glyphCount, 3u);
