@@ -5,10 +5,10 @@
 namespace {
 
 template <class Buffer>
-Buffer* Fill(Buffer* buffer, const void* data, UINT bytes)
+Buffer* Fill(Buffer* buffer, const void* data, UINT bytes, DWORD lockFlags)
 {
     void* locked = nullptr;
-    if (FAILED(buffer->Lock(0, 0, &locked, 0)) || !locked) {
+    if (FAILED(buffer->Lock(0, 0, &locked, lockFlags)) || !locked) {
         buffer->Release();
         return nullptr;
     }
@@ -20,13 +20,13 @@ Buffer* Fill(Buffer* buffer, const void* data, UINT bytes)
 } // namespace
 
 IDirect3DVertexBuffer9* CreateFilledVertexBuffer(IDirect3DDevice9* device, const void* data, UINT bytes, DWORD usage,
-                                                 DWORD fvf, D3DPOOL pool)
+                                                 DWORD fvf, D3DPOOL pool, DWORD lockFlags)
 {
     IDirect3DVertexBuffer9* buffer = nullptr;
     if (!device || !data || bytes == 0 || FAILED(device->CreateVertexBuffer(bytes, usage, fvf, pool, &buffer, nullptr)) ||
         !buffer)
         return nullptr;
-    return Fill(buffer, data, bytes);
+    return Fill(buffer, data, bytes, lockFlags);
 }
 
 IDirect3DIndexBuffer9* CreateFilledIndexBuffer(IDirect3DDevice9* device, const void* data, UINT bytes, DWORD usage,
@@ -36,7 +36,7 @@ IDirect3DIndexBuffer9* CreateFilledIndexBuffer(IDirect3DDevice9* device, const v
     if (!device || !data || bytes == 0 || FAILED(device->CreateIndexBuffer(bytes, usage, format, pool, &buffer, nullptr)) ||
         !buffer)
         return nullptr;
-    return Fill(buffer, data, bytes);
+    return Fill(buffer, data, bytes, 0);
 }
 
 void WriteQuadIndices(std::uint16_t* out, int quad)

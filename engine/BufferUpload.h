@@ -7,7 +7,7 @@
 #include <cstdint>
 
 IDirect3DVertexBuffer9* CreateFilledVertexBuffer(IDirect3DDevice9* device, const void* data, UINT bytes, DWORD usage,
-                                                 DWORD fvf, D3DPOOL pool);
+                                                 DWORD fvf, D3DPOOL pool, DWORD lockFlags = 0);
 IDirect3DIndexBuffer9* CreateFilledIndexBuffer(IDirect3DDevice9* device, const void* data, UINT bytes, DWORD usage,
                                                D3DFORMAT format, D3DPOOL pool);
 

@@ -351,27 +351,23 @@ HRESULT CD3DRender::CreateRenderTargets()
     note(device->CreateDepthStencilSurface(kTargetDepthSize, kTargetDepthSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
                                            FALSE, &targetDepthSurface, nullptr));
 
-    quadVertexBuffer = CreateFilledVertexBuffer(device, kQuad, sizeof kQuad, 0, kQuadFvf, D3DPOOL_DEFAULT);
+    quadVertexBuffer =
+        CreateFilledVertexBuffer(device, kQuad, sizeof kQuad, 0, kQuadFvf, D3DPOOL_DEFAULT, D3DLOCK_DISCARD);
     note(quadVertexBuffer ? D3D_OK : E_FAIL);
 
-    // The ready flags say what exists: a post effect whose targets failed stays off.
-    glowReady = 0;
+    // Once made, the post effects stay ready; they test their textures themselves, so a target that could
+    // not be made leaves its effect undrawn.
     if (g_Glow > 0) {
-        const HRESULT a = device->CreateTexture(kGlowSize, kGlowSize, 1, D3DUSAGE_RENDERTARGET, format,
-                                                D3DPOOL_DEFAULT, &glowTextures[0], nullptr);
-        const HRESULT b = device->CreateTexture(kGlowSize, kGlowSize, 1, D3DUSAGE_RENDERTARGET, format,
-                                                D3DPOOL_DEFAULT, &glowTextures[1], nullptr);
-        if (SUCCEEDED(a) && SUCCEEDED(b)) {
-            glowReady = 1;
-        } else {
-            ReleaseCom(glowTextures[0]);
-            ReleaseCom(glowTextures[1]);
-        }
+        for (auto*& t : glowTextures)
+            note(device->CreateTexture(kGlowSize, kGlowSize, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &t,
+                                       nullptr));
+        glowReady = 1;
     }
-    blurReady = 0;
-    if (g_Blur > 0 && SUCCEEDED(device->CreateTexture(kBlurSize, kBlurSize, 1, D3DUSAGE_RENDERTARGET, format,
-                                                      D3DPOOL_DEFAULT, &blurTexture, nullptr)))
+    if (g_Blur > 0) {
+        note(device->CreateTexture(kBlurSize, kBlurSize, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
+                                   &blurTexture, nullptr));
         blurReady = 1;
+    }
     return result;
 }
 
@@ -396,7 +392,6 @@ void CD3DRender::ReleaseTargetObjects()
     ReleaseCom(glowTextures[1]);
     ReleaseCom(blurTexture);
     ReleaseCom(quadVertexBuffer);
-    glowReady = blurReady = 0;
 }
 
 D3DXMATRIX* CD3DRender::GetCubeFaceView(D3DXMATRIX* out, int face)
@@ -429,10 +424,12 @@ HRESULT CD3DRender::FreeD3DRender()
     return 0;
 }
 
-// After a reset: targets, techniques and states again. A failure here cannot be drawn around.
+// After a reset: targets, techniques and states again. A target that cannot be made again is gone until the
+// next reset (its users test for it); without the techniques nothing can be drawn at all.
 HRESULT CD3DRender::RecoverAfterReset()
 {
-    if (FAILED(CreateRenderTargets())) {
+    CreateRenderTargets();
+    if (techniquesFailed_) {
         Message(kTextResetFailed);
         g_Quit = 1;
         return E_FAIL;

@@ -114,7 +114,7 @@ public:
     void CreateBaseResources();
     void ReleaseBaseResources();
     // Also reloads the techniques and default states; a failure of the techniques or of a target the
-    // settings ask for is returned (the glow and blur targets only clear their ready flags).
+    // settings ask for is returned, and a target that failed stays null.
     HRESULT CreateRenderTargets();
     void ReleaseRenderTargets();
     void LoadCubeTexture(const char* name, IDirect3DCubeTexture9** cube);

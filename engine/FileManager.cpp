@@ -1,7 +1,6 @@
 #include "engine/FileManager.h"
 
 #include "engine/Config.h"
-#include "engine/DebugLog.h"
 #include "engine/NameTables.h"
 #include "platform/LittleEndian.h"
 #include "platform/win32/Win32.h"
@@ -50,13 +49,6 @@ long FileLength(std::FILE* file)
     const long length = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
     return length;
-}
-
-void RefuseArchive(const char* file, const char* reason)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, "Archive \"%s\" not loaded: %s.", file, reason);
-    ShowMessageBox(text, "Archive error", MB_OK | MB_ICONWARNING);
 }
 
 // The line rule shared by archive entries and loose files: a line ends at CR or LF, and a second CR or LF
@@ -161,7 +153,6 @@ ArchiveEntry* CFileManager::LoadArchive(int kind, std::uint32_t* count, int load
     std::FILE* data = std::fopen(files.data, "rb");
     if (!data) {
         std::fclose(header);
-        RefuseArchive(files.header, "its data file is missing");
         refusals_[archive] = "its data file is missing";
         return nullptr;
     }
@@ -247,8 +238,7 @@ ArchiveEntry* CFileManager::LoadArchive(int kind, std::uint32_t* count, int load
     std::fclose(header);
     std::fclose(data);
     if (fault) {
-        RefuseArchive(files.header, fault);
-        refusals_[archive] = fault;
+        refusals_[archive] = fault; // the start reports it, with the archive's name (DataProblem)
         return nullptr;
     }
     *count = entryCount;

@@ -48,7 +48,7 @@ public:
     // Empty when the game's data is where the game looks for it and loaded; otherwise a message naming what is
     // missing (the data folder, or an archive's file) or the archive that was refused as damaged.
     std::string DataProblem() const;
-    // A damaged or incomplete archive is refused with a message naming it: count 0, null.
+    // A damaged or incomplete archive is refused without a word (DataProblem tells why): count 0, null.
     ArchiveEntry* LoadArchive(int kind, std::uint32_t* count, int loadData);
     FileHandle Open(const char* name, int kind, std::uint32_t* size = nullptr);
     // Archive handles stop at the end of their entry; Objects entries are read with GetLine only.

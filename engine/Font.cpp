@@ -97,23 +97,20 @@ void CFont::Load(const char* folderPath)
     const size_t n = static_cast<size_t>(std::sqrt(static_cast<double>(bytes.size())));
     const std::uint8_t* mask = bytes.data();
 
-    // Glyph height: column 1 of the first band holds glyph texels down to the band's end.
+    // Glyph height: column 1 of the first band holds glyph texels down to the band's end. A mask whose
+    // column 1 starts on background gives bands one row apart, of height 0.
     size_t height = 0;
     for (size_t k = 1; k < n; ++k)
         if (mask[k * n + 1] == kBackground) {
             height = k - 1;
             break;
         }
-    if (height == 0) {
-        ShowMessageBox(kNoMask, kFontCaption, 0);
-        ClearGlyphs();
-        return;
-    }
     glyphHeight = static_cast<float>(height);
 
+    // Only a band's first row is read, so a last band cut by the mask's bottom edge is cut all the same.
     const float texels = static_cast<float>(n);
     std::uint32_t f = 0;
-    for (size_t g = 1; g + height <= n && f < characterCount; g += height + 1) {
+    for (size_t g = 1; g < n && f < characterCount; g += height + 1) {
         const std::uint8_t* row = mask + g * n;
         for (size_t p = 1; p < n && f < characterCount; ++p) {
             if (row[p] == kBackground)
@@ -125,8 +122,8 @@ void CFont::Load(const char* folderPath)
                          static_cast<float>(g) / texels,
                          static_cast<float>(p + j) / texels,
                          static_cast<float>(g + height) / texels,
-                         static_cast<float>(j - 1),
-                         static_cast<float>(height - 1),
+                         static_cast<float>(j) - 1.0f,
+                         glyphHeight - 1.0f,
                          characters[f]};
             ++f;
             p += j;

@@ -35,8 +35,7 @@ public:
     std::uint16_t indices[kMaxCharacters * 6];
 
     CFont();
-    // Shows "Font error!" on a missing list or mask, or a mask without a measurable glyph height; the font
-    // then has no glyphs.
+    // Shows "Font error!" on a missing list or mask; the font then has no glyphs.
     void Load(const char* folderPath);
     float UpdateAdvance();
     float PrintTextGradient(float x, float y, const char* text, D3DCOLOR top, D3DCOLOR bottom, float size, int fixed);

@@ -211,7 +211,8 @@ bool ReadMeshFile(MeshRecord* r, FileHandle file, std::uint32_t fileSize, DWORD 
         r->pointCount[l] = n;
         pointBytes += static_cast<std::uint64_t>(n) * kPointBytes;
     }
-    if (expected + pointBytes != fileSize)
+    // Bytes after the last point list are not the mesh's: they are left unread.
+    if (expected + pointBytes > fileSize)
         return false;
     std::vector<std::uint8_t> pointData(static_cast<std::size_t>(pointBytes));
     if (pointBytes && g_Files.Read(pointData.data(), 1, pointData.size(), file) != pointData.size())

@@ -343,8 +343,10 @@ void CD3DRender::BindTextureObject(IDirect3DBaseTexture9* texture, int alphaBlen
         return;
     const DWORD s = static_cast<DWORD>(stage);
     if (fillMode == D3DFILL_WIREFRAME) {
-        // The stage asked for: wireframe leaves every bound stage empty.
-        device->SetTexture(s, nullptr);
+        // Wireframe draws untextured: stage 0 goes empty whatever stage was asked for, and so does that one.
+        device->SetTexture(0, nullptr);
+        if (s != 0)
+            device->SetTexture(s, nullptr);
         SetAlphaBlend(0);
         return;
     }

@@ -33,7 +33,6 @@ constexpr float kRouteLift = 4.0f;
 constexpr float kRouteReach = 0.5f;
 constexpr float kRouteSpeed = 30.0f;
 constexpr float kRouteTrail = 5.0f;
-constexpr float kRouteRetrySeconds = 1.0f;
 
 constexpr float kObstructionGap = 0.75f;
 constexpr float kEyeAboveGround = 1.0f;
@@ -170,7 +169,6 @@ void CWorldCamera::SetMode(int newMode, CVehicle* car)
             routePoints.resize(kRoutePoints);
         routeCount = 0;
         routeErrorShown_ = false;
-        routeRetry_ = 0.0f;
     } else {
         std::vector<std::array<float, 3>>().swap(routePoints);
         routeCount = 0;
@@ -425,10 +423,6 @@ void CWorldCamera::UpdateFlyThrough(float dt)
     if (routePoints.empty())
         routePoints.resize(kRoutePoints);
     if (routeCount == 0) {
-        if (routeRetry_ > 0.0f) {
-            routeRetry_ -= dt;
-            return;
-        }
         std::srand(timeGetTime());
         const int size = static_cast<int>(WorldSize());
         int found = 0;
@@ -439,13 +433,14 @@ void CWorldCamera::UpdateFlyThrough(float dt)
         }
         routeCount = std::clamp(found, 0, kRoutePoints);
         if (routeCount == 0) {
-            // Reported once; the search is tried again a little later rather than every frame.
+            // The next frame tries another route; a box every frame would leave the player nothing else, so
+            // a run of failures is reported once.
             if (!routeErrorShown_)
                 ShowRouteError();
             routeErrorShown_ = true;
-            routeRetry_ = kRouteRetrySeconds;
             return;
         }
+        routeErrorShown_ = false;
     }
     const D3DXVECTOR3 goal = D3DXVECTOR3(routePoints[0].data()) + D3DXVECTOR3(0.0f, kRouteLift, 0.0f);
     const D3DXVECTOR3 toGoal = goal - at;

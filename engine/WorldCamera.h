@@ -155,7 +155,6 @@ private:
 
     int lastBackView_ = 0;
     bool routeErrorShown_ = false;
-    float routeRetry_ = 0.0f; // real seconds until the next route search after a failure
 };
 
 // The camera every draw, cull and projection uses, or null (engine/WorldCameraLinks.cpp).

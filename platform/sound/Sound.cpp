@@ -381,6 +381,25 @@ HRESULT CSoundDevice::IsPlaying(CSoundPath* path, const CSoundSegmentState* stat
 
 MUSIC_TIME CSoundDevice::GetTime() const { return static_cast<MUSIC_TIME>(timeGetTime()); }
 
+MUSIC_TIME CSoundDevice::ClockPosition(const CSoundPath* path)
+{
+    const double heard = static_cast<double>(timeGetTime() - path->startClock) * path->voicePitch;
+    return static_cast<MUSIC_TIME>(std::min(path->startOffset + heard, 2.0e9));
+}
+
+bool CSoundDevice::ClockHeard(const CSoundPath* path)
+{
+    if (!path->segment || !path->segment->wave)
+        return false;
+    return path->looping || ClockPosition(path) < path->segment->wave->Length();
+}
+
+void CSoundDevice::RestartClock(CSoundPath* path)
+{
+    path->startOffset = ClockPosition(path);
+    path->startClock = timeGetTime();
+}
+
 void CSoundDevice::SetRecording(int on)
 {
     recording_ = on;

@@ -104,6 +104,7 @@ public:
     MUSIC_TIME startOffset = 0;
     int looping = 0;
     float voicePitch = 1.0f;
+    int clockPlaying = 0; // started, and neither stopped nor run out by the game's clock
     DWORD boundBuffer = 0;
 
     HRESULT Activate(BOOL on);
@@ -184,6 +185,14 @@ protected:
     float doppler_ = 1.0f;
     int listenerPending_ = 0;
     std::vector<CSoundPath*> paths_;
+
+    // A play judged by the game's clock: how far it has got at its pitch, and whether it is still heard (a
+    // loop always is). The null backend hears by it alone; OpenAL does in a scripted run, whose clock moves a
+    // fixed step a frame while the mixer keeps real time.
+    static MUSIC_TIME ClockPosition(const CSoundPath* path);
+    static bool ClockHeard(const CSoundPath* path);
+    // Before a pitch change of a playing sound: the count starts again from where it has got.
+    static void RestartClock(CSoundPath* path);
 
     // Backend hooks. Positions reach them in the game's left-handed frame.
     virtual int NewVoice(CSoundPath* path) = 0;

@@ -1,6 +1,7 @@
 // What the real program says about its own start in debug.txt: the complaints of the settings and the start
 // counter are written after the log is emptied, so they are still there when the run is over. Played on the
-// null backends straight into the city ("Game menu" 0), the throttle held, on a clock of 16 ms a frame.
+// null backends straight into the city ("Game menu" 0), the throttle held, on a clock of 16 ms a frame. And
+// what it says when its data is damaged: one box for one fault.
 
 #include "actors/Vehicle.h"
 #include "platform/win32/RegistryInternal.h"
@@ -12,7 +13,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,38 @@ TEST(AppStart, StartComplaintsSurviveInTheLog)
         ASSERT_GT(g_Track.seen, 0);
         EXPECT_GT(g_Track.lastZ - g_Track.firstZ, 20.0f) << "Up drives the car";
     }
+}
+
+// One damaged archive is one fault: the start names the archive and the reason in one box and ends.
+TEST(AppStart, ADamagedArchiveIsReportedInOneBox)
+{
+    WholeGameRun run("Game menu=0\n");
+    // The sample archives, with the World data file cut after its first kilobyte.
+    const fs::path sample = fs::path(CORVANTA_BUILD_DIR) / "game" / "Data";
+    fs::remove("Data");
+    fs::create_directory("Data");
+    for (const char* name : {"Objects", "World", "Textures", "SD"})
+        for (const char* ending : {".hdr", ".pak"})
+            fs::create_symlink(sample / (std::string(name) + ending), fs::path("Data") / (std::string(name) + ending));
+    const std::string world = Read((sample / "World.pak").c_str());
+    ASSERT_GT(world.size(), 1024u);
+    fs::remove("Data/World.pak");
+    std::ofstream("Data/World.pak", std::ios::binary) << world.substr(0, 1024);
+    std::ofstream("keys.txt") << "100 WM_CLOSE\n";
+
+    testing::internal::CaptureStderr();
+    const int status = run.Play("keys.txt", &SteadyClock);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(status, 0);
+    std::vector<std::string> boxes;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 2 && line[0] == '[' && line.find("] ") != std::string::npos)
+            boxes.push_back(line);
+    ASSERT_EQ(boxes.size(), 1u) << err;
+    EXPECT_EQ(boxes[0], "[Corvanta] The game's archive \"Data/World.hdr\" with \"Data/World.pak\" is damaged: an "
+                        "entry lies outside the data file.");
 }
 
 } // namespace

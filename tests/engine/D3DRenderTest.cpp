@@ -324,23 +324,35 @@ TEST_F(RenderTest, TargetsAndBaseResourcesHaveTheirSizes)
     EXPECT_EQ(render->lightMapTexture, -1) << "no texture loader yet";
 }
 
-TEST_F(RenderTest, ReadyFlagsFollowTheTargetsThatExist)
+TEST_F(RenderTest, PostEffectsStayReadyAndDrawOnlyWithTheirTextures)
 {
     NullD3D9().failResource = [](D3DRESOURCETYPE type, UINT w, UINT, DWORD) {
         return type == D3DRTYPE_TEXTURE && w == 256;
     };
     ASSERT_TRUE(Start());
-    EXPECT_EQ(render->glowReady, 0);
+    EXPECT_EQ(render->glowReady, 1);
     EXPECT_EQ(render->glowTextures[0], nullptr);
     EXPECT_EQ(render->glowTextures[1], nullptr);
     EXPECT_EQ(render->blurReady, 1);
+    NullD3D9().calls.clear();
+    render->DrawGlow();
+    EXPECT_EQ(Calls("StretchRect"), 0) << "no glow without its textures";
+    EXPECT_EQ(g_Glow, 1) << "and the setting stays on";
+
+    NullD3D9().failResource = nullptr;
     g_Glow = 0;
     g_Blur = 0;
     render->ReleaseRenderTargets();
-    EXPECT_EQ(render->blurReady, 0) << "released targets are not ready";
+    EXPECT_EQ(render->blurReady, 1) << "released targets keep the flags";
     render->CreateRenderTargets();
-    EXPECT_EQ(render->blurReady, 0);
+    EXPECT_EQ(render->blurReady, 1);
     EXPECT_EQ(render->blurTexture, nullptr);
+    g_Blur = 1;
+    render->motionBlur = 0.5f;
+    NullD3D9().calls.clear();
+    render->DrawMotionBlur();
+    EXPECT_EQ(Calls("StretchRect"), 0) << "a blur turned on after the targets were made waits for them";
+    EXPECT_EQ(g_Blur, 1);
 }
 
 class PresentTest : public RenderTest {
@@ -397,7 +409,7 @@ TEST_F(PresentTest, ResetLostAgainKeepsTheFrameFromDrawing)
     EXPECT_EQ(render->PresentFrame(), 0);
     EXPECT_EQ(render->deviceLost, 1);
     EXPECT_EQ(render->reflectionTarget, nullptr);
-    EXPECT_EQ(render->glowReady, 0);
+    EXPECT_EQ(render->glowTextures[0], nullptr);
     EXPECT_FALSE(render->BeginScene());
     // The next reset works: the device refuses it if anything of the default pool were still held.
     EXPECT_EQ(render->PresentFrame(), 0);
@@ -422,20 +434,56 @@ TEST_F(PresentTest, FailedResetEndsTheProgram)
     EXPECT_FALSE(render->BeginScene());
 }
 
-TEST_F(PresentTest, TargetFailureAfterResetEndsTheProgram)
+TEST_F(PresentTest, AfterAResetOnlyMissingTechniquesEndTheProgram)
 {
-    NullD3D9().presentResults = {D3DERR_DEVICELOST};
-    render->PresentFrame();
-    NullD3D9().cooperativeResults = {D3DERR_DEVICENOTRESET};
-    NullD3D9().failResource = [](D3DRESOURCETYPE type, UINT w, UINT, DWORD) {
-        return type == D3DRTYPE_TEXTURE && w == 512;
+    const struct Case {
+        const char* what;
+        bool targetFails, techniquesGone;
+    } cases[] = {
+        {"the reflection target cannot be made again", true, false},
+        {"the technique file is gone", false, true},
     };
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(render->PresentFrame(), E_FAIL);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_Quit, 1);
-    EXPECT_NE(render->device, nullptr);
-    EXPECT_FALSE(render->BeginScene());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Quit = 0;
+        NullD3D9().presentResults = {D3DERR_DEVICELOST};
+        render->PresentFrame();
+        NullD3D9().cooperativeResults = {D3DERR_DEVICENOTRESET};
+        NullD3D9().failResource = nullptr;
+        if (c.targetFails)
+            NullD3D9().failResource = [](D3DRESOURCETYPE type, UINT w, UINT, DWORD) {
+                return type == D3DRTYPE_TEXTURE && w == 512;
+            };
+        if (c.techniquesGone)
+            g_Files.Shutdown();
+        ::testing::internal::CaptureStderr();
+        const HRESULT hr = render->PresentFrame();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        NullD3D9().failResource = nullptr;
+        EXPECT_NE(render->device, nullptr) << "the renderer is freed at exit, not under the frame";
+        if (c.techniquesGone) {
+            EXPECT_EQ(hr, E_FAIL);
+            EXPECT_EQ(g_Quit, 1);
+            EXPECT_NE(err.find("application can't restore it!"), std::string::npos);
+            EXPECT_FALSE(render->BeginScene());
+            g_Files.Init();
+            render->CreateRenderTargets(); // the next case starts from a whole renderer
+        } else {
+            EXPECT_EQ(hr, 0);
+            EXPECT_EQ(g_Quit, 0);
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(render->reflectionTarget, nullptr);
+            EXPECT_EQ(render->blurTexture, nullptr) << "the blur's target has the same size";
+            EXPECT_NE(render->cubeTarget, nullptr) << "the other targets are made again";
+            EXPECT_NE(render->quadVertexBuffer, nullptr);
+            EXPECT_NE(render->effect, nullptr);
+            EXPECT_TRUE(render->BeginScene()) << "the game goes on without the reflection";
+            render->EndScene();
+            NullD3D9().calls.clear();
+            EXPECT_EQ(render->PresentFrame(), 0);
+            EXPECT_EQ(Calls("Present"), 1);
+        }
+    }
 }
 
 TEST_F(PresentTest, PersistentPresentFailureReportsOnce)

@@ -500,8 +500,12 @@ TEST_F(FileManagerTest, DamagedArchivesAreRefusedAndTheOthersStillLoad)
 
             testing::internal::CaptureStderr();
             Mount(true);
-            const std::string message = testing::internal::GetCapturedStderr();
-            EXPECT_NE(message.find(base + ".hdr"), std::string::npos) << "the message names the archive: " << message;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the loader itself says nothing";
+            // What the start shows in its one box: the archive and why it was refused.
+            const std::string problem = files.DataProblem();
+            const std::string named = c.withPak ? base + ".hdr\" with \"" + base + ".pak\" is damaged: "
+                                                : base + ".pak\" is missing";
+            EXPECT_NE(problem.find(named), std::string::npos) << problem;
             for (int a = 0; a < 4; ++a) {
                 if (a == archive) {
                     EXPECT_EQ(files.counts[a], 0u);

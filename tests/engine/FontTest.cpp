@@ -1,4 +1,4 @@
-// Bitmap fonts: glyphs cut from small generated masks, damaged masks refused with the font message, and the
+// Bitmap fonts: glyphs cut from small generated masks, missing files refused with the font message, and the
 // quads the text draws (proportional, fixed, glow, characters without a glyph, the length limit).
 
 #include "engine/Config.h"
@@ -55,6 +55,14 @@ protected:
         g_FileManager = 1;
         g_Files.Init();
     }
+    // The folder mounted and loaded, with a fresh debug log to read what the load said.
+    void LoadWithLog(const std::string& folder, const std::string* characters, const Bytes* mask)
+    {
+        g_DebugLog = 1;
+        WriteDebugLog(nullptr);
+        Mount(folder, characters, mask);
+        font.Load(folder.c_str());
+    }
     void TearDown() override
     {
         font.Release();
@@ -69,18 +77,20 @@ protected:
 
 TEST_F(FontTest, GlyphsCutFromTheMask)
 {
-    // H = 16: row 17 of column 1 is background. Bands at rows 1 and 18; a third would not fit 40 rows.
+    // H = 16: row 17 of column 1 is background. Bands at rows 1, 18 and 35; the third is cut by the mask's
+    // bottom edge after 5 rows and still gives its glyph.
     Mask m(40);
     m.Run(1, 16, 1, 9);   // 'A': 9 texels
     m.Run(1, 16, 11, 3);  // 'B'
     m.Run(18, 16, 1, 5);  // '\xE9' (a high byte)
     m.Run(18, 16, 30, 10); // 'C': runs to the row end
-    const std::string characters = "AB\xE9" "CD";
+    m.Run(35, 16, 2, 4);   // 'D', in the cut band
+    const std::string characters = "AB\xE9" "CDE";
     Mount("Fonts/Test", &characters, &m.bytes);
     font.Load("Fonts/Test");
 
-    EXPECT_EQ(font.characterCount, 5u);
-    ASSERT_EQ(font.glyphCount, 4u) << "the mask holds four glyphs";
+    EXPECT_EQ(font.characterCount, 6u);
+    ASSERT_EQ(font.glyphCount, 5u) << "the mask holds five glyphs";
     EXPECT_FLOAT_EQ(font.glyphHeight, 16.0f);
     const Glyph& a = font.glyphs[0];
     EXPECT_EQ(a.character, 'A');
@@ -94,17 +104,24 @@ TEST_F(FontTest, GlyphsCutFromTheMask)
     EXPECT_FLOAT_EQ(font.glyphs[2].vTop, 18.0f / 40);
     EXPECT_FLOAT_EQ(font.glyphs[3].width, 9.0f);
     EXPECT_FLOAT_EQ(font.glyphs[3].uRight, 1.0f);
+    const Glyph& d = font.glyphs[4];
+    EXPECT_EQ(d.character, 'D');
+    EXPECT_FLOAT_EQ(d.width, 3.0f);
+    EXPECT_FLOAT_EQ(d.height, 15.0f);
+    EXPECT_FLOAT_EQ(d.vTop, 35.0f / 40);
+    EXPECT_FLOAT_EQ(d.vBottom, 51.0f / 40) << "the band keeps its height past the edge";
 
     EXPECT_EQ(font.FindGlyph('B'), 1);
     EXPECT_EQ(font.FindGlyph('\xE9'), 2);
-    EXPECT_EQ(font.FindGlyph('D'), CFont::kNoGlyph) << "no glyph was cut for it";
+    EXPECT_EQ(font.FindGlyph('D'), 4);
+    EXPECT_EQ(font.FindGlyph('E'), CFont::kNoGlyph) << "no glyph was cut for it";
     EXPECT_EQ(font.FindGlyph('z'), CFont::kNoGlyph);
 
     EXPECT_FLOAT_EQ(font.fixedAdvance, 0.55f * 9.0f);
     EXPECT_FLOAT_EQ(font.UpdateAdvance(), 0.9f);
     EXPECT_FLOAT_EQ(font.GetTextHeight(0.5f), 8.0f);
-    EXPECT_FLOAT_EQ(font.GetTextWidth("ADB", 2.0f, 0), (8.0f + 0.9f + 2.0f + 0.9f) * 2.0f);
-    EXPECT_FLOAT_EQ(font.GetTextWidth("ADB", 2.0f, 1), 0.55f * 9.0f * 2 * 2.0f);
+    EXPECT_FLOAT_EQ(font.GetTextWidth("AEB", 2.0f, 0), (8.0f + 0.9f + 2.0f + 0.9f) * 2.0f);
+    EXPECT_FLOAT_EQ(font.GetTextWidth("AEB", 2.0f, 1), 0.55f * 9.0f * 2 * 2.0f);
 }
 
 TEST_F(FontTest, DamagedFontsHaveNoGlyphs)
@@ -112,42 +129,78 @@ TEST_F(FontTest, DamagedFontsHaveNoGlyphs)
     const std::string chars = "AB";
     Mask good(32);
     good.Run(1, 8, 1, 4);
-    Mask noEnd(16); // column 1 never returns to the background
-    for (auto& b : noEnd.bytes)
-        b = 0;
-    Mask flat(16); // column 1 of row 1 is background: no height
-    flat.Run(1, 8, 3, 4);
     const Bytes tiny(1, 0);
     const Bytes empty;
     struct Case {
         const char* what;
         const std::string* characters;
         const Bytes* mask;
-        const char* message;
+        const char* message; // null: the font loads without a word, with nothing to cut
     } const cases[] = {
         {"no character list", nullptr, &good.bytes, "Init chars enumeration error!"},
         {"no mask", &chars, nullptr, "Open mask file error!"},
-        {"mask without a band end", &chars, &noEnd.bytes, "Open mask file error!"},
-        {"mask with an empty first column", &chars, &flat.bytes, "Open mask file error!"},
-        {"one-byte mask", &chars, &tiny, "Open mask file error!"},
-        {"empty mask", &chars, &empty, "Open mask file error!"},
+        {"one-byte mask", &chars, &tiny, nullptr},
+        {"empty mask", &chars, &empty, nullptr},
     };
-    g_DebugLog = 1;
     NullD3D9().recordCalls = true;
     int folder = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string name = "Fonts/Bad" + std::to_string(folder++);
-        WriteDebugLog(nullptr);
-        Mount(name, c.characters, c.mask);
-        font.Load(name.c_str());
+        LoadWithLog("Fonts/Bad" + std::to_string(folder++), c.characters, c.mask);
         EXPECT_EQ(font.glyphCount, 0u);
         EXPECT_EQ(font.FindGlyph('A'), CFont::kNoGlyph);
-        EXPECT_NE(ReadLog().find(c.message), std::string::npos) << ReadLog();
+        if (c.message) {
+            EXPECT_NE(ReadLog().find(c.message), std::string::npos) << ReadLog();
+        } else {
+            EXPECT_EQ(ReadLog().find("Font error!"), std::string::npos) << ReadLog();
+        }
         const int draws = CountNullCalls("DrawIndexedPrimitiveUP");
         EXPECT_FLOAT_EQ(font.PrintText(10, 10, "AB", 0xFFFFFFFFu, 1.0f, 0), 10.0f);
         EXPECT_EQ(CountNullCalls("DrawIndexedPrimitiveUP"), draws);
         EXPECT_FLOAT_EQ(font.GetTextWidth("AB", 1.0f, 0), 0.0f);
+    }
+}
+
+// A mask whose column 1 does not start with a glyph texel (or never comes back to the background) has a
+// glyph height of 0: every row is a band of its own, and its glyphs are cut and drawn all the same.
+TEST_F(FontTest, MasksWithoutABandHeightCutEveryRow)
+{
+    const std::string chars = "ABC";
+    Mask flat(16);
+    flat.Run(1, 8, 3, 4);
+    flat.Run(1, 8, 9, 2);
+    Mask solid(16);
+    for (auto& b : solid.bytes)
+        b = 0;
+    struct Case {
+        const char* what;
+        const Bytes* mask;
+        float widths[3];
+        float vTops[3];
+    } const cases[] = {
+        {"column 1 of row 1 is background", &flat.bytes, {3, 1, 3}, {1, 1, 2}},
+        {"column 1 never returns to the background", &solid.bytes, {14, 14, 14}, {1, 2, 3}},
+    };
+    NullD3D9().recordCalls = true;
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadWithLog("Fonts/Flat" + std::to_string(folder++), &chars, c.mask);
+        EXPECT_EQ(ReadLog().find("Font error!"), std::string::npos) << ReadLog();
+        EXPECT_FLOAT_EQ(font.glyphHeight, 0.0f);
+        ASSERT_EQ(font.glyphCount, 3u);
+        for (int i = 0; i < 3; ++i) {
+            const Glyph& g = font.glyphs[i];
+            EXPECT_EQ(g.character, chars[static_cast<size_t>(i)]);
+            EXPECT_FLOAT_EQ(g.width, c.widths[i]) << i;
+            EXPECT_FLOAT_EQ(g.height, -1.0f) << i;
+            EXPECT_FLOAT_EQ(g.vTop, c.vTops[i] / 16) << i;
+            EXPECT_FLOAT_EQ(g.vBottom, g.vTop) << i;
+        }
+        EXPECT_FLOAT_EQ(font.GetTextHeight(0.5f), 0.0f);
+        const int draws = CountNullCalls("DrawIndexedPrimitiveUP");
+        EXPECT_GT(font.PrintText(10, 10, "AB", 0xFFFFFFFFu, 1.0f, 0), 10.0f);
+        EXPECT_EQ(CountNullCalls("DrawIndexedPrimitiveUP"), draws + 1);
     }
 }
 

@@ -241,7 +241,6 @@ TEST_F(MeshContainerTest, DamagedFilesAreRefusedWithTheMeshMessage)
     };
     const Case cases[] = {
         {"one byte short", [](auto& b) { b.pop_back(); }},
-        {"one byte too many", [](auto& b) { b.push_back(0); }},
         {"only the header", [](auto& b) { b.resize(192); }},
         {"shorter than the header", [](auto& b) { b.resize(100); }},
         {"empty", [](auto& b) { b.clear(); }},
@@ -273,6 +272,24 @@ TEST_F(MeshContainerTest, DamagedFilesAreRefusedWithTheMeshMessage)
     }
     WriteBytes("good.obj", good);
     EXPECT_NE(g_MeshContainer.LoadMesh("good.obj", 0, D3DXMESH_MANAGED, 1), nullptr) << "the fixture itself loads";
+}
+
+TEST_F(MeshContainerTest, BytesAfterTheLastPointListAreLeftUnread)
+{
+    MeshFile file;
+    datagen::SetGroupPart(&file, 0, Quad());
+    file.points[3] = {{1, 2, 3}};
+    std::vector<std::uint8_t> bytes = Bytes(file);
+    bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+    WriteBytes("longer.obj", bytes);
+    MeshRecord* r = g_MeshContainer.LoadMesh("longer.obj", 0, D3DXMESH_MANAGED, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ReadLog().find("Open mesh file 'longer.obj' error!"), std::string::npos);
+    EXPECT_EQ(r->partCount[0], 1);
+    ASSERT_EQ(r->meshes[0].size(), 1u);
+    EXPECT_EQ(r->meshes[0][0]->GetNumFaces(), 2u);
+    ASSERT_EQ(r->pointCount[3], 1);
+    EXPECT_EQ(r->points[3][0], (MeshPoint{1, 2, 3}));
 }
 
 TEST_F(MeshContainerTest, GroupsWithoutFacesOrVerticesAreSkipped)

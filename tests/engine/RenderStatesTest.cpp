@@ -262,10 +262,12 @@ TEST_F(RenderStates, WireframeBindsNoTexturesAndSwitchesBlendingOff)
 {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(render_->device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    render_->device->SetTexture(0, texture);
     render_->device->SetTexture(1, texture);
     render_->fillMode = D3DFILL_WIREFRAME;
 
     render_->BindTextureObject(texture, 1, 1);
+    EXPECT_EQ(State().textures[0], nullptr) << "stage 0 goes empty whatever the stage asked for";
     EXPECT_EQ(State().textures[1], nullptr);
     EXPECT_EQ(State().renderStates[D3DRS_ALPHABLENDENABLE], static_cast<DWORD>(FALSE));
 

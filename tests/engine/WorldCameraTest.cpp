@@ -331,25 +331,36 @@ TEST_F(WorldCameraTest, DriverSeatOrAPointAboveTheCar)
     EXPECT_FALSE(camera.listenerSet);
 }
 
-TEST_F(WorldCameraTest, FlyThroughReportsAMissingRouteOnceAndRetriesLater)
+TEST_F(WorldCameraTest, FlyThroughTriesEveryFrameAndReportsEachRunOfFailuresOnce)
 {
     camera.SetMode(CWorldCamera::kModeFlyThrough, nullptr);
-    for (int frame = 0; frame < 40; ++frame) // 0.8 s
+    for (int frame = 0; frame < 10; ++frame)
         camera.Update();
-    EXPECT_EQ(camera.routeErrors, 1);
-    EXPECT_EQ(camera.routeSearches, 1);
-    for (int frame = 0; frame < 20; ++frame)
-        camera.Update();
-    EXPECT_EQ(camera.routeSearches, 2) << "tried again after a second";
-    EXPECT_EQ(camera.routeErrors, 1) << "and not reported again";
+    EXPECT_EQ(camera.routeSearches, 10) << "each frame tries a new route";
+    EXPECT_EQ(camera.routeErrors, 1) << "and the failures are reported once";
+    EXPECT_EQ(camera.at, D3DXVECTOR3(0, 0, 1)) << "the camera waits where it is";
 
     camera.route = {{0, 0, 30}, {0, 0, 60}};
-    for (int frame = 0; frame < 60; ++frame)
-        camera.Update();
-    EXPECT_EQ(camera.routeSearches, 3);
+    camera.Update();
+    EXPECT_EQ(camera.routeSearches, 11);
     EXPECT_EQ(camera.routeCount, 2);
+    for (int frame = 0; frame < 10; ++frame)
+        camera.Update();
+    EXPECT_EQ(camera.routeSearches, 11) << "no search while the route lasts";
     EXPECT_GT(camera.at.z, 1.0f);
     EXPECT_NEAR(camera.at.y, 4.0f * (camera.at.z - 1.0f) / 29.0f, 0.2f) << "heading for the point 4 above the road";
+
+    // The route runs out and no other is found: a new run of failures, reported again.
+    camera.route.clear();
+    for (int frame = 0; frame < 400 && camera.routeCount > 0; ++frame)
+        camera.Update();
+    ASSERT_EQ(camera.routeCount, 0);
+    EXPECT_GT(camera.at.z, 59.0f);
+    EXPECT_EQ(camera.routeErrors, 1);
+    camera.Update();
+    camera.Update();
+    EXPECT_EQ(camera.routeSearches, 13);
+    EXPECT_EQ(camera.routeErrors, 2);
 }
 
 TEST_F(WorldCameraTest, ObstructionAndGround)

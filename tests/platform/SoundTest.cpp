@@ -3,6 +3,7 @@
 
 #include "platform/sound/Sound.h"
 
+#include "platform/Backend.h"
 #include "platform/timer/Timer.h"
 #include "tools/writers/SoundWriter.h"
 
@@ -250,6 +251,49 @@ TEST_F(SoundLoopback, AStoppedOrFinishedSoundIsSilent)
     std::vector<float> out(2 * kRate * 3);
     l.device->RenderSamples(out.data(), kRate * 3);
     EXPECT_EQ(l.device->IsPlaying(path, state), S_FALSE);
+}
+
+// A scripted run's clock moves a fixed step a frame, whatever the mixer does: by that clock alone a sound
+// still plays or has ended, so the game's pools and picks act the same on a fast or a slow machine.
+TEST_F(SoundLoopback, InAScriptedRunTheGamesClockTellsWhetherASoundPlays)
+{
+    static std::uint32_t now = 5000;
+    struct Scripted {
+        Scripted()
+        {
+            SetTimeSourceForTesting([] { return now; });
+            SetInputScriptPathForTesting("script.txt");
+        }
+        ~Scripted()
+        {
+            SetInputScriptPathForTesting(nullptr);
+            SetTimeSourceForTesting(nullptr);
+        }
+    } scripted;
+    l.segment->SetRepeats(0); // the 2 s tone, once
+    Play(DMUS_APATH_DYNAMIC_STEREO);
+    const CSoundSegmentState* state = path->state;
+
+    // The mixer runs 3 s on while the clock moves 1 s: the tone is still playing.
+    std::vector<float> out(2 * kRate * 3);
+    l.device->RenderSamples(out.data(), kRate * 3);
+    now += 1000;
+    EXPECT_EQ(l.device->IsPlaying(path, state), S_OK);
+    // Pitched up an octave, the second left lasts half as long.
+    path->SetFrequency(2 * path->GetFrequency());
+    now += 490;
+    EXPECT_EQ(l.device->IsPlaying(path, state), S_OK);
+    now += 20;
+    EXPECT_EQ(l.device->IsPlaying(path, state), S_FALSE);
+
+    // The clock past the end while the mixer stands still: over, and silent from then on.
+    state = l.device->PlaySegmentEx(l.segment, path);
+    ASSERT_NE(state, nullptr);
+    now += 990;
+    EXPECT_EQ(l.device->IsPlaying(path, state), S_OK);
+    now += 20;
+    EXPECT_EQ(l.device->IsPlaying(path, state), S_FALSE);
+    EXPECT_LT(Level(), 1e-4f);
 }
 
 } // namespace

@@ -3,10 +3,6 @@
 
 #include "platform/sound/Sound.h"
 
-#include "platform/timer/Timer.h"
-
-#include <algorithm>
-
 namespace {
 
 class NullSoundDevice final : public CSoundDevice {
@@ -20,10 +16,8 @@ protected:
     void ApplyPitch(CSoundPath* path) override
     {
         // Keep the heard time right across a pitch change: restart the count from the current position.
-        if (path->voice == 1 && path->segment && path->segment->wave) {
-            path->startOffset = Position(path);
-            path->startClock = timeGetTime();
-        }
+        if (path->voice == 1 && path->segment && path->segment->wave)
+            RestartClock(path);
         path->voicePitch = FrequencyToPitch(path->frequency, path->baseFrequency);
     }
     void Apply3D(CSoundPath*) override {}
@@ -37,24 +31,15 @@ protected:
     void StopVoice(CSoundPath* path) override { path->voice = -1; }
     int VoicePlaying(CSoundPath* path) override
     {
-        if (path->voice != 1 || !path->segment || !path->segment->wave)
+        if (path->voice != 1)
             return 0;
-        if (path->looping)
-            return 1;
-        if (Position(path) >= path->segment->wave->Length()) {
+        if (!ClockHeard(path)) {
             path->voice = -1;
             return 0;
         }
         return 1;
     }
     void DeleteSegmentBuffer(CSoundSegment*) override {}
-
-private:
-    static MUSIC_TIME Position(const CSoundPath* path)
-    {
-        const double heard = static_cast<double>(timeGetTime() - path->startClock) * path->voicePitch;
-        return static_cast<MUSIC_TIME>(std::min(path->startOffset + heard, 2.0e9));
-    }
 };
 
 } // namespace

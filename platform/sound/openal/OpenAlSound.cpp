@@ -2,8 +2,12 @@
 // given back when it stops, so the number of paths the game makes is not bound by the mixer's source limit.
 // DirectSound's 3D model is OpenAL's inverse distance, clamped: full level up to the minimum distance,
 // falling as min/distance and held at the maximum distance; OpenAL is right-handed, so z flips here.
+// In a scripted run the game's clock moves a fixed step a frame, not with the mixer: whether a sound still
+// plays is then told by that clock, as the null backend tells it, and the mixer only makes it heard.
 
 #include "platform/sound/Sound.h"
+
+#include "platform/Backend.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -84,8 +88,11 @@ protected:
     }
     void ApplyPitch(CSoundPath* path) override
     {
+        if (path->clockPlaying)
+            RestartClock(path);
+        path->voicePitch = FrequencyToPitch(path->frequency, path->baseFrequency);
         if (path->voice >= 0)
-            alSourcef(Source(path), AL_PITCH, FrequencyToPitch(path->frequency, path->baseFrequency));
+            alSourcef(Source(path), AL_PITCH, path->voicePitch);
     }
     void Apply3D(CSoundPath* path) override
     {
@@ -125,6 +132,8 @@ protected:
             }
             segment->backendBufferId = buffer;
         }
+        path->voicePitch = FrequencyToPitch(path->frequency, path->baseFrequency);
+        path->clockPlaying = 1; // by the clock it plays even when no source is left to make it heard
         if (path->voice < 0 && !Take(path))
             return 0; // every source busy: this sound stays silent
         const ALuint s = Source(path);
@@ -145,10 +154,21 @@ protected:
         return 1;
     }
 
-    void StopVoice(CSoundPath* path) override { GiveBack(path); }
+    void StopVoice(CSoundPath* path) override
+    {
+        path->clockPlaying = 0;
+        GiveBack(path);
+    }
 
     int VoicePlaying(CSoundPath* path) override
     {
+        if (GetScriptedFrameStep()) {
+            if (path->clockPlaying && ClockHeard(path))
+                return 1;
+            path->clockPlaying = 0;
+            GiveBack(path);
+            return 0;
+        }
         if (path->voice < 0)
             return 0;
         ALint state = AL_STOPPED;
