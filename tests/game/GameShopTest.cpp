@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,72 @@ std::uint32_t FrameClock()
         WatchTrader(frame);
     }
     return 100000u + frame * 50u;
+}
+
+// A car dented by scrapes, its engine and wheels whole: nothing to pay, and the repair still takes the dents.
+struct DentedVisit {
+    unsigned opened = 0, closed = 0;
+    float dents = 0.0f;
+    std::int32_t repairCost = -1;
+    bool repairShown = false;
+    float dentsAfter = 1.0f;
+    std::int32_t money = 0;
+} g_Dented;
+constexpr std::int32_t kDentedMoney = 938;
+
+void WatchDentedCar(unsigned frame)
+{
+    CVehicle* car = g_PlayerCar;
+    DentedVisit& v = g_Dented;
+    if (frame == kWorkShopFrame && g_SceneObjectManager.workShopPointCount > 0) {
+        g_CurrentProfile = 0;
+        g_PlayerStats.money = kDentedMoney;
+        car->AddRandomDamage(20, 1.0f);
+        car->engineDamage = 0.0f;
+        std::fill(std::begin(car->wheelDamage), std::end(car->wheelDamage), 0.0f);
+        PlaceAt(g_SceneObjectManager.workShopPoints[0]);
+    }
+    if (!v.opened && g_HUD.workShopOpen) {
+        v.opened = frame;
+        v.dents = car->GetDeformation();
+        v.repairCost = car->GetRepairCost();
+    }
+    if (v.opened && !v.closed)
+        v.repairShown |= car->aiMode == AI_REPAIR && car->repairFraction == 1.0f;
+    if (v.opened && !v.closed && !g_HUD.workShopOpen) {
+        v.closed = frame;
+        v.dentsAfter = car->GetDeformation();
+        v.money = g_PlayerStats.money;
+    }
+}
+
+std::uint32_t DentedClock()
+{
+    const unsigned frame = GetPumpedFrameCount();
+    if (frame != g_LastFrame && g_PlayerCar) {
+        g_LastFrame = frame;
+        WatchDentedCar(frame);
+    }
+    return 100000u + frame * 50u;
+}
+
+TEST(GameShops, ADentedCarIsRepairedForNothing)
+{
+    WholeGameRun run("Game menu=0\nDebug out=0\n");
+    g_Dented = DentedVisit();
+    g_LastFrame = ~0u;
+    const std::int32_t profile = g_CurrentProfile;
+    run.Play(WholeGameRun::Script("headless_shop_repair.txt"), &DentedClock);
+    g_CurrentProfile = profile;
+
+    const DentedVisit& v = g_Dented;
+    ASSERT_GT(v.opened, kWorkShopFrame) << "stopping at the entrance opened the work shop";
+    ASSERT_GT(v.closed, v.opened);
+    ASSERT_GT(v.dents, 0.05f) << "the car came in dented";
+    EXPECT_EQ(v.repairCost, 0) << "dents alone cost nothing";
+    EXPECT_TRUE(v.repairShown) << "the whole repair played";
+    EXPECT_EQ(v.dentsAfter, 0.0f) << "the dents are gone";
+    EXPECT_EQ(v.money, kDentedMoney);
 }
 
 TEST(GameShops, WorkShopAndAutoTraderServeTheCarStoppedAtTheirEntrances)

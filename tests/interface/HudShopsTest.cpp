@@ -53,7 +53,9 @@ TEST(ShopMaths, RepairTakesWhatTheMoneyCovers)
         float fraction;
     } cases[] = {
         {1000, 250, 250, 0.25f}, {1000, 1000, 1000, 1.0f}, {1000, 5000, 1000, 1.0f}, {1000, 0, 0, 0.0f},
-        {1000, -300, 0, 0.0f},   {0, 500, 0, 0.0f},        {INT32_MAX, INT32_MAX - 1, INT32_MAX - 1, 1.0f},
+        {1000, -300, 0, 0.0f},   {INT32_MAX, INT32_MAX - 1, INT32_MAX - 1, 1.0f},
+        // Dents alone cost nothing: repaired whole and free, whatever the purse holds.
+        {0, 500, 0, 1.0f},       {0, 0, 0, 1.0f},          {0, -300, 0, 1.0f},
     };
     for (const Case& c : cases) {
         float f = -1.0f;
@@ -134,6 +136,42 @@ TEST_F(WorkShopTest, AShortPurseRepairsItsShareOfTheDamage)
     EXPECT_EQ(hud->work.size(), 1u);
     EXPECT_EQ(hud->playedSounds.back(), "Data/Audio/Bt/Err.wav");
 }
+
+// A car that is only dented costs nothing to repair, and is repaired for nothing; one without damage is not.
+struct FreeRepairCase {
+    float damage;
+    std::int32_t money;
+    const char* covered;
+    bool repaired;
+    const char* sound;
+};
+void PrintTo(const FreeRepairCase& c, std::ostream* out) { *out << c.covered << " damage, " << c.money << "$"; }
+class FreeRepairTest : public WorkShopTest, public ::testing::WithParamInterface<FreeRepairCase> {};
+
+TEST_P(FreeRepairTest, DentsAloneAreRepairedForNothing)
+{
+    const FreeRepairCase& c = GetParam();
+    hud->overallDamage = c.damage;
+    hud->repairCost = 0;
+    g_PlayerStats.money = c.money;
+    Open();
+    Press(g_KeyEnter); // REPAIR
+    ASSERT_EQ(hud->workShopPage, 1);
+    EXPECT_STREQ(g_ShopState.texts[1], "0$");
+    EXPECT_STREQ(g_ShopState.texts[3], c.covered);
+    Press(g_KeyEnter); // TO REPAIR:
+    EXPECT_EQ(g_PlayerStats.money, c.money);
+    EXPECT_EQ(hud->playedSounds.back(), c.sound);
+    ASSERT_EQ(hud->work.size(), c.repaired ? 1u : 0u);
+    if (c.repaired) {
+        EXPECT_EQ(hud->work[0].mode, AI_REPAIR);
+        EXPECT_EQ(hud->work[0].fraction, 1.0f);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Purses, FreeRepairTest,
+                         ::testing::Values(FreeRepairCase{0.312f, 938, "31.2%", true, "Data/Audio/Bt/Rpr.wav"},
+                                           FreeRepairCase{0.312f, 0, "31.2%", true, "Data/Audio/Bt/Rpr.wav"},
+                                           FreeRepairCase{0.0f, 938, "0.0%", false, "Data/Audio/Bt/Err.wav"}));
 
 TEST_F(WorkShopTest, UpgradeLevelsOfferOnlyTheNextOne)
 {
