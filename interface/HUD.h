@@ -326,7 +326,7 @@ protected:
     virtual void StartCarWork(CVehicle* car, int mode, float repairFraction, int paintSlot);
     virtual void UpgradeCar(CVehicle* car, int part);
     virtual void RecreatePaintTexture(CVehicle* car);
-    virtual void SwapPlayerCar(CSceneObject* dealer, CVehicle* bought);
+    virtual bool SwapPlayerCar(CSceneObject* dealer, CVehicle* bought); // false: nothing changed hands
     virtual void SetDealerCarsActive(CSceneObject* dealer, int on);
     virtual void ReturnToPlayer();
     virtual void ShowTraderCar(CVehicle* car);

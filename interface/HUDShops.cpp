@@ -671,7 +671,10 @@ void CHUD::TraderEnter()
     CVehicle* bought = dealer->displayCars[t.carIndex];
     if (!bought || t.budget < t.price)
         return;
-    SwapPlayerCar(dealer, bought);
+    if (!SwapPlayerCar(dealer, bought)) {
+        PlaySound(soundError);
+        return;
+    }
     g_PlayerStats.money = ClampMoney(static_cast<std::int64_t>(t.budget) - t.price);
     g_PlayerStats.wantedLevel = 0.0f;
     TraderEscape();

@@ -4,6 +4,7 @@
 #include "tests/interface/HudFixture.h"
 
 #include "actors/VehicleManager.h"
+#include "engine/MeshContainer.h"
 #include "world/SceneObject.h"
 
 #include <algorithm>
@@ -344,6 +345,10 @@ protected:
             hud->prices.push_back({&cars_[k], 10000 + k});
         }
         dealer_.displayCarCount = 3;
+        // The entrance ahead of the dealer (it faces +z) and the three display places.
+        places_.points[9] = {{0.0f, 0.0f, 5.0f}, {10.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}};
+        places_.pointCount[9] = 4;
+        dealer_.mesh = &places_;
         hud->prices.push_back({&car_, 8000});
         g_PlayerStats.money = 2000;
         g_PlayerStats.wantedLevel = 0.5f;
@@ -353,6 +358,7 @@ protected:
         for (auto& car : dealer_.displayCars)
             car = nullptr;
         dealer_.displayCarCount = 0;
+        dealer_.mesh = nullptr;
         // An exchange lists the cars with the vehicle manager; they are the fixture's and go with it.
         for (CVehicle& car : cars_)
             g_VehicleManager.RemoveCar(&car);
@@ -366,6 +372,7 @@ protected:
         Frame(1.0f);
     }
 
+    MeshRecord places_;
     CSceneObject dealer_;
     CVehicle cars_[3];
 };
@@ -422,8 +429,17 @@ TEST_F(TraderTest, AfterTheExchangeEveryCarHasOneOwner)
     EXPECT_EQ(bought, 0) << "the bought car left the dealer";
     EXPECT_EQ(car_.shopOwner, &dealer_);
     EXPECT_EQ(cars_[0].shopOwner, nullptr);
-    EXPECT_EQ(cars_[0].role, ROLE_PLAYER);
+    // Both stand driverless as the player's kind of car: the bought one at the entrance facing out, the old
+    // one on the display place facing in.
+    for (const CVehicle* car : {&cars_[0], &car_}) {
+        EXPECT_EQ(car->role, ROLE_PLAYER);
+        EXPECT_EQ(car->controller, CONTROL_NONE);
+    }
+    EXPECT_FLOAT_EQ(cars_[0].world._41, 0.0f);
+    EXPECT_FLOAT_EQ(cars_[0].world._43, 5.0f);
+    EXPECT_NEAR(cars_[0].world._33, 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(car_.world._41, 10.0f) << "the old car took the display place";
+    EXPECT_NEAR(car_.world._33, -1.0f, 1e-5f);
 
     // Leaving after an exchange keeps the wanted level at 0, shows the legend and saves.
     g_PlayerStats.wantedLevel = 0.3f;
