@@ -363,6 +363,9 @@ protected:
         for (CVehicle& car : cars_)
             g_VehicleManager.RemoveCar(&car);
         g_VehicleManager.RemoveCar(&car_);
+        // The exchange spawned two of them on the forecourt, which gave each a paint texture.
+        for (CVehicle* car : {&car_, &cars_[0], &cars_[1], &cars_[2]})
+            car->Release();
         g_PlayerCar = nullptr;
         WorkShopTest::TearDown();
     }
