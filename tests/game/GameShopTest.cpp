@@ -164,15 +164,32 @@ void WatchTrader(unsigned frame)
     }
 }
 
-std::uint32_t FrameClock()
+// 50 ms a frame; Watch looks at the game once a frame while it has a player's car.
+template <void (*Watch)(unsigned)>
+std::uint32_t ShopClock()
 {
     const unsigned frame = GetPumpedFrameCount();
     if (frame != g_LastFrame && g_PlayerCar) {
         g_LastFrame = frame;
-        WatchWorkShop(frame);
-        WatchTrader(frame);
+        Watch(frame);
     }
     return 100000u + frame * 50u;
+}
+
+// The whole game with the script on that clock; the profile the watchers chose for its saves is put back.
+template <void (*Watch)(unsigned)>
+void PlayShops(WholeGameRun& run, const char* script)
+{
+    g_LastFrame = ~0u;
+    const std::int32_t profile = g_CurrentProfile;
+    run.Play(WholeGameRun::Script(script), &ShopClock<Watch>);
+    g_CurrentProfile = profile;
+}
+
+void WatchBothShops(unsigned frame)
+{
+    WatchWorkShop(frame);
+    WatchTrader(frame);
 }
 
 // A car dented by scrapes, its engine and wheels whole: nothing to pay, and the repair still takes the dents.
@@ -212,24 +229,11 @@ void WatchDentedCar(unsigned frame)
     }
 }
 
-std::uint32_t DentedClock()
-{
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_LastFrame && g_PlayerCar) {
-        g_LastFrame = frame;
-        WatchDentedCar(frame);
-    }
-    return 100000u + frame * 50u;
-}
-
 TEST(GameShops, ADentedCarIsRepairedForNothing)
 {
     WholeGameRun run("Game menu=0\nDebug out=0\n");
     g_Dented = DentedVisit();
-    g_LastFrame = ~0u;
-    const std::int32_t profile = g_CurrentProfile;
-    run.Play(WholeGameRun::Script("headless_shop_repair.txt"), &DentedClock);
-    g_CurrentProfile = profile;
+    PlayShops<&WatchDentedCar>(run, "headless_shop_repair.txt");
 
     const DentedVisit& v = g_Dented;
     ASSERT_GT(v.opened, kWorkShopFrame) << "stopping at the entrance opened the work shop";
@@ -299,24 +303,11 @@ void WatchExchangeBack(unsigned frame)
     }
 }
 
-std::uint32_t ExchangeBackClock()
-{
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_LastFrame && g_PlayerCar) {
-        g_LastFrame = frame;
-        WatchExchangeBack(frame);
-    }
-    return 100000u + frame * 50u;
-}
-
 TEST(GameShops, BuyingTheOldCarStraightBackReturnsTheMoney)
 {
     WholeGameRun run("Game menu=0\nDebug out=0\n");
     g_Back = ExchangeBack();
-    g_LastFrame = ~0u;
-    const std::int32_t profile = g_CurrentProfile;
-    run.Play(WholeGameRun::Script("headless_trader_back.txt"), &ExchangeBackClock);
-    g_CurrentProfile = profile;
+    PlayShops<&WatchExchangeBack>(run, "headless_trader_back.txt");
 
     const ExchangeBack& v = g_Back;
     ASSERT_GT(v.opened, kWorkShopFrame) << "stopping at the entrance opened the auto trader";
@@ -338,10 +329,7 @@ TEST(GameShops, WorkShopAndAutoTraderServeTheCarStoppedAtTheirEntrances)
     WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
     g_Shop = WorkShopVisit();
     g_Trader = TraderVisit();
-    g_LastFrame = ~0u;
-    const std::int32_t profile = g_CurrentProfile;
-    run.Play(WholeGameRun::Script("headless_shops.txt"), &FrameClock);
-    g_CurrentProfile = profile;
+    PlayShops<&WatchBothShops>(run, "headless_shops.txt");
 
     const WorkShopVisit& w = g_Shop;
     ASSERT_GT(w.opened, kWorkShopFrame) << "stopping at the entrance opened the work shop";
