@@ -116,7 +116,8 @@ extern char g_TraderPages[2 * 2][kTraderPageEntries][64];
 
 // Shop maths. Upgrade price of a part (0..3) to a level (1..3) for a car of that price.
 std::int32_t UpgradePrice(std::int32_t carPrice, int part, int level);
-// Money taken by a repair of that cost with that money, and the share of the damage it pays for (0..1).
+// Money taken by a repair of that cost with that money, and the share of the damage it pays for (0..1); a
+// repair that costs nothing (dents alone) is whole.
 std::int32_t RepairCharge(std::int32_t cost, std::int32_t money, float* fraction);
 // The paint colour of a hue (0..100) and a shade (0..19); alpha 1.
 void ShopPaintColour(int hue, int shade, float out[4]);
@@ -325,7 +326,7 @@ protected:
     virtual void StartCarWork(CVehicle* car, int mode, float repairFraction, int paintSlot);
     virtual void UpgradeCar(CVehicle* car, int part);
     virtual void RecreatePaintTexture(CVehicle* car);
-    virtual void SwapPlayerCar(CSceneObject* dealer, CVehicle* bought);
+    virtual bool SwapPlayerCar(CSceneObject* dealer, CVehicle* bought); // false: nothing changed hands
     virtual void SetDealerCarsActive(CSceneObject* dealer, int on);
     virtual void ReturnToPlayer();
     virtual void ShowTraderCar(CVehicle* car);

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 bool CHUD::ReadRace(RaceView* out)
 {
@@ -138,32 +137,21 @@ void CHUD::RecreatePaintTexture(CVehicle* car)
         g_Render.textures.CreateColorTexture(&car->paintTexture, car->paintColour1, 8);
 }
 // The player's car and a display car change places: in the car list (the player's car stays first), on the
-// ground and in the dealer's list, so each car has one owner.
-void CHUD::SwapPlayerCar(CSceneObject* dealer, CVehicle* bought)
+// dealer's forecourt and in the dealer's list, so each car has one owner.
+bool CHUD::SwapPlayerCar(CSceneObject* dealer, CVehicle* bought)
 {
     CVehicle* old = g_PlayerCar;
     if (!dealer || !bought || !old || bought == old)
-        return;
-    CVehicle* display = bought;
+        return false;
     CVehicle* player = old;
-    dealer->SwapShopCar(&display, &player);
+    dealer->SwapShopCar(&bought, &player);
     if (player != bought)
-        return; // the car was not the dealer's
+        return false; // the car was not the dealer's
     g_VehicleManager.SwapCars(&old, &bought);
-    std::swap(old->world, bought->world);
-    std::swap(old->placement, bought->placement);
-    std::swap(old->centre, bought->centre);
-    std::swap(old->bodyPosition, bought->bodyPosition);
-    old->PushTransformToBody();
-    bought->PushTransformToBody();
     old->shopOwner = dealer;
     bought->shopOwner = nullptr;
-    dealer->RemoveShopCar(bought);
-    bought->role = ROLE_PLAYER;
-    old->role = ROLE_TRAFFIC;
-    old->controller = CONTROL_NONE;
-    old->ResetControls();
     g_PlayerCar = bought;
+    return true;
 }
 void CHUD::SetDealerCarsActive(CSceneObject* dealer, int on)
 {

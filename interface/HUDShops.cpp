@@ -103,11 +103,12 @@ std::int32_t UpgradePrice(std::int32_t carPrice, int part, int level)
 
 std::int32_t RepairCharge(std::int32_t cost, std::int32_t money, float* fraction)
 {
-    float f = 0.0f;
+    // Dents alone cost nothing, and nothing to pay is never short: such a car is repaired whole.
+    float f = 1.0f;
     std::int32_t charge = 0;
-    if (cost > 0 && money > 0) {
-        charge = std::min(cost, money);
-        f = money < cost ? static_cast<float>(static_cast<double>(money) / cost) : 1.0f;
+    if (cost > 0) {
+        charge = std::clamp(money, 0, cost);
+        f = money < cost ? static_cast<float>(static_cast<double>(charge) / cost) : 1.0f;
     }
     if (fraction)
         *fraction = f;
@@ -336,9 +337,9 @@ void CHUD::OpenRepairPage()
         s.repairDamage = std::clamp(OverallDamage(car), 0.0f, 1.0f) * 100.0f;
     }
     const std::int32_t money = g_PlayerStats.money;
-    float covered = s.repairDamage;
-    if (money < s.repairCost)
-        covered = s.repairCost > 0 ? s.repairDamage * static_cast<float>(std::max(money, 0)) / s.repairCost : 0.0f;
+    float share = 0.0f;
+    RepairCharge(s.repairCost, money, &share);
+    const float covered = s.repairDamage * share;
     std::snprintf(s.texts[0], sizeof s.texts[0], "%.1f%%", s.repairDamage);
     std::snprintf(s.texts[1], sizeof s.texts[1], "%d$", s.repairCost);
     std::snprintf(s.texts[2], sizeof s.texts[2], "%d$", money);
@@ -670,7 +671,10 @@ void CHUD::TraderEnter()
     CVehicle* bought = dealer->displayCars[t.carIndex];
     if (!bought || t.budget < t.price)
         return;
-    SwapPlayerCar(dealer, bought);
+    if (!SwapPlayerCar(dealer, bought)) {
+        PlaySound(soundError);
+        return;
+    }
     g_PlayerStats.money = ClampMoney(static_cast<std::int64_t>(t.budget) - t.price);
     g_PlayerStats.wantedLevel = 0.0f;
     TraderEscape();

@@ -460,13 +460,18 @@ void CSceneObject::RemoveShopCar(CVehicle* car)
 
 void CSceneObject::SwapShopCar(CVehicle** displayCar, CVehicle** playerCar)
 {
-    if (!displayCar || !playerCar)
+    if (!displayCar || !playerCar || !*playerCar || *displayCar == *playerCar)
         return;
     for (std::uint32_t k = 0; k < displayCarCount; ++k) {
         if (displayCars[k] != *displayCar)
             continue;
+        // The bought car leaves by the entrance, the old one takes its place on display; both stay the player's
+        // kind of car, so the old one keeps its price.
         CVehicle* bought = *displayCar;
-        displayCars[k] = *playerCar;
+        CVehicle* old = *playerCar;
+        SpawnTraderCar(this, bought, 0, old, 1.0f);
+        SpawnTraderCar(this, old, static_cast<int>(k) + 1, bought, -1.0f);
+        displayCars[k] = old;
         *playerCar = bought;
         return;
     }

@@ -65,6 +65,10 @@ bool IsCarNear(const float* point, float radius, int activeOnly);
 bool GetPlayerCarCentre(float* centre);
 // Three display cars at the trader's places (points 1 to 3 of list 9); returns how many were made.
 int SpawnTraderCars(CSceneObject* trader);
+// A car of the trader's at point `place` of its list 9 (0 the entrance, 1 to 3 the display places), standing
+// driverless in the player's role, raised by 1.5 x the depth of the collision box of `sizedBy` below its origin,
+// facing along the trader's forward axis (facing 1) or against it (-1). Nothing when the trader has no such point.
+void SpawnTraderCar(const CSceneObject* trader, CVehicle* car, int place, const CVehicle* sizedBy, float facing);
 void RemoveTraderCar(CVehicle* car);
 void SetTraderCarActive(CVehicle* car, int on);
 // The HUD lets go of an object that is going (an auto trader whose panel is open).

@@ -45,6 +45,22 @@ bool GetPlayerCarCentre(float* out)
     out[2] = g_PlayerCar->centre[2];
     return true;
 }
+void SpawnTraderCar(const CSceneObject* trader, CVehicle* car, int place, const CVehicle* sizedBy, float facing)
+{
+    constexpr int kShopList = 9;
+    if (!trader || !car || !trader->mesh || place < 0 ||
+        trader->mesh->points[kShopList].size() <= static_cast<std::size_t>(place))
+        return;
+    const MeshPoint& point = trader->mesh->points[kShopList][static_cast<std::size_t>(place)];
+    const D3DXVECTOR3 local(point[0], point[1], point[2]);
+    D3DXVECTOR3 p;
+    D3DXVec3TransformCoord(&p, &local, &trader->world);
+    if (sizedBy && sizedBy->mesh && !sizedBy->mesh->boxes[kMeshGroupCollision].empty())
+        p.y -= 1.5f * sizedBy->mesh->boxes[kMeshGroupCollision][0][1];
+    const D3DXVECTOR3 forward(trader->world._31, trader->world._32, trader->world._33);
+    D3DXVECTOR3 lookAt = p + forward * (50.0f * facing), up(0.0f, 1.0f, 0.0f);
+    car->Spawn(&p, &lookAt, &up, CONTROL_NONE, ROLE_PLAYER, 1);
+}
 // The dealer shows three different models, so that it has three prices to offer. The model paths are the
 // vehicle manager's prototypes.
 int SpawnTraderCars(CSceneObject* trader)
@@ -54,7 +70,6 @@ int SpawnTraderCars(CSceneObject* trader)
         return 0;
     int used[kMaxDisplayCars] = {};
     int count = 0;
-    const D3DXVECTOR3 forward(trader->world._31, trader->world._32, trader->world._33);
     for (int k = 0; k < kMaxDisplayCars; ++k) {
         int model = std::rand() % kModelCount;
         while (std::find(used, used + count, model) != used + count)
@@ -67,13 +82,7 @@ int SpawnTraderCars(CSceneObject* trader)
             delete car;
             continue;
         }
-        const MeshPoint& place = trader->mesh->points[kShopList][static_cast<std::size_t>(k + 1)];
-        const D3DXVECTOR3 local(place[0], place[1], place[2]);
-        D3DXVECTOR3 p;
-        D3DXVec3TransformCoord(&p, &local, &trader->world);
-        p.y -= 1.5f * car->mesh->boxes[kMeshGroupCollision][0][1];
-        D3DXVECTOR3 lookAt = p - forward * 50.0f, up(0.0f, 1.0f, 0.0f);
-        car->Spawn(&p, &lookAt, &up, CONTROL_NONE, ROLE_PLAYER, 1);
+        SpawnTraderCar(trader, car, k + 1, car, -1.0f);
         car->Park();
         car->shopOwner = trader;
         used[count] = model;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,15 +164,164 @@ void WatchTrader(unsigned frame)
     }
 }
 
-std::uint32_t FrameClock()
+// 50 ms a frame; Watch looks at the game once a frame while it has a player's car.
+template <void (*Watch)(unsigned)>
+std::uint32_t ShopClock()
 {
     const unsigned frame = GetPumpedFrameCount();
     if (frame != g_LastFrame && g_PlayerCar) {
         g_LastFrame = frame;
-        WatchWorkShop(frame);
-        WatchTrader(frame);
+        Watch(frame);
     }
     return 100000u + frame * 50u;
+}
+
+// The whole game with the script on that clock; the profile the watchers chose for its saves is put back.
+template <void (*Watch)(unsigned)>
+void PlayShops(WholeGameRun& run, const char* script)
+{
+    g_LastFrame = ~0u;
+    const std::int32_t profile = g_CurrentProfile;
+    run.Play(WholeGameRun::Script(script), &ShopClock<Watch>);
+    g_CurrentProfile = profile;
+}
+
+void WatchBothShops(unsigned frame)
+{
+    WatchWorkShop(frame);
+    WatchTrader(frame);
+}
+
+// A car dented by scrapes, its engine and wheels whole: nothing to pay, and the repair still takes the dents.
+struct DentedVisit {
+    unsigned opened = 0, closed = 0;
+    float dents = 0.0f;
+    std::int32_t repairCost = -1;
+    bool repairShown = false;
+    float dentsAfter = 1.0f;
+    std::int32_t money = 0;
+} g_Dented;
+constexpr std::int32_t kDentedMoney = 938;
+
+void WatchDentedCar(unsigned frame)
+{
+    CVehicle* car = g_PlayerCar;
+    DentedVisit& v = g_Dented;
+    if (frame == kWorkShopFrame && g_SceneObjectManager.workShopPointCount > 0) {
+        g_CurrentProfile = 0;
+        g_PlayerStats.money = kDentedMoney;
+        car->AddRandomDamage(20, 1.0f);
+        car->engineDamage = 0.0f;
+        std::fill(std::begin(car->wheelDamage), std::end(car->wheelDamage), 0.0f);
+        PlaceAt(g_SceneObjectManager.workShopPoints[0]);
+    }
+    if (!v.opened && g_HUD.workShopOpen) {
+        v.opened = frame;
+        v.dents = car->GetDeformation();
+        v.repairCost = car->GetRepairCost();
+    }
+    if (v.opened && !v.closed)
+        v.repairShown |= car->aiMode == AI_REPAIR && car->repairFraction == 1.0f;
+    if (v.opened && !v.closed && !g_HUD.workShopOpen) {
+        v.closed = frame;
+        v.dentsAfter = car->GetDeformation();
+        v.money = g_PlayerStats.money;
+    }
+}
+
+TEST(GameShops, ADentedCarIsRepairedForNothing)
+{
+    WholeGameRun run("Game menu=0\nDebug out=0\n");
+    g_Dented = DentedVisit();
+    PlayShops<&WatchDentedCar>(run, "headless_shop_repair.txt");
+
+    const DentedVisit& v = g_Dented;
+    ASSERT_GT(v.opened, kWorkShopFrame) << "stopping at the entrance opened the work shop";
+    ASSERT_GT(v.closed, v.opened);
+    ASSERT_GT(v.dents, 0.05f) << "the car came in dented";
+    EXPECT_EQ(v.repairCost, 0) << "dents alone cost nothing";
+    EXPECT_TRUE(v.repairShown) << "the whole repair played";
+    EXPECT_EQ(v.dentsAfter, 0.0f) << "the dents are gone";
+    EXPECT_EQ(v.money, kDentedMoney);
+}
+
+// An exchange and its reverse at the auto trader: the old car waits on display as the player's kind of car,
+// at its own price, so buying it straight back returns the money the exchange left.
+struct ExchangeBack {
+    unsigned opened = 0, closed = 0;
+    CVehicle* ownCar = nullptr;
+    CVehicle* bought = nullptr;
+    std::int32_t ownPrice = 0, boughtPrice = 0;
+    D3DXVECTOR3 displayPlace{0, 0, 0};
+    // Once the first exchange was made.
+    bool exchanged = false;
+    VehicleRole oldRole = ROLE_TRAFFIC;
+    std::int32_t oldPriceOnDisplay = 0, moneyAfterExchange = 0;
+    float oldFromPlace = 1e9f, boughtFromEntrance = 1e9f;
+    int playerCarListed = -1;
+    // When the panel closed.
+    CVehicle* playerCar = nullptr;
+    CVehicle* firstListed = nullptr;
+    std::int32_t money = 0;
+} g_Back;
+constexpr std::int32_t kBackMoney = 30000;
+
+float Along(const D3DXVECTOR3& a, const float* b) { return std::hypot(a.x - b[0], a.z - b[2]); }
+D3DXVECTOR3 At(const CVehicle* car) { return {car->world._41, car->world._42, car->world._43}; }
+
+void WatchExchangeBack(unsigned frame)
+{
+    ExchangeBack& v = g_Back;
+    if (frame == kWorkShopFrame && g_SceneObjectManager.traderPointCount > 0) {
+        g_CurrentProfile = 0;
+        g_PlayerStats.money = kBackMoney;
+        PlaceAt(g_SceneObjectManager.traderPoints[0]);
+    }
+    CSceneObject* dealer = g_HUD.avtoShopDealer;
+    if (!v.opened && g_HUD.avtoShopOpen && dealer && dealer->displayCarCount) {
+        v.opened = frame;
+        v.ownCar = g_PlayerCar;
+        v.ownPrice = g_PlayerCar->GetPrice(1);
+        v.bought = dealer->displayCars[0];
+        v.boughtPrice = v.bought->GetPrice(1);
+        v.displayPlace = At(v.bought);
+    }
+    if (v.opened && !v.exchanged && g_PlayerCar == v.bought) {
+        v.exchanged = true;
+        v.oldRole = v.ownCar->role;
+        v.oldPriceOnDisplay = v.ownCar->GetPrice(1);
+        v.moneyAfterExchange = g_PlayerStats.money;
+        v.oldFromPlace = Along(v.displayPlace, v.ownCar->centre);
+        v.boughtFromEntrance = Along(At(v.bought), g_SceneObjectManager.traderPoints[0]);
+        v.playerCarListed = g_VehicleManager.carCount && g_VehicleManager.cars[0] == g_PlayerCar;
+    }
+    if (v.opened && !v.closed && !g_HUD.avtoShopOpen) {
+        v.closed = frame;
+        v.playerCar = g_PlayerCar;
+        v.firstListed = g_VehicleManager.carCount ? g_VehicleManager.cars[0] : nullptr;
+        v.money = g_PlayerStats.money;
+    }
+}
+
+TEST(GameShops, BuyingTheOldCarStraightBackReturnsTheMoney)
+{
+    WholeGameRun run("Game menu=0\nDebug out=0\n");
+    g_Back = ExchangeBack();
+    PlayShops<&WatchExchangeBack>(run, "headless_trader_back.txt");
+
+    const ExchangeBack& v = g_Back;
+    ASSERT_GT(v.opened, kWorkShopFrame) << "stopping at the entrance opened the auto trader";
+    ASSERT_TRUE(v.exchanged) << "the first display car was bought";
+    EXPECT_EQ(v.moneyAfterExchange, kBackMoney + v.ownPrice - v.boughtPrice);
+    EXPECT_EQ(v.playerCarListed, 1) << "the bought car leads the car list";
+    EXPECT_LT(v.boughtFromEntrance, 2.0f) << "the bought car stands at the entrance";
+    EXPECT_LT(v.oldFromPlace, 2.0f) << "the old car on the bought one's display place";
+    EXPECT_EQ(v.oldRole, ROLE_PLAYER);
+    EXPECT_EQ(v.oldPriceOnDisplay, v.ownPrice) << "on display the old car keeps its price";
+    ASSERT_GT(v.closed, v.opened);
+    EXPECT_EQ(v.playerCar, v.ownCar) << "and was bought back";
+    EXPECT_EQ(v.firstListed, v.ownCar);
+    EXPECT_EQ(v.money, kBackMoney) << "for what the exchange gave";
 }
 
 TEST(GameShops, WorkShopAndAutoTraderServeTheCarStoppedAtTheirEntrances)
@@ -178,10 +329,7 @@ TEST(GameShops, WorkShopAndAutoTraderServeTheCarStoppedAtTheirEntrances)
     WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
     g_Shop = WorkShopVisit();
     g_Trader = TraderVisit();
-    g_LastFrame = ~0u;
-    const std::int32_t profile = g_CurrentProfile;
-    run.Play(WholeGameRun::Script("headless_shops.txt"), &FrameClock);
-    g_CurrentProfile = profile;
+    PlayShops<&WatchBothShops>(run, "headless_shops.txt");
 
     const WorkShopVisit& w = g_Shop;
     ASSERT_GT(w.opened, kWorkShopFrame) << "stopping at the entrance opened the work shop";

@@ -4,6 +4,7 @@
 #include "tests/interface/HudFixture.h"
 
 #include "actors/VehicleManager.h"
+#include "engine/MeshContainer.h"
 #include "world/SceneObject.h"
 
 #include <algorithm>
@@ -53,7 +54,9 @@ TEST(ShopMaths, RepairTakesWhatTheMoneyCovers)
         float fraction;
     } cases[] = {
         {1000, 250, 250, 0.25f}, {1000, 1000, 1000, 1.0f}, {1000, 5000, 1000, 1.0f}, {1000, 0, 0, 0.0f},
-        {1000, -300, 0, 0.0f},   {0, 500, 0, 0.0f},        {INT32_MAX, INT32_MAX - 1, INT32_MAX - 1, 1.0f},
+        {1000, -300, 0, 0.0f},   {INT32_MAX, INT32_MAX - 1, INT32_MAX - 1, 1.0f},
+        // Dents alone cost nothing: repaired whole and free, whatever the purse holds.
+        {0, 500, 0, 1.0f},       {0, 0, 0, 1.0f},          {0, -300, 0, 1.0f},
     };
     for (const Case& c : cases) {
         float f = -1.0f;
@@ -134,6 +137,42 @@ TEST_F(WorkShopTest, AShortPurseRepairsItsShareOfTheDamage)
     EXPECT_EQ(hud->work.size(), 1u);
     EXPECT_EQ(hud->playedSounds.back(), "Data/Audio/Bt/Err.wav");
 }
+
+// A car that is only dented costs nothing to repair, and is repaired for nothing; one without damage is not.
+struct FreeRepairCase {
+    float damage;
+    std::int32_t money;
+    const char* covered;
+    bool repaired;
+    const char* sound;
+};
+void PrintTo(const FreeRepairCase& c, std::ostream* out) { *out << c.covered << " damage, " << c.money << "$"; }
+class FreeRepairTest : public WorkShopTest, public ::testing::WithParamInterface<FreeRepairCase> {};
+
+TEST_P(FreeRepairTest, DentsAloneAreRepairedForNothing)
+{
+    const FreeRepairCase& c = GetParam();
+    hud->overallDamage = c.damage;
+    hud->repairCost = 0;
+    g_PlayerStats.money = c.money;
+    Open();
+    Press(g_KeyEnter); // REPAIR
+    ASSERT_EQ(hud->workShopPage, 1);
+    EXPECT_STREQ(g_ShopState.texts[1], "0$");
+    EXPECT_STREQ(g_ShopState.texts[3], c.covered);
+    Press(g_KeyEnter); // TO REPAIR:
+    EXPECT_EQ(g_PlayerStats.money, c.money);
+    EXPECT_EQ(hud->playedSounds.back(), c.sound);
+    ASSERT_EQ(hud->work.size(), c.repaired ? 1u : 0u);
+    if (c.repaired) {
+        EXPECT_EQ(hud->work[0].mode, AI_REPAIR);
+        EXPECT_EQ(hud->work[0].fraction, 1.0f);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Purses, FreeRepairTest,
+                         ::testing::Values(FreeRepairCase{0.312f, 938, "31.2%", true, "Data/Audio/Bt/Rpr.wav"},
+                                           FreeRepairCase{0.312f, 0, "31.2%", true, "Data/Audio/Bt/Rpr.wav"},
+                                           FreeRepairCase{0.0f, 938, "0.0%", false, "Data/Audio/Bt/Err.wav"}));
 
 TEST_F(WorkShopTest, UpgradeLevelsOfferOnlyTheNextOne)
 {
@@ -306,6 +345,10 @@ protected:
             hud->prices.push_back({&cars_[k], 10000 + k});
         }
         dealer_.displayCarCount = 3;
+        // The entrance ahead of the dealer (it faces +z) and the three display places.
+        places_.points[9] = {{0.0f, 0.0f, 5.0f}, {10.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}};
+        places_.pointCount[9] = 4;
+        dealer_.mesh = &places_;
         hud->prices.push_back({&car_, 8000});
         g_PlayerStats.money = 2000;
         g_PlayerStats.wantedLevel = 0.5f;
@@ -315,10 +358,14 @@ protected:
         for (auto& car : dealer_.displayCars)
             car = nullptr;
         dealer_.displayCarCount = 0;
+        dealer_.mesh = nullptr;
         // An exchange lists the cars with the vehicle manager; they are the fixture's and go with it.
         for (CVehicle& car : cars_)
             g_VehicleManager.RemoveCar(&car);
         g_VehicleManager.RemoveCar(&car_);
+        // The exchange spawned two of them on the forecourt, which gave each a paint texture.
+        for (CVehicle* car : {&car_, &cars_[0], &cars_[1], &cars_[2]})
+            car->Release();
         g_PlayerCar = nullptr;
         WorkShopTest::TearDown();
     }
@@ -328,6 +375,7 @@ protected:
         Frame(1.0f);
     }
 
+    MeshRecord places_;
     CSceneObject dealer_;
     CVehicle cars_[3];
 };
@@ -384,8 +432,17 @@ TEST_F(TraderTest, AfterTheExchangeEveryCarHasOneOwner)
     EXPECT_EQ(bought, 0) << "the bought car left the dealer";
     EXPECT_EQ(car_.shopOwner, &dealer_);
     EXPECT_EQ(cars_[0].shopOwner, nullptr);
-    EXPECT_EQ(cars_[0].role, ROLE_PLAYER);
+    // Both stand driverless as the player's kind of car: the bought one at the entrance facing out, the old
+    // one on the display place facing in.
+    for (const CVehicle* car : {&cars_[0], &car_}) {
+        EXPECT_EQ(car->role, ROLE_PLAYER);
+        EXPECT_EQ(car->controller, CONTROL_NONE);
+    }
+    EXPECT_FLOAT_EQ(cars_[0].world._41, 0.0f);
+    EXPECT_FLOAT_EQ(cars_[0].world._43, 5.0f);
+    EXPECT_NEAR(cars_[0].world._33, 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(car_.world._41, 10.0f) << "the old car took the display place";
+    EXPECT_NEAR(car_.world._33, -1.0f, 1e-5f);
 
     // Leaving after an exchange keeps the wanted level at 0, shows the legend and saves.
     g_PlayerStats.wantedLevel = 0.3f;

@@ -49,7 +49,9 @@ public:
     static constexpr int kCellsPerSector = 30;
     static constexpr float kCellSize = 4.0f;
     static constexpr float kWorldSize = kCells * kCellSize;
-    static constexpr int kLanePercent = 30; // lane width 8.7 m: cars keep 1.7 m right of the centre line
+    // Lane width 15 m: traffic keeps 3 m right of the centre line, so it passes a car standing on that line
+    // with a metre to spare; and a car on a street's asphalt is on the road (no dust) up to 5.6 m from it.
+    static constexpr int kLanePercent = 100;
 
     explicit SampleCity(std::uint32_t seed = kSampleCitySeed);
 
