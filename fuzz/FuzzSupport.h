@@ -6,6 +6,7 @@
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "game/Game.h"
+#include "platform/Backend.h"
 #include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
 
@@ -27,6 +28,10 @@ class World {
 public:
     World()
     {
+        // Headless and silent: a refused file's message box would otherwise fork the process twice
+        // (SDL's dialog helpers), which costs more than reading the input.
+        SetVideoBackendForTesting(VideoBackend::Null);
+        SetAudioBackendForTesting(AudioBackend::Null);
         g_FileManager = 0; // loose files: each input is written straight to its place
         g_DebugLog = 0;
         g_Files.Init();
