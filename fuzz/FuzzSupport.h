@@ -9,9 +9,12 @@
 #include "platform/Backend.h"
 #include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
+#include "tools/writers/LandscapeWriter.h"
+#include "world/LandscapeData.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +68,50 @@ inline void SetupWithGameData()
     Setup();
     static const bool mounted = MountGameData(std::string(CORVANTA_BUILD_DIR) + "/game");
     (void)mounted;
+}
+
+// Setup, then the current folder holds a small city as loose files over the fuzz build's sample data: its
+// landscape cut to one sector, the start street's, so that making the world takes milliseconds instead of
+// the whole city's half a second. Whatever else the game reads is the sample data's own. A city that cannot
+// be made stops the run: a target would fuzz an empty world without a word.
+inline void SetupWithSmallCity()
+{
+    Setup();
+    static const bool made = [] {
+        namespace fs = std::filesystem;
+        constexpr const char* kStartSector = "11_16";
+        const fs::path data = fs::path(CORVANTA_BUILD_DIR) / "game" / "Data";
+        const fs::path landscape = data / "Landscape";
+        std::error_code ec;
+        fs::create_directories(kLandscapeFolder, ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(data, ec))
+            if (e.path().filename() != "Landscape")
+                fs::create_directory_symlink(e.path(), fs::path("Data") / e.path().filename(), ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(landscape, ec))
+            if (!e.is_directory() || e.path().filename() == "Surfaces")
+                fs::create_symlink(e.path(), fs::path(kLandscapeFolder) / e.path().filename(), ec);
+        LandscapeGrid city;
+        if (ReadLandscapeData(kLandscapeFolder, &city) != LandscapeFile::Ok)
+            return false;
+        char sector[64];
+        MakeSectorFolder(sector, sizeof sector, kLandscapeFolder, 0, 0);
+        fs::create_directory_symlink(landscape / kStartSector, sector, ec);
+        datagen::LandscapeDataValues small;
+        small.cellsPerSide = small.cellsPerSector = city.cellsPerSector;
+        small.sectorsPerSide = 1;
+        small.cellSize = city.cellSize;
+        small.maxHeight = city.maxHeight;
+        const fs::path description = fs::path(kLandscapeFolder) / "LandscapeData.obj";
+        fs::remove(description, ec);
+        std::ofstream(description, std::ios::binary) << datagen::LandscapeDataText(small);
+        LandscapeGrid cut;
+        return ReadLandscapeData(kLandscapeFolder, &cut) == LandscapeFile::Ok && cut.sectorsPerSide == 1 &&
+               fs::exists(fs::path(sector) / "StaticObjects.obj");
+    }();
+    if (!made) {
+        std::fprintf(stderr, "no small city could be made over %s/game\n", CORVANTA_BUILD_DIR);
+        std::abort();
+    }
 }
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
