@@ -5,6 +5,7 @@
 
 #include "engine/Config.h"
 #include "engine/FileManager.h"
+#include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "platform/Backend.h"
 #include "tests/RendererSupport.h"
@@ -12,6 +13,7 @@
 #include "tools/writers/LandscapeWriter.h"
 #include "world/LandscapeData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +115,42 @@ inline void SetupWithSmallCity()
         std::abort();
     }
 }
+
+// The mesh cache as an input found it: the records the input added (what its objects left, such as the empty
+// record a file that failed to load stays cached as) are given back after it, so that every input meets the
+// cache the one before it met and a crash found reproduces from its input alone.
+class MeshCacheMark {
+public:
+    MeshCacheMark()
+    {
+        for (const MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+            ids_.push_back(r->id);
+    }
+    ~MeshCacheMark()
+    {
+        std::vector<MeshRecord*> added;
+        for (MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+            if (std::find(ids_.begin(), ids_.end(), r->id) == ids_.end())
+                added.push_back(r);
+        for (MeshRecord* r : added) {
+            const std::int32_t id = r->id;
+            while (Cached(r, id) && r->references > 0)
+                g_MeshContainer.ReleaseMesh(r);
+        }
+    }
+    MeshCacheMark(const MeshCacheMark&) = delete;
+    MeshCacheMark& operator=(const MeshCacheMark&) = delete;
+
+private:
+    static bool Cached(const MeshRecord* record, std::int32_t id)
+    {
+        for (const MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+            if (r == record && r->id == id)
+                return true;
+        return false;
+    }
+    std::vector<std::int32_t> ids_;
+};
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
