@@ -49,8 +49,13 @@ private:
     ScopedNullRenderer* renderer_ = nullptr; // lives as long as the process
 };
 
-// Made on the first call, kept to the end of the process.
-inline void Setup() { static World world; }
+// Made on the first call, kept to the end of the process. Each call also starts the random sequence afresh,
+// so an input draws the same numbers whether it runs alone or after others.
+inline void Setup()
+{
+    static World world;
+    std::srand(1);
+}
 
 // The current folder as a game folder over a built game's data archives (for the readers that run inside
 // the game's world); the archives are mounted in place of loose files.
