@@ -93,7 +93,7 @@ inline void SetupWithSmallCity()
         fs::create_directories(kLandscapeFolder, ec);
         for (const fs::directory_entry& e : fs::directory_iterator(data, ec))
             if (e.path().filename() != "Landscape")
-                fs::create_directory_symlink(e.path(), fs::path("Data") / e.path().filename(), ec);
+                fs::create_symlink(e.path(), fs::path("Data") / e.path().filename(), ec);
         for (const fs::directory_entry& e : fs::directory_iterator(landscape, ec))
             if (!e.is_directory() || e.path().filename() == "Surfaces")
                 fs::create_symlink(e.path(), fs::path(kLandscapeFolder) / e.path().filename(), ec);
@@ -102,7 +102,7 @@ inline void SetupWithSmallCity()
             return false;
         char sector[64];
         MakeSectorFolder(sector, sizeof sector, kLandscapeFolder, 0, 0);
-        fs::create_directory_symlink(landscape / kStartSector, sector, ec);
+        fs::create_symlink(landscape / kStartSector, sector, ec);
         datagen::LandscapeDataValues small;
         small.cellsPerSide = small.cellsPerSector = city.cellsPerSector;
         small.sectorsPerSide = 1;

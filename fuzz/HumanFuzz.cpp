@@ -17,11 +17,10 @@ constexpr const char* kDescription = "Data/Humans/Male/Main.obj";
 constexpr const char* kInputFigure = "Data/Humans/Male/Fuzz.msh";
 
 // The sample male model: its figure written and held in the mesh cache for the whole run, as the
-// pedestrian manager's start holds the figures in the game; its description, and the same naming the
+// pedestrian manager's start holds the figures in the game, and its description naming instead the
 // figure an input gives.
 struct Model {
     std::string description;
-    std::string figureDescription;
     CResourceHold figure;
 };
 
@@ -31,14 +30,13 @@ const Model& SampleModel()
     static const bool made = [] {
         const datagen::HumanModel figure = datagen::BuildHumanModel(0);
         datagen::HumanFiles files = datagen::SampleHumanFiles(0);
-        model.description = datagen::HumanDescription(files, figure).Text();
         std::vector<std::uint8_t> mesh;
         std::string error;
         datagen::WriteMesh(figure.mesh, &mesh, &error);
         fuzz::WriteFile(files.mesh, mesh.data(), mesh.size());
         model.figure.LoadMesh(files.mesh.c_str(), 0);
         files.mesh = kInputFigure;
-        model.figureDescription = datagen::HumanDescription(files, figure).Text();
+        model.description = datagen::HumanDescription(files, figure).Text();
         return true;
     }();
     (void)made;
@@ -59,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     if (data[0] & 1) {
-        Write(kDescription, model.figureDescription);
+        Write(kDescription, model.description);
         fuzz::WriteFile(kInputFigure, data + 1, size - 1);
     } else {
         fuzz::WriteFile(kDescription, data + 1, size - 1);

@@ -18,7 +18,6 @@ namespace {
 // What a load sets besides the world: the player, the clocks, the camera, the HUD's history.
 void ResetGame()
 {
-    g_CurrentProfile = -1;
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
     g_PlayerStats = PlayerStats{};
     g_Game.InitCameras();
