@@ -5,12 +5,18 @@
 
 #include "engine/Config.h"
 #include "engine/FileManager.h"
+#include "engine/MeshContainer.h"
 #include "game/Game.h"
+#include "platform/Backend.h"
 #include "tests/RendererSupport.h"
 #include "tests/TestSupport.h"
+#include "tools/writers/LandscapeWriter.h"
+#include "world/LandscapeData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +33,10 @@ class World {
 public:
     World()
     {
+        // Headless and silent: a refused file's message box would otherwise fork the process twice
+        // (SDL's dialog helpers), which costs more than reading the input.
+        SetVideoBackendForTesting(VideoBackend::Null);
+        SetAudioBackendForTesting(AudioBackend::Null);
         g_FileManager = 0; // loose files: each input is written straight to its place
         g_DebugLog = 0;
         g_Files.Init();
@@ -39,8 +49,13 @@ private:
     ScopedNullRenderer* renderer_ = nullptr; // lives as long as the process
 };
 
-// Made on the first call, kept to the end of the process.
-inline void Setup() { static World world; }
+// Made on the first call, kept to the end of the process. Each call also starts the random sequence afresh,
+// so an input draws the same numbers whether it runs alone or after others.
+inline void Setup()
+{
+    static World world;
+    std::srand(1);
+}
 
 // The current folder as a game folder over a built game's data archives (for the readers that run inside
 // the game's world); the archives are mounted in place of loose files.
@@ -61,6 +76,86 @@ inline void SetupWithGameData()
     static const bool mounted = MountGameData(std::string(CORVANTA_BUILD_DIR) + "/game");
     (void)mounted;
 }
+
+// Setup, then the current folder holds a small city as loose files over the fuzz build's sample data: its
+// landscape cut to one sector, the start street's, so that making the world takes milliseconds instead of
+// the whole city's half a second. Whatever else the game reads is the sample data's own. A city that cannot
+// be made stops the run: a target would fuzz an empty world without a word.
+inline void SetupWithSmallCity()
+{
+    Setup();
+    static const bool made = [] {
+        namespace fs = std::filesystem;
+        constexpr const char* kStartSector = "11_16";
+        const fs::path data = fs::path(CORVANTA_BUILD_DIR) / "game" / "Data";
+        const fs::path landscape = data / "Landscape";
+        std::error_code ec;
+        fs::create_directories(kLandscapeFolder, ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(data, ec))
+            if (e.path().filename() != "Landscape")
+                fs::create_symlink(e.path(), fs::path("Data") / e.path().filename(), ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(landscape, ec))
+            if (!e.is_directory() || e.path().filename() == "Surfaces")
+                fs::create_symlink(e.path(), fs::path(kLandscapeFolder) / e.path().filename(), ec);
+        LandscapeGrid city;
+        if (ReadLandscapeData(kLandscapeFolder, &city) != LandscapeFile::Ok)
+            return false;
+        char sector[64];
+        MakeSectorFolder(sector, sizeof sector, kLandscapeFolder, 0, 0);
+        fs::create_symlink(landscape / kStartSector, sector, ec);
+        datagen::LandscapeDataValues small;
+        small.cellsPerSide = small.cellsPerSector = city.cellsPerSector;
+        small.sectorsPerSide = 1;
+        small.cellSize = city.cellSize;
+        small.maxHeight = city.maxHeight;
+        const fs::path description = fs::path(kLandscapeFolder) / "LandscapeData.obj";
+        fs::remove(description, ec);
+        std::ofstream(description, std::ios::binary) << datagen::LandscapeDataText(small);
+        LandscapeGrid cut;
+        return ReadLandscapeData(kLandscapeFolder, &cut) == LandscapeFile::Ok && cut.sectorsPerSide == 1 &&
+               fs::exists(fs::path(sector) / "StaticObjects.obj");
+    }();
+    if (!made) {
+        std::fprintf(stderr, "no small city could be made over %s/game\n", CORVANTA_BUILD_DIR);
+        std::abort();
+    }
+}
+
+// The mesh cache as an input found it: the records the input added (what its objects left, such as the empty
+// record a file that failed to load stays cached as) are given back after it, so that every input meets the
+// cache the one before it met and a crash found reproduces from its input alone.
+class MeshCacheMark {
+public:
+    MeshCacheMark()
+    {
+        for (const MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+            ids_.push_back(r->id);
+    }
+    ~MeshCacheMark()
+    {
+        std::vector<MeshRecord*> added;
+        for (MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+            if (std::find(ids_.begin(), ids_.end(), r->id) == ids_.end())
+                added.push_back(r);
+        for (MeshRecord* r : added) {
+            const std::int32_t id = r->id;
+            while (Cached(r, id) && r->references > 0)
+                g_MeshContainer.ReleaseMesh(r);
+        }
+    }
+    MeshCacheMark(const MeshCacheMark&) = delete;
+    MeshCacheMark& operator=(const MeshCacheMark&) = delete;
+
+private:
+    static bool Cached(const MeshRecord* record, std::int32_t id)
+    {
+        for (const MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+            if (r == record && r->id == id)
+                return true;
+        return false;
+    }
+    std::vector<std::int32_t> ids_;
+};
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
 {

@@ -7,32 +7,45 @@
 
 #include "actors/Human.h"
 #include "engine/MeshContainer.h"
+#include "engine/ResourceHold.h"
 #include "game/GameTimer.h"
 #include "tools/writers/HumanModelWriter.h"
 
 namespace {
 
 constexpr const char* kDescription = "Data/Humans/Male/Main.obj";
+constexpr const char* kInputFigure = "Data/Humans/Male/Fuzz.msh";
 
+// The sample male model: its figure written and held in the mesh cache for the whole run, as the
+// pedestrian manager's start holds the figures in the game, and its description naming instead the
+// figure an input gives.
 struct Model {
     std::string description;
-    std::string meshPath;
-    std::vector<std::uint8_t> mesh;
+    CResourceHold figure;
 };
 
 const Model& SampleModel()
 {
-    static Model model = [] {
-        Model m;
+    static Model model;
+    static const bool made = [] {
         const datagen::HumanModel figure = datagen::BuildHumanModel(0);
-        const datagen::HumanFiles files = datagen::SampleHumanFiles(0);
-        m.description = datagen::HumanDescription(files, figure).Text();
-        m.meshPath = files.mesh;
+        datagen::HumanFiles files = datagen::SampleHumanFiles(0);
+        std::vector<std::uint8_t> mesh;
         std::string error;
-        datagen::WriteMesh(figure.mesh, &m.mesh, &error);
-        return m;
+        datagen::WriteMesh(figure.mesh, &mesh, &error);
+        fuzz::WriteFile(files.mesh, mesh.data(), mesh.size());
+        model.figure.LoadMesh(files.mesh.c_str(), 0);
+        files.mesh = kInputFigure;
+        model.description = datagen::HumanDescription(files, figure).Text();
+        return true;
     }();
+    (void)made;
     return model;
+}
+
+void Write(const char* path, const std::string& text)
+{
+    fuzz::WriteFile(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 } // namespace
@@ -43,22 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Model& model = SampleModel();
     if (size < 1)
         return 0;
-    // The sample figure (a megabyte) is written and loaded once and kept while only descriptions come.
-    static bool sampleFigure = false;
     if (data[0] & 1) {
-        fuzz::WriteFile(kDescription, reinterpret_cast<const std::uint8_t*>(model.description.data()),
-                        model.description.size());
-        fuzz::WriteFile(model.meshPath, data + 1, size - 1);
-        sampleFigure = false;
-        g_MeshContainer.Release();
+        Write(kDescription, model.description);
+        fuzz::WriteFile(kInputFigure, data + 1, size - 1);
     } else {
-        if (!sampleFigure) {
-            fuzz::WriteFile(model.meshPath, model.mesh.data(), model.mesh.size());
-            sampleFigure = true;
-            g_MeshContainer.Release();
-        }
         fuzz::WriteFile(kDescription, data + 1, size - 1);
     }
+    const fuzz::MeshCacheMark cache;
     g_GameTimer.frameTime = g_GameTimer.realFrameTime = 0.25f;
     CHuman human;
     human.Load(kDescription, 0); // the crowd keeps a pedestrian whose file was refused, so it is run either way
@@ -82,5 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         human.SetRagDoll(0);
     }
     human.Release();
+    // A description from the input must not find the figure an earlier input left.
+    std::error_code ec;
+    std::filesystem::remove(kInputFigure, ec);
     return 0;
 }

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr const char* kSector = "Data/Landscape/03_12";
+// The route file is linked as a one-sector world's 30 x 30 cells: the records an input holds lie in the grid's
+// first two rows, whose first columns meet every way cells link, and linking the whole 600 x 600 grid cost
+// most of the target's time.
+constexpr int kRouteCellsPerSide = 30;
 
 void Write(const std::string& name, const std::uint8_t* data, std::size_t size)
 {
@@ -79,15 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     default: {
-        static std::unique_ptr<std::uint8_t[]> waypoints;
-        if (!waypoints) {
-            waypoints.reset(new std::uint8_t[kWaypointMapBytes]);
-            std::memset(waypoints.get(), 9, kWaypointMapBytes);
-        }
+        // Its own waypoint map each time: the place-map case writes that file from its input.
+        static const std::vector<std::uint8_t> waypointRow(kLandscapeGridStride, 9);
+        Write("Data/Landscape/WayPointsMap.dat", waypointRow.data(), waypointRow.size());
         Write("Data/Landscape/GlobalRoute.dat", data, size);
+        static std::unique_ptr<std::uint8_t[]> waypoints(new std::uint8_t[kWaypointMapBytes]);
         static std::unique_ptr<RouteCell[]> cells(new RouteCell[kLandscapeGridCells]);
         std::int32_t roads = 0, sidewalks = 0;
-        CRouteGrid::Load(kLandscapeFolder, 600, waypoints.get(), cells.get(), &roads, &sidewalks);
+        CRouteGrid::Load(kLandscapeFolder, kRouteCellsPerSide, waypoints.get(), cells.get(), &roads, &sidewalks);
         break;
     }
     }

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     SetupOnce();
     fuzz::WriteFile(kDescription, data, size);
+    const fuzz::MeshCacheMark cache;
     CSceneObject object;
     if (object.Load(kDescription, 0) == 1) {
         const float position[3] = {0, 0, 0}, target[3] = {0, 0, 1}, up[3] = {0, 1, 0};

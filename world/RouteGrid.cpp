@@ -25,7 +25,8 @@ float ReadFloat(const std::uint8_t* p)
 
 void ClearCell(RouteCell* cell, int index)
 {
-    *cell = RouteCell{};
+    static const RouteCell kEmpty; // copied, not made afresh for each of the grid's cells
+    *cell = kEmpty;
     cell->column = static_cast<std::uint16_t>(index % kLandscapeGridStride);
     cell->row = static_cast<std::uint16_t>(index / kLandscapeGridStride);
 }
@@ -85,32 +86,12 @@ bool ReadRouteFile(const char* folder, RouteCell* cells)
     return true;
 }
 
-} // namespace
-
-int CRouteGrid::Load(const char* folder, int cellsPerSide, std::uint8_t* waypointMap, RouteCell* cells,
-                     std::int32_t* roadCellCount, std::int32_t* sidewalkCellCount)
-{
-    std::memset(waypointMap, 0, kWaypointMapBytes);
-    for (int i = 0; i < kLandscapeGridCells; ++i)
-        ClearCell(&cells[i], i);
-    *roadCellCount = 0;
-    *sidewalkCellCount = 0;
-    if (ReadWaypointMap(folder, waypointMap) != LandscapeFile::Ok)
-        return 0;
-    const int read = ReadRouteFile(folder, cells) ? 1 : 0;
-    LinkCells(cells, cellsPerSide, roadCellCount, sidewalkCellCount);
-    return read;
-}
-
-void CRouteGrid::LinkCells(RouteCell* cells, int cellsPerSide, std::int32_t* roadCellCount,
-                           std::int32_t* sidewalkCellCount)
+// Lanes to lanes and sidewalks to sidewalks in the first n x n cells, over links all clear.
+void LinkClearCells(RouteCell* cells, int cellsPerSide, std::int32_t* roadCellCount, std::int32_t* sidewalkCellCount)
 {
     const int n = cellsPerSide < 0 ? 0 : (cellsPerSide > kLandscapeGridStride ? kLandscapeGridStride : cellsPerSide);
     *roadCellCount = 0;
     *sidewalkCellCount = 0;
-    for (int i = 0; i < kLandscapeGridCells; ++i)
-        ClearLinks(&cells[i]);
-
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             RouteCell& cell = cells[r * kLandscapeGridStride + c];
@@ -146,4 +127,29 @@ void CRouteGrid::LinkCells(RouteCell* cells, int cellsPerSide, std::int32_t* roa
                 }
             }
         }
+}
+
+} // namespace
+
+int CRouteGrid::Load(const char* folder, int cellsPerSide, std::uint8_t* waypointMap, RouteCell* cells,
+                     std::int32_t* roadCellCount, std::int32_t* sidewalkCellCount)
+{
+    std::memset(waypointMap, 0, kWaypointMapBytes);
+    for (int i = 0; i < kLandscapeGridCells; ++i)
+        ClearCell(&cells[i], i);
+    *roadCellCount = 0;
+    *sidewalkCellCount = 0;
+    if (ReadWaypointMap(folder, waypointMap) != LandscapeFile::Ok)
+        return 0;
+    const int read = ReadRouteFile(folder, cells) ? 1 : 0;
+    LinkClearCells(cells, cellsPerSide, roadCellCount, sidewalkCellCount); // the cells were cleared above
+    return read;
+}
+
+void CRouteGrid::LinkCells(RouteCell* cells, int cellsPerSide, std::int32_t* roadCellCount,
+                           std::int32_t* sidewalkCellCount)
+{
+    for (int i = 0; i < kLandscapeGridCells; ++i)
+        ClearLinks(&cells[i]);
+    LinkClearCells(cells, cellsPerSide, roadCellCount, sidewalkCellCount);
 }

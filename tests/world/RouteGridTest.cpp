@@ -166,12 +166,15 @@ TEST_F(RouteGridTest, MissingShortAndOversizeFiles)
 
 TEST_F(RouteGridTest, OnlyTheGridIsLinked)
 {
-    // With 300 cells a side, lanes beyond it are kept but not linked, and no link leaves the grid.
+    // With 300 cells a side, lanes beyond it are kept but not linked, and no link leaves the grid; the links
+    // an earlier load of the whole grid gave them are gone too.
     Set(10, 298, kRouteLane);
     Set(10, 299, kRouteLane);
     Set(10, 300, kRouteLane);
     Set(10, 301, kRouteLane);
     Write("Data/Landscape/GlobalRoute.dat", datagen::GlobalRouteBytes(records));
+    ASSERT_EQ(CRouteGrid::Load(kLandscapeFolder, 600, waypointMap.get(), cells.get(), &roadCount, &sidewalkCount), 1);
+    ASSERT_EQ(Links(10, 301), (std::vector<int>{Index(10, 300)}));
     ASSERT_EQ(CRouteGrid::Load(kLandscapeFolder, 300, waypointMap.get(), cells.get(), &roadCount, &sidewalkCount), 1);
     EXPECT_EQ(roadCount, 2);
     EXPECT_EQ(Links(10, 299), (std::vector<int>{Index(10, 298)}));
