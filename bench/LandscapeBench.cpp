@@ -123,8 +123,10 @@ void BM_SectorMeshUpload(benchmark::State& state)
 BENCHMARK(BM_SectorMeshUpload)->Unit(benchmark::kMicrosecond);
 
 // One frame of the landscape while driving north and back at 72 km/h, 60 frames a second: most frames only
-// count down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed.
-// The counters give the median and the slowest frames.
+// count down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed,
+// and the streaming work waiting goes on. The counters give the median and the slowest frames, and the
+// frames over twice the median; a fixed count of frames (two drives there and back) keeps that count
+// comparable.
 void BM_StreamingWhileDriving(benchmark::State& state)
 {
     CityWorld world;
@@ -157,9 +159,12 @@ void BM_StreamingWhileDriving(benchmark::State& state)
         state.counters["median_us"] = frames[frames.size() / 2];
         state.counters["p999_us"] = frames[frames.size() * 999 / 1000];
         state.counters["max_us"] = frames.back();
+        const double median = frames[frames.size() / 2];
+        state.counters["over_twice_median"] =
+            static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 2.0 * median));
     }
 }
-BENCHMARK(BM_StreamingWhileDriving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreamingWhileDriving)->Unit(benchmark::kMicrosecond)->Iterations(24000);
 
 // One streaming pass on its own: the camera a quarter of the view distance on, the sectors switched and the
 // list re-sorted.
