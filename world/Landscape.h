@@ -47,7 +47,8 @@ constexpr int kMaxViewDistance = 500;     // metres of streaming, whatever the s
 constexpr float kStreamPeriod = 0.125f;   // seconds of real time between streaming steps
 // Streaming work a second of real time pays for, in budget units (StreamBudget): at 60 frames a second a frame
 // does a small share, at 20 three times as much, so the sectors keep up with the camera at any frame rate.
-constexpr float kStreamWorkPerSecond = 24000.0f;
+// The sample city keeps up at 40 m/s on a little over half of it.
+constexpr float kStreamWorkPerSecond = 18000.0f;
 constexpr int kBorderSectors = 5;         // border sectors reach this many sectors beyond the edge
 constexpr float kFarReference = 100000.0f; // reference points that force the next sort and stream
 constexpr int kLodLevels = 3;
@@ -89,8 +90,7 @@ public:
     CLandscapeSector* pendingSectors[kMaxLandscapeSectors] = {};
     CLandscapeSector* placingSector = nullptr; // the sector whose field is placed over frames
     std::int32_t pendingCount = 0;
-    // Streaming work the frames have paid for and not spent, held frames' shares too; below 0 what a frame's
-    // first piece took beyond it, paid by the next frames.
+    // 0, or below 0 by what a frame's first piece took beyond the frame's share: paid from the next shares.
     float streamWork = 0.0f;
     bool streamingHeld = false; // the last frame's streaming work waited for the visibility step
     // Height of the terrain vertex at each (row, column), rows of kLandscapeGridStride.

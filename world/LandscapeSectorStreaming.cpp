@@ -33,7 +33,7 @@ constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
 // cell's grass (up to ten quads), tree or stone, a tree's leaves, a mesh by its triangles, and a field
 // finished and its vertices put on the device, with a grass field's copy of its quads by the cells that
 // took grass.
-constexpr float kCellWork[] = {10.0f, 50.0f, 100.0f};
+constexpr float kCellWork[] = {10.0f, 30.0f, 40.0f};
 constexpr float kTreeLeavesWork = 60.0f;
 constexpr float kMeshTriangleWork = 2.0f;
 constexpr float kFieldWork = 150.0f;

@@ -149,12 +149,12 @@ void CLandscape::Update(bool visibilityFrame)
     if (!heightfieldBody)
         BuildHeightfield();
     // The waiting streaming work, as much as the frame's length pays for. A frame that runs the visibility step
-    // or a streaming pass leaves its share to the next frame; work left over after that is not saved up, so no
-    // frame does much more than its share or one piece.
+    // or a streaming pass does none, and its share goes with it; work left over is not saved up either, so no
+    // frame does more than its share or one piece.
     streamingHeld = visibilityFrame && !streamingHeld;
-    streamWork += g_GameTimer.realFrameTime * kStreamWorkPerSecond;
     const bool streams = StreamStepDue();
     if (!streamingHeld && !streams) {
+        streamWork += g_GameTimer.realFrameTime * kStreamWorkPerSecond;
         StreamBudget budget{streamWork};
         DoStreamingWork(budget);
         streamWork = std::min(budget.left, 0.0f);
@@ -266,7 +266,7 @@ void CLandscape::StreamSectors(float distance)
 
 void CLandscape::DoStreamingWork(StreamBudget& budget)
 {
-    constexpr float kEnableWork = 100.0f; // water buffers and the sector's objects listed
+    constexpr float kEnableWork = 80.0f; // water buffers and the sector's objects listed
     while (budget.left > 0.0f) {
         // The nature manager builds one field at a time: the one begun is finished first.
         CLandscapeSector* s = placingSector && placingSector->placingKind >= 0 ? placingSector : NearestWaiting();

@@ -808,7 +808,7 @@ TEST_F(CityStreaming, AVisibilityFrameHoldsTheStreamingWorkOnce)
     Step(land);
     MoveTo(kStartEye.x, kStartEye.z + 200.0f);
     ASSERT_GT(land.pendingCount, 5);
-    g_GameTimer.realFrameTime = kStreamPeriod; // a share that covers any piece: no frame pays off a debt
+    g_GameTimer.realFrameTime = 0.25f; // a share that covers any piece: no frame pays off a debt
     struct Frame {
         bool visibility, works;
     };
