@@ -47,8 +47,8 @@ constexpr int kMaxViewDistance = 500;     // metres of streaming, whatever the s
 constexpr float kStreamPeriod = 0.125f;   // seconds of real time between streaming steps
 // Streaming work a second of real time pays for, in budget units (StreamBudget): at 60 frames a second a frame
 // does a small share, at 20 three times as much, so the sectors keep up with the camera at any frame rate.
-// The sample city keeps up at 40 m/s on a little over half of it.
-constexpr float kStreamWorkPerSecond = 18000.0f;
+// Driving through the sample city at 40 m/s needs about 10000 a second.
+constexpr float kStreamWorkPerSecond = 24000.0f;
 constexpr int kBorderSectors = 5;         // border sectors reach this many sectors beyond the edge
 constexpr float kFarReference = 100000.0f; // reference points that force the next sort and stream
 constexpr int kLodLevels = 3;
@@ -142,11 +142,13 @@ public:
     // waited on the last frame too.
     void Update(bool visibilityFrame = false);
     void StreamSectors(float distance);
-    // The waiting work as far as the budget goes, nearest sector first: the field begun on an earlier frame,
-    // then whichever is nearer of a waiting enable and an active sector's waiting meshes and fields.
+    // The waiting work as far as the budget goes, piece by piece for the sector NextWaiting names.
     void DoStreamingWork(StreamBudget& budget);
-    // The nearest sector waiting to be enabled or for its meshes or fields; null when none waits.
-    CLandscapeSector* NearestWaiting();
+    // Where the next piece of streaming work goes, null when nothing waits: the field begun on an earlier frame,
+    // then the nearest sector waiting to be enabled (cheap, and its ground and buildings come with it), then
+    // the nearest active sector waiting for its meshes or fields, so the grass, trees and stones by the camera
+    // go before the far sectors' meshes and fields.
+    CLandscapeSector* NextWaiting();
     // Enables a waiting sector and lists it in its place by distance.
     void EnablePendingSector(CLandscapeSector* sector);
     // This frame's update runs a streaming pass.

@@ -266,10 +266,9 @@ void CLandscape::StreamSectors(float distance)
 
 void CLandscape::DoStreamingWork(StreamBudget& budget)
 {
-    constexpr float kEnableWork = 80.0f; // water buffers and the sector's objects listed
+    constexpr float kEnableWork = 250.0f; // water buffers, the objects listed and their first visibility test
     while (budget.left > 0.0f) {
-        // The nature manager builds one field at a time: the one begun is finished first.
-        CLandscapeSector* s = placingSector && placingSector->placingKind >= 0 ? placingSector : NearestWaiting();
+        CLandscapeSector* s = NextWaiting();
         if (!s)
             return;
         if (!s->active) {
@@ -282,22 +281,24 @@ void CLandscape::DoStreamingWork(StreamBudget& budget)
     }
 }
 
-CLandscapeSector* CLandscape::NearestWaiting()
+CLandscapeSector* CLandscape::NextWaiting()
 {
+    // The nature manager builds one field at a time: the one begun is finished first.
+    if (placingSector && placingSector->placingKind >= 0)
+        return placingSector;
     // Sectors enabled at once since they were listed (a jump) are no longer waiting.
-    int pending = -1;
+    CLandscapeSector* pending = nullptr;
     for (int i = 0; i < pendingCount; ++i) {
         CLandscapeSector* s = pendingSectors[i];
-        if (s && !s->active && (pending < 0 || s->distance < pendingSectors[pending]->distance))
-            pending = i;
+        if (s && !s->active && (!pending || s->distance < pending->distance))
+            pending = s;
     }
-    CLandscapeSector* waiting = nullptr;
-    for (int i = 0; i < activeCount && !waiting; ++i)
+    if (pending)
+        return pending;
+    for (int i = 0; i < activeCount; ++i)
         if (activeSectors[i]->Waits())
-            waiting = activeSectors[i];
-    if (pending >= 0 && (!waiting || pendingSectors[pending]->distance < waiting->distance))
-        return pendingSectors[pending];
-    return waiting;
+            return activeSectors[i];
+    return nullptr;
 }
 
 void CLandscape::EnablePendingSector(CLandscapeSector* sector)

@@ -693,7 +693,7 @@ int FramesToCatchUp(CLandscape& land, float frame)
 {
     g_GameTimer.realFrameTime = frame;
     int frames = 0;
-    for (; land.NearestWaiting() && frames < 10000; ++frames)
+    for (; land.NextWaiting() && frames < 10000; ++frames)
         land.Update();
     return frames;
 }
@@ -713,7 +713,7 @@ TEST_F(CityStreaming, DrivingOnTheNewSectorsComeInOverFramesAsOneStepGivesThem)
     }
     g_GameTimer.realFrameTime = k60Fps;
     int frames = 0;
-    for (; land.NearestWaiting() && frames < 10000; ++frames) {
+    for (; land.NextWaiting() && frames < 10000; ++frames) {
         const int shown = EnabledFields();
         std::rand(); // the traffic draws between the frames
         land.Update();
@@ -771,13 +771,25 @@ TEST_F(CityStreaming, TheWaitingWorkTakesTheSameTimeAtAnyFrameRate)
     }
 }
 
-// The grass, trees and stones of a sector by the camera go before the sectors coming in at the far edge of
-// the view, and before their meshes.
-TEST_F(CityStreaming, ANearSectorsFieldsGoBeforeTheFarSectors)
+// The sectors coming in at the far edge of the view are enabled first, which is cheap; then the grass,
+// trees and stones of a sector by the camera go before the far sectors' meshes and fields.
+TEST_F(CityStreaming, ANearSectorsFieldsGoBeforeTheFarSectorsMeshesAndFields)
 {
     Step(land);
     MoveTo(kStartEye.x, kStartEye.z + 200.0f);
     ASSERT_GT(land.pendingCount, 1);
+    const std::vector<CLandscapeSector*> far(land.pendingSectors, land.pendingSectors + land.pendingCount);
+    // What the far sectors have got beyond their enable: meshes on the device, fields begun or placed.
+    const auto farProgress = [&far] {
+        int n = 0;
+        for (const CLandscapeSector* s : far) {
+            for (const SectorMeshSlot* slot : s->MeshSlots())
+                n += slot->vertexBuffer != nullptr;
+            n += s->placingKind >= 0 || s->grassBuilt || s->treesBuilt || s->stonesBuilt;
+        }
+        return n;
+    };
+    ASSERT_EQ(farProgress(), 0) << "never active before";
     CLandscapeSector* near = nullptr;
     for (int i = 0; i < land.activeCount && !near; ++i)
         if (land.activeSectors[i]->treesBuilt)
@@ -787,18 +799,19 @@ TEST_F(CityStreaming, ANearSectorsFieldsGoBeforeTheFarSectors)
     near->Enable(0);
     near->Enable(1, 1); // as a sector coming in while driving, its meshes on the device already
     ASSERT_EQ(near->fieldsPending, 7u);
-    const auto far = WorkLeft(land);
     // A share below every piece's work, and nothing saved from the streaming pass's frame: a frame does one
     // piece.
     g_GameTimer.realFrameTime = 0.001f;
     land.streamWork = 0.0f;
     for (int frame = 0; frame < 100000 && near->Waits(); ++frame) {
         land.Update();
-        EXPECT_EQ(std::get<0>(WorkLeft(land)), std::get<0>(far)) << "a far sector enabled first, frame " << frame;
+        EXPECT_EQ(farProgress(), 0) << "a far sector's mesh or field first, frame " << frame;
     }
     EXPECT_FALSE(near->Waits());
     EXPECT_EQ(near->treesBuilt, 1);
-    EXPECT_EQ(std::get<1>(WorkLeft(land)), std::get<1>(far));
+    for (const CLandscapeSector* s : far) {
+        EXPECT_EQ(s->active, 1) << "the far sectors were enabled first";
+    }
 }
 
 // A frame that also runs the visibility step leaves its streaming work to the next frame, but never two
@@ -815,7 +828,7 @@ TEST_F(CityStreaming, AVisibilityFrameHoldsTheStreamingWorkOnce)
     const Frame frames[] = {{false, true}, {true, false}, {false, true}, {true, false},
                             {true, true},  {true, false}, {true, true},  {false, true}};
     for (std::size_t i = 0; i < std::size(frames); ++i) {
-        ASSERT_NE(land.NearestWaiting(), nullptr) << "work left for frame " << i;
+        ASSERT_NE(land.NextWaiting(), nullptr) << "work left for frame " << i;
         const auto before = WorkLeft(land);
         land.Update(frames[i].visibility);
         EXPECT_EQ(WorkLeft(land) != before, frames[i].works) << "frame " << i;
