@@ -122,16 +122,15 @@ void BM_SectorMeshUpload(benchmark::State& state)
 }
 BENCHMARK(BM_SectorMeshUpload)->Unit(benchmark::kMicrosecond);
 
-// One frame of the landscape while driving north and back at 72 km/h, 60 frames a second: most frames only
-// count down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed.
-// The counters give the median and the slowest frames.
-void BM_StreamingWhileDriving(benchmark::State& state)
+// The landscape's frames while driving north and back at 72 km/h, 60 frames a second: most frames only count
+// down, every eighth of a second the sectors update, now and then the list is re-sorted or streamed, and the
+// streaming work waiting goes on. The same drive (two there and back, 24000 frames) is driven three times,
+// each in a fresh city, and each frame's fastest time is kept: what stands out then is the landscape's own
+// work, not the machine's. The counters give the median and the slowest frames and the frames over twice the
+// median.
+std::vector<double> DriveThroughTheCity(CityWorld& world)
 {
-    CityWorld world;
-    if (!world.Ok()) {
-        state.SkipWithError("no sample city in the game folder");
-        return;
-    }
+    constexpr int kFrames = 24000;
     constexpr float kFrame = 1.0f / 60.0f, kSpeed = 20.0f;
     g_GameTimer.realFrameTime = kFrame;
     float z = -1000.0f, direction = 1.0f;
@@ -140,7 +139,8 @@ void BM_StreamingWhileDriving(benchmark::State& state)
     for (int frame = 0; frame < 60; ++frame)
         g_Landscape.Update();
     std::vector<double> frames;
-    for (auto _ : state) {
+    frames.reserve(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
         // Back and forth along the street: every frame is a drive frame, none a jump.
         z += direction * kSpeed * kFrame;
@@ -150,16 +150,41 @@ void BM_StreamingWhileDriving(benchmark::State& state)
         g_Landscape.Update();
         frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["active"] = g_Landscape.activeCount;
+    return frames;
+}
+
+void BM_StreamingWhileDriving(benchmark::State& state)
+{
+    constexpr int kDrives = 3;
+    std::vector<double> fastest;
+    int active = 0;
+    for (auto _ : state)
+        for (int drive = 0; drive < kDrives; ++drive) {
+            CityWorld world;
+            if (!world.Ok()) {
+                state.SkipWithError("no sample city in the game folder");
+                return;
+            }
+            const std::vector<double> frames = DriveThroughTheCity(world);
+            if (fastest.empty())
+                fastest = frames;
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                fastest[i] = std::min(fastest[i], frames[i]);
+            active = g_Landscape.activeCount;
+        }
+    state.counters["active"] = active;
     // The slowest frame against the usual one: streaming must not stall a frame.
-    if (!frames.empty()) {
-        std::sort(frames.begin(), frames.end());
-        state.counters["median_us"] = frames[frames.size() / 2];
-        state.counters["p999_us"] = frames[frames.size() * 999 / 1000];
-        state.counters["max_us"] = frames.back();
+    if (!fastest.empty()) {
+        std::sort(fastest.begin(), fastest.end());
+        const double median = fastest[fastest.size() / 2];
+        state.counters["median_us"] = median;
+        state.counters["p999_us"] = fastest[fastest.size() * 999 / 1000];
+        state.counters["max_us"] = fastest.back();
+        state.counters["over_twice_median"] =
+            static_cast<double>(fastest.end() - std::upper_bound(fastest.begin(), fastest.end(), 2.0 * median));
     }
 }
-BENCHMARK(BM_StreamingWhileDriving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreamingWhileDriving)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One streaming pass on its own: the camera a quarter of the view distance on, the sectors switched and the
 // list re-sorted.

@@ -14,22 +14,22 @@
 #include <fstream>
 #include <string>
 
-// A scripted run's time at a frame: 16 ms a frame, from 100 s on.
-inline std::uint32_t FrameTime(unsigned frame) { return 100000u + frame * 16u; }
+// A scripted run's time at a frame: 16 ms a frame unless told, from 100 s on.
+inline std::uint32_t FrameTime(unsigned frame, unsigned stepMs = 16) { return 100000u + frame * stepMs; }
 
 // That clock as the game reads it, for a run that only needs its time to pass.
 inline std::uint32_t SteadyClock() { return FrameTime(GetPumpedFrameCount()); }
 
 // The same clock, through which a test looks at the game once as each frame begins (the clock is read
 // several times a frame); lastFrame keeps the frame last looked at.
-inline std::uint32_t LookOncePerFrame(unsigned* lastFrame, void (*look)(unsigned frame))
+inline std::uint32_t LookOncePerFrame(unsigned* lastFrame, void (*look)(unsigned frame), unsigned stepMs = 16)
 {
     const unsigned frame = GetPumpedFrameCount();
     if (frame != *lastFrame) {
         *lastFrame = frame;
         look(frame);
     }
-    return FrameTime(frame);
+    return FrameTime(frame, stepMs);
 }
 
 // The same as a clock of its own: Play(frame) runs at the first read of each frame.

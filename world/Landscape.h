@@ -14,6 +14,7 @@
 #include <memory>
 
 class CLandscapeSector;
+struct StreamBudget;
 class btHeightfieldTerrainShape;
 class btRigidBody;
 class btDefaultMotionState;
@@ -44,6 +45,10 @@ enum LandscapeMaterial : int {
 constexpr int kWaterFrameCount = 32;
 constexpr int kMaxViewDistance = 500;     // metres of streaming, whatever the setting
 constexpr float kStreamPeriod = 0.125f;   // seconds of real time between streaming steps
+// Streaming work a second of real time pays for, in budget units (StreamBudget): at 60 frames a second a frame
+// does a small share, at 20 three times as much, so the sectors keep up with the camera at any frame rate.
+// Driving through the sample city at 40 m/s needs about 10000 a second.
+constexpr float kStreamWorkPerSecond = 24000.0f;
 constexpr int kBorderSectors = 5;         // border sectors reach this many sectors beyond the edge
 constexpr float kFarReference = 100000.0f; // reference points that force the next sort and stream
 constexpr int kLodLevels = 3;
@@ -80,12 +85,14 @@ public:
     // Grid and border sectors, sorted by distance.
     CLandscapeSector* activeSectors[kMaxLandscapeSectors] = {};
     std::int32_t activeCount = 0;
-    // Grid sectors a stream step found in range, nearest first, waiting to be enabled one a frame so the step
-    // does not stall its frame; each step rebuilds the list.
+    // Grid sectors a stream step found in range, waiting for the frames' streaming work to enable them so the
+    // step does not stall its frame; each step rebuilds the list.
     CLandscapeSector* pendingSectors[kMaxLandscapeSectors] = {};
     CLandscapeSector* placingSector = nullptr; // the sector whose field is placed over frames
     std::int32_t pendingCount = 0;
-    bool streamingHeld = false; // the last frame's piece of streaming work waited for the visibility step
+    // 0, or below 0 by what a frame's first piece took beyond the frame's share: paid from the next shares.
+    float streamWork = 0.0f;
+    bool streamingHeld = false; // the last frame's streaming work waited for the visibility step
     // Height of the terrain vertex at each (row, column), rows of kLandscapeGridStride.
     std::unique_ptr<float[]> altitude;
     std::unique_ptr<std::uint8_t[]> waypointMap{new std::uint8_t[kLandscapeGridCells]()};
@@ -129,15 +136,21 @@ public:
     void Reset();
     int Init();
     void CreateSectors();
-    // visibilityFrame: the frame also runs the visibility step, so its piece of streaming work waits a frame,
-    // unless it waited on the last frame too.
+    // visibilityFrame: the frame also runs the visibility step, so its streaming work waits a frame, unless it
+    // waited on the last frame too.
     void Update(bool visibilityFrame = false);
     void StreamSectors(float distance);
-    // Enables the nearest waiting sector and lists it in its place by distance; false when none waits.
-    bool EnablePendingSector();
-    // The next waiting mesh of the nearest active sector that has one; false when none waits.
-    bool UploadPendingMesh();
-    bool PlacePendingField();
+    // The waiting work as far as the budget goes, piece by piece for the sector NextWaiting names.
+    void DoStreamingWork(StreamBudget& budget);
+    // Where the next piece of streaming work goes, null when nothing waits: the field begun on an earlier frame,
+    // then the nearest sector waiting to be enabled (cheap, and its ground and buildings come with it), then
+    // the nearest active sector waiting for its meshes or fields, so the grass, trees and stones by the camera
+    // go before the far sectors' meshes and fields.
+    CLandscapeSector* NextWaiting();
+    // Enables a waiting sector and lists it in its place by distance.
+    void EnablePendingSector(CLandscapeSector* sector);
+    // This frame's update runs a streaming pass.
+    bool StreamStepDue() const;
     // Drops the field being placed over frames, to be placed again from its start.
     void AbandonPlacing();
     void SortSectors();

@@ -38,6 +38,24 @@ inline SectorMeshVertex WaterVertex(float x, float level, float z, std::uint32_t
 
 enum FieldKind : int { kFieldGrass = 0, kFieldTrees = 1, kFieldStones = 2 };
 
+// A frame's share of the streaming work, in units of about the work of placing one grass quad. A piece goes
+// ahead while what is left covers it, and the frame's first piece whatever it costs: what that one overdraws
+// is paid from the next frames' shares.
+struct StreamBudget {
+    float left = 0.0f;
+    bool used = false;
+
+    // True, with the work taken, when a piece of that work may go ahead this frame.
+    bool Take(float work)
+    {
+        if (left <= 0.0f || (used && work > left))
+            return false;
+        left -= work;
+        used = true;
+        return true;
+    }
+};
+
 // One of the sector's three meshes: the file's arrays until the first upload, the device buffers after.
 struct SectorMeshSlot {
     SectorMesh file;
@@ -70,10 +88,11 @@ public:
     std::int32_t grassBuilt = 0, treesBuilt = 0, stonesBuilt = 0;
     // Field kinds (1 << kind) an enable left for later frames.
     std::uint32_t fieldsPending = 0;
-    // The waiting field being placed a few rows of cells a frame (-1: none), its next row, and its random
-    // sequence between the frames.
+    // The waiting field being placed over frames (-1: none), its next cell (row by row), the cells of it that
+    // took objects, and its random sequence between the frames.
     std::int32_t placingKind = -1;
-    std::int32_t placingRow = 0;
+    std::int32_t placingCell = 0;
+    std::int32_t placingFilled = 0;
     CFieldRandom placingRandom;
     std::vector<CStaticObject*> objects;
     std::int32_t nearObjectsOn = 0;
@@ -97,14 +116,18 @@ public:
 
     // Streaming (world/LandscapeSectorStreaming.cpp).
     void Load(int sectorColumn, int sectorRow);
-    // laterFields: the meshes wait for UploadNextMesh, and the grass, trees and stones for PlaceNextField, on
-    // later frames.
+    // laterFields: the meshes and the grass, trees and stones wait for DoWaitingWork on later frames.
     void Enable(int on, int laterFields = 0);
     // The first waiting mesh onto the device; false when none waits.
     bool UploadNextMesh();
-    // The next rows of the first waiting field kind, shown once its last row is placed; false when none
-    // waits.
-    bool PlaceNextField();
+    // The waiting meshes, then the waiting fields (shown together once the last is placed), as far as the
+    // budget goes; true when nothing is left waiting.
+    bool DoWaitingWork(StreamBudget& budget);
+    bool UploadWaitingMeshes(StreamBudget& budget);
+    bool PlaceWaitingFields(StreamBudget& budget);
+    bool Waits() const { return meshesPending || fieldsPending; }
+    // From the camera point: to the centre, less the radius.
+    float DistanceFrom(const D3DXVECTOR3& point) const;
     void EnableObjects(std::uint32_t kindMask, int on);
     void Update();
     void ComputeBounds();
@@ -113,8 +136,11 @@ public:
     void BuildBuffers(int laterFields = 0);
     // A whole field at once.
     void PlaceFieldObjects(int kind);
-    void PlaceFieldRows(int kind, int firstRow, int endRow);
-    // Drops the field being placed over frames; its kind still waits and starts again from its first row.
+    // The kind's objects on the sector's cell (row i, column j).
+    void PlaceFieldCell(int kind, int i, int j);
+    // What placing them costs, in budget units; 0 for a cell the kind leaves empty.
+    float FieldCellWork(int kind, int i, int j) const;
+    // Drops the field being placed over frames; its kind still waits and starts again from its first cell.
     void AbandonPlacing();
     unsigned FieldSeed() const { return static_cast<unsigned>(index * kSectorSeedFactor); }
     void BuildWaterPatch(int verticesPerSide, int alpha);

@@ -29,8 +29,15 @@ constexpr float kFieldShoreDepth = 2.0f; // grass and trees grow down to this be
 constexpr float kGrassSlope = 0.7f;      // least normal.y for grass
 constexpr float kTreeSlope = 0.3f;
 constexpr int kGrassMin = 5, kGrassSpread = 6; // 5 to 10 grass objects a cell
-constexpr int kFieldRowsPerFrame = 5;           // of cells, for a field placed while driving
-constexpr int kLeafTreesPerFrame = 10;          // trees given their leaves a frame, after the rows
+// Streaming work of the pieces a sector waits for, in budget units (one grass quad placed is about one): a
+// cell's grass (up to ten quads), tree or stone, a tree's leaves, a mesh by its triangles, and a field
+// finished and its vertices put on the device, with a grass field's copy of its quads by the cells that
+// took grass.
+constexpr float kCellWork[] = {10.0f, 30.0f, 40.0f};
+constexpr float kTreeLeavesWork = 60.0f;
+constexpr float kMeshTriangleWork = 2.0f;
+constexpr float kFieldWork = 150.0f;
+constexpr float kFinishCellWork[] = {4.0f, 0.0f, 0.0f};
 
 bool MakeIndexBuffer(const std::uint16_t* indices, std::size_t count, IDirect3DIndexBuffer9** out)
 {
@@ -111,6 +118,11 @@ void CLandscapeSector::Enable(int on, int laterFields)
     nearObjectsOn = 0;
 }
 
+float CLandscapeSector::DistanceFrom(const D3DXVECTOR3& point) const
+{
+    return GetVectorLength(point - centre) - radius;
+}
+
 void CLandscapeSector::EnableObjects(std::uint32_t kindMask, int on)
 {
     if (g_EditorMode)
@@ -127,7 +139,7 @@ void CLandscapeSector::Update()
         visible = 0;
         return;
     }
-    distance = GetVectorLength(land.CameraPoint() - centre) - radius;
+    distance = DistanceFrom(land.CameraPoint());
     if (visible) {
         g_LightManager.GetNearbyLights(&centre, radius, &lightSet);
         ++land.visiblePartCount;
@@ -232,7 +244,7 @@ void CLandscapeSector::BuildBuffers(int laterFields)
                 slots[i]->file.Release();
         }
     }
-    // Each mesh costs a good part of a frame to put on the device: driving on, they go one a frame.
+    // Driving on, the meshes wait for the frames' streaming work.
     if (!laterFields)
         while (UploadNextMesh()) {
         }
@@ -250,45 +262,75 @@ void CLandscapeSector::BuildBuffers(int laterFields)
     }
 }
 
-bool CLandscapeSector::PlaceNextField()
+bool CLandscapeSector::DoWaitingWork(StreamBudget& budget)
 {
+    return UploadWaitingMeshes(budget) && PlaceWaitingFields(budget);
+}
+
+bool CLandscapeSector::UploadWaitingMeshes(StreamBudget& budget)
+{
+    const auto slots = MeshSlots();
+    for (std::uint32_t i = 0; i < slots.size(); ++i) {
+        if (!(meshesPending & (1u << i)))
+            continue;
+        if (!budget.Take(static_cast<float>(slots[i]->file.triangleCount) * kMeshTriangleWork))
+            return false;
+        UploadNextMesh();
+    }
+    return true;
+}
+
+bool CLandscapeSector::PlaceWaitingFields(StreamBudget& budget)
+{
+    const int side = g_Landscape.cellsPerSector, cells = side * side;
+    bool finished = false;
     for (int kind : {kFieldGrass, kFieldTrees, kFieldStones}) {
         if (!(fieldsPending & (1u << kind)))
             continue;
         if (!active) {
             fieldsPending = 0;
-            return false;
+            return true;
         }
-        const int rows = g_Landscape.cellsPerSector;
         if (InGrid()) {
             const bool starting = placingKind != kind;
             if (starting) {
                 placingKind = kind;
-                placingRow = 0;
+                placingCell = placingFilled = 0;
                 placingRandom.Seed(FieldSeed());
             }
             CFieldRandom::Use use(placingRandom);
-            if (starting)
+            if (starting) {
+                g_Landscape.placingSector = this;
                 SectorLinks::BeginField(kind, this);
-            if (placingRow < rows) {
-                const int end = std::min(placingRow + kFieldRowsPerFrame, rows);
-                PlaceFieldRows(kind, placingRow, end);
-                placingRow = end;
-                return true;
             }
-            if (!SectorLinks::BuildSomeLeaves(kind, kLeafTreesPerFrame))
-                return true;
+            for (; placingCell < cells; ++placingCell) {
+                const int i = placingCell / side, j = placingCell % side;
+                const float work = FieldCellWork(kind, i, j);
+                if (!budget.Take(work))
+                    return false;
+                PlaceFieldCell(kind, i, j);
+                placingFilled += work > 0.0f;
+            }
+            while (!SectorLinks::BuildSomeLeaves(kind, 0)) {
+                if (!budget.Take(kTreeLeavesWork))
+                    return false;
+                SectorLinks::BuildSomeLeaves(kind, 1);
+            }
+            if (!budget.Take(kFieldWork + kFinishCellWork[kind] * static_cast<float>(placingFilled)))
+                return false;
             SectorLinks::FinishField(kind, this);
         }
         placingKind = -1;
+        if (g_Landscape.placingSector == this)
+            g_Landscape.placingSector = nullptr;
         fieldsPending &= ~(1u << kind);
-        // All kinds are shown together: beginning a field hides the sector's fields, and a hidden field has
-        // given its vertices to the device that it then released.
-        if (!fieldsPending)
-            SectorLinks::EnableFields(1, this);
-        return true;
+        finished = true;
     }
-    return false;
+    // All kinds are shown together: beginning a field hides the sector's fields, and a hidden field has given
+    // its vertices to the device that it then released.
+    if (finished && !fieldsPending)
+        SectorLinks::EnableFields(1, this);
+    return true;
 }
 
 void CLandscapeSector::AbandonPlacing()
@@ -296,7 +338,7 @@ void CLandscapeSector::AbandonPlacing()
     if (placingKind >= 0)
         SectorLinks::AbandonField(placingKind);
     placingKind = -1;
-    placingRow = 0;
+    placingCell = placingFilled = 0;
 }
 
 void CLandscapeSector::BuildWaterIndexList()
@@ -379,47 +421,67 @@ void CLandscapeSector::PlaceFieldObjects(int kind)
     g_Landscape.AbandonPlacing();
     std::srand(FieldSeed()); // the sequence a field placed over frames draws from its own state
     SectorLinks::BeginField(kind, this);
-    PlaceFieldRows(kind, 0, g_Landscape.cellsPerSector);
+    const int side = g_Landscape.cellsPerSector;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            PlaceFieldCell(kind, i, j);
     SectorLinks::FinishField(kind, this);
 }
 
-void CLandscapeSector::PlaceFieldRows(int kind, int firstRow, int endRow)
+namespace {
+
+// The place-map byte of the sector's cell (row i, column j).
+std::uint8_t PlaceByte(const CLandscapeSector& sector, int i, int j)
 {
     const CLandscape& land = g_Landscape;
     const int c = land.cellsPerSector;
+    return land.placeMap[static_cast<std::size_t>(sector.row * c + i) * kLandscapeGridStride + sector.column * c + j];
+}
+
+bool TakesKind(int kind, std::uint8_t b)
+{
+    return b != 0 && (kind == kFieldGrass   ? b < kPlaceStoneFirst
+                      : kind == kFieldTrees ? b >= kPlaceTreeFirst && b < kPlaceStoneFirst
+                                            : b >= kPlaceStoneFirst);
+}
+
+} // namespace
+
+float CLandscapeSector::FieldCellWork(int kind, int i, int j) const
+{
+    return TakesKind(kind, PlaceByte(*this, i, j)) ? kCellWork[kind] : 0.0f;
+}
+
+void CLandscapeSector::PlaceFieldCell(int kind, int i, int j)
+{
+    if (!TakesKind(kind, PlaceByte(*this, i, j)))
+        return;
+    const CLandscape& land = g_Landscape;
+    const int c = land.cellsPerSector;
     const float cs = land.cellSize, half = land.worldSize * 0.5f, shore = land.WaterLevel() - kFieldShoreDepth;
-    for (int i = firstRow; i < endRow; ++i)
-        for (int j = 0; j < c; ++j) {
-            const int r = row * c + i, k = column * c + j;
-            const std::uint8_t b = land.placeMap[static_cast<std::size_t>(r) * kLandscapeGridStride + k];
-            const bool accepted = b != 0 && (kind == kFieldGrass   ? b < kPlaceStoneFirst
-                                             : kind == kFieldTrees ? b >= kPlaceTreeFirst && b < kPlaceStoneFirst
-                                                                   : b >= kPlaceStoneFirst);
-            if (!accepted)
-                continue;
-            const float x0 = static_cast<float>(k) * cs - half, z0 = half - static_cast<float>(r) * cs;
-            D3DXVECTOR3 p(x0 + cs * 0.5f, 0.0f, z0 - cs * 0.5f);
-            D3DXVECTOR3 a(x0, 0.0f, z0 - cs), bb(x0 + cs, 0.0f, z0 - cs);
-            p.y = land.GetExactAltitude(&p.x);
-            a.y = land.GetExactAltitude(&a.x);
-            bb.y = land.GetExactAltitude(&bb.x);
-            const D3DXVECTOR3 e1 = bb - p, e2 = a - p;
-            D3DXVECTOR3 normal;
-            D3DXVec3Cross(&normal, &e1, &e2);
-            D3DXVec3Normalize(&normal, &normal);
-            if (kind == kFieldGrass) {
-                if (p.y >= shore && normal.y >= kGrassSlope) {
-                    const int n = std::rand() % kGrassSpread + kGrassMin;
-                    for (int g = 0; g < n; ++g)
-                        SectorLinks::CreateFieldObject(kind, p, normal);
-                }
-            } else if (kind == kFieldTrees) {
-                if (p.y >= shore && normal.y >= kTreeSlope)
-                    SectorLinks::CreateFieldObject(kind, p, normal);
-            } else {
+    const int r = row * c + i, k = column * c + j;
+    const float x0 = static_cast<float>(k) * cs - half, z0 = half - static_cast<float>(r) * cs;
+    D3DXVECTOR3 p(x0 + cs * 0.5f, 0.0f, z0 - cs * 0.5f);
+    D3DXVECTOR3 a(x0, 0.0f, z0 - cs), bb(x0 + cs, 0.0f, z0 - cs);
+    p.y = land.GetExactAltitude(&p.x);
+    a.y = land.GetExactAltitude(&a.x);
+    bb.y = land.GetExactAltitude(&bb.x);
+    const D3DXVECTOR3 e1 = bb - p, e2 = a - p;
+    D3DXVECTOR3 normal;
+    D3DXVec3Cross(&normal, &e1, &e2);
+    D3DXVec3Normalize(&normal, &normal);
+    if (kind == kFieldGrass) {
+        if (p.y >= shore && normal.y >= kGrassSlope) {
+            const int n = std::rand() % kGrassSpread + kGrassMin;
+            for (int g = 0; g < n; ++g)
                 SectorLinks::CreateFieldObject(kind, p, normal);
-            }
         }
+    } else if (kind == kFieldTrees) {
+        if (p.y >= shore && normal.y >= kTreeSlope)
+            SectorLinks::CreateFieldObject(kind, p, normal);
+    } else {
+        SectorLinks::CreateFieldObject(kind, p, normal);
+    }
 }
 
 void CLandscapeSector::CreateMeshBody()

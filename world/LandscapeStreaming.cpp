@@ -71,6 +71,7 @@ void CLandscape::Reset()
     terrainVertexCount = waterVertexCount = 0;
     sortReference = streamReference = D3DXVECTOR3(kFarReference, kFarReference, kFarReference);
     streamCountdown = 0.0f;
+    streamWork = 0.0f;
     streamingHeld = false;
     waterFrame = 0.0f;
     waterTextures = NoTextures<kWaterFrameCount>();
@@ -147,11 +148,17 @@ void CLandscape::Update(bool visibilityFrame)
 {
     if (!heightfieldBody)
         BuildHeightfield();
-    // One piece of streaming work a frame: a waiting sector, else a waiting mesh, else a waiting field of the
-    // nearest sector.
+    // The waiting streaming work, as much as the frame's length pays for. A frame that runs the visibility step
+    // or a streaming pass does none, and its share goes with it; work left over is not saved up either, so no
+    // frame does more than its share or one piece.
     streamingHeld = visibilityFrame && !streamingHeld;
-    if (!streamingHeld && !EnablePendingSector() && !UploadPendingMesh())
-        PlacePendingField();
+    const bool streams = StreamStepDue();
+    if (!streamingHeld && !streams) {
+        streamWork += g_GameTimer.realFrameTime * kStreamWorkPerSecond;
+        StreamBudget budget{streamWork};
+        DoStreamingWork(budget);
+        streamWork = std::min(budget.left, 0.0f);
+    }
     streamCountdown -= g_GameTimer.realFrameTime;
     if (streamCountdown > 0.0f)
         return;
@@ -159,11 +166,20 @@ void CLandscape::Update(bool visibilityFrame)
     const D3DXVECTOR3 p = CameraPoint();
     if (GetVectorLength(p - sortReference) >= sectorRadius * kSortStepFactor)
         SortSectors();
-    if (GetVectorLength(p - streamReference) >= viewDistance * kStreamStepFactor)
+    if (streams)
         StreamSectors(viewDistance);
     visiblePartCount = closedWaterPartCount = 0;
     for (int i = 0; i < activeCount; ++i)
         activeSectors[i]->Update();
+    for (int i = 0; i < pendingCount; ++i)
+        if (pendingSectors[i])
+            pendingSectors[i]->distance = pendingSectors[i]->DistanceFrom(p);
+}
+
+bool CLandscape::StreamStepDue() const
+{
+    return streamCountdown - g_GameTimer.realFrameTime <= 0.0f &&
+           GetVectorLength(CameraPoint() - streamReference) >= viewDistance * kStreamStepFactor;
 }
 
 void CLandscape::RemoveActive(int position)
@@ -183,7 +199,6 @@ void CLandscape::StreamSectors(float distance)
     const bool spread = activeCount > 0 && GetVectorLength(p - streamReference) < distance;
     streamReference = p;
     pendingCount = 0;
-    float pendingDistance[kMaxLandscapeSectors];
     const float sectorSide = static_cast<float>(cellsPerSector) * cellSize;
     const float step = static_cast<float>(cellsPerSector) * std::trunc(cellSize);
     for (int r = -kBorderSectors; r < sectorsPerSide + kBorderSectors; ++r)
@@ -198,13 +213,8 @@ void CLandscape::StreamSectors(float distance)
                     if (!sector || sector->active)
                         continue;
                     if (spread) {
-                        int at = pendingCount++;
-                        for (; at > 0 && pendingDistance[at - 1] > d; --at) {
-                            pendingSectors[at] = pendingSectors[at - 1];
-                            pendingDistance[at] = pendingDistance[at - 1];
-                        }
-                        pendingSectors[at] = sector;
-                        pendingDistance[at] = d;
+                        pendingSectors[pendingCount++] = sector;
+                        sector->distance = sector->DistanceFrom(p);
                         continue;
                     }
                     sector->Enable(1);
@@ -254,59 +264,65 @@ void CLandscape::StreamSectors(float distance)
     SortSectors();
 }
 
-bool CLandscape::EnablePendingSector()
+void CLandscape::DoStreamingWork(StreamBudget& budget)
 {
-    while (pendingCount > 0) {
-        CLandscapeSector* sector = pendingSectors[0];
-        --pendingCount;
-        std::memmove(&pendingSectors[0], &pendingSectors[1],
-                     sizeof(pendingSectors[0]) * static_cast<std::size_t>(pendingCount));
-        pendingSectors[pendingCount] = nullptr;
-        if (!sector || sector->active)
-            continue;
-        sector->Enable(1, 1);
-        if (activeCount < kMaxLandscapeSectors) {
-            int at = activeCount++;
-            activeSectors[at] = sector;
-            sector->Update();
-            for (; at > 0 && activeSectors[at - 1]->distance > sector->distance; --at)
-                std::swap(activeSectors[at - 1], activeSectors[at]);
-        } else {
-            sector->Update();
+    constexpr float kEnableWork = 250.0f; // water buffers, the objects listed and their first visibility test
+    while (budget.left > 0.0f) {
+        CLandscapeSector* s = NextWaiting();
+        if (!s)
+            return;
+        if (!s->active) {
+            if (!budget.Take(kEnableWork))
+                return;
+            EnablePendingSector(s);
+        } else if (!s->DoWaitingWork(budget)) {
+            return;
         }
-        return true;
     }
-    return false;
 }
 
-bool CLandscape::UploadPendingMesh()
+CLandscapeSector* CLandscape::NextWaiting()
 {
+    // The nature manager builds one field at a time: the one begun is finished first.
+    if (placingSector && placingSector->placingKind >= 0)
+        return placingSector;
+    // Sectors enabled at once since they were listed (a jump) are no longer waiting.
+    CLandscapeSector* pending = nullptr;
+    for (int i = 0; i < pendingCount; ++i) {
+        CLandscapeSector* s = pendingSectors[i];
+        if (s && !s->active && (!pending || s->distance < pending->distance))
+            pending = s;
+    }
+    if (pending)
+        return pending;
     for (int i = 0; i < activeCount; ++i)
-        if (activeSectors[i]->meshesPending && activeSectors[i]->UploadNextMesh())
-            return true;
-    return false;
+        if (activeSectors[i]->Waits())
+            return activeSectors[i];
+    return nullptr;
 }
 
-bool CLandscape::PlacePendingField()
+void CLandscape::EnablePendingSector(CLandscapeSector* sector)
 {
-    // A field begun on an earlier frame is finished first, wherever the sort has moved its sector.
-    if (placingSector && placingSector->placingKind >= 0) {
-        CLandscapeSector* s = placingSector;
-        s->PlaceNextField();
-        if (s->placingKind < 0)
-            placingSector = nullptr;
-        return true;
-    }
-    placingSector = nullptr;
-    for (int i = 0; i < activeCount; ++i) {
-        CLandscapeSector* s = activeSectors[i];
-        if (s->fieldsPending && s->PlaceNextField()) {
-            if (s->placingKind >= 0)
-                placingSector = s;
-            return true;
+    for (int i = 0; i < pendingCount; ++i)
+        if (pendingSectors[i] == sector) {
+            --pendingCount;
+            std::memmove(&pendingSectors[i], &pendingSectors[i + 1],
+                         sizeof(pendingSectors[0]) * static_cast<std::size_t>(pendingCount - i));
+            pendingSectors[pendingCount] = nullptr;
+            break;
         }
+    if (!sector || sector->active)
+        return;
+    sector->Enable(1, 1);
+    if (activeCount < kMaxLandscapeSectors) {
+        int at = activeCount++;
+        activeSectors[at] = sector;
+        sector->Update();
+        for (; at > 0 && activeSectors[at - 1]->distance > sector->distance; --at)
+            std::swap(activeSectors[at - 1], activeSectors[at]);
+    } else {
+        sector->Update();
     }
-    return false;
 }
 
 void CLandscape::AbandonPlacing()

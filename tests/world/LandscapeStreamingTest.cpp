@@ -682,58 +682,58 @@ int EnabledFields()
     return g_NatureManager.grassFieldCount[0] + g_NatureManager.treeFieldCount[0] + g_NatureManager.stoneFieldCount[0];
 }
 
-// Driving on, the sectors coming into range are enabled one a frame, nearest first, then their meshes go onto
-// the device one a frame, and their grass, trees and stones follow a few rows of one kind a frame; after those
-// frames the active set, its meshes and its fields are the ones a single step gives, placed alike whatever else
-// draws random numbers in between.
-TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
+// What is left of the streaming work: the sectors waiting to be enabled, the meshes and field kinds waiting,
+// and how far the field being placed has got.
+std::tuple<int, int, int, int> WorkLeft(const CLandscape& land)
+{
+    int enables = 0;
+    for (int i = 0; i < land.pendingCount; ++i)
+        enables += land.pendingSectors[i] && !land.pendingSectors[i]->active;
+    return {enables, WaitingMeshes(land), WaitingFields(land),
+            land.placingSector ? land.placingSector->placingCell : -1};
+}
+
+constexpr float k60Fps = 1.0f / 60.0f;
+
+// Frames of that length from a standing start 200 m on, until nothing waits.
+int FramesToCatchUp(CLandscape& land, float frame)
+{
+    g_GameTimer.realFrameTime = frame;
+    int frames = 0;
+    for (; land.NextWaiting() && frames < 10000; ++frames)
+        land.Update();
+    return frames;
+}
+
+// Driving on, the sectors coming into range wait and are enabled, their meshes put on the device and their
+// grass, trees and stones placed over the next frames; after them the active set, its meshes and its fields
+// are the ones a single step gives, placed alike whatever else draws random numbers in between.
+TEST_F(CityStreaming, DrivingOnTheNewSectorsComeInOverFramesAsOneStepGivesThem)
 {
     Step(land);
     const int startCount = land.activeCount;
     EXPECT_EQ(land.pendingCount, 0) << "the first step enables everything at once";
     MoveTo(kStartEye.x, kStartEye.z + 200.0f);
-    Step(land);
-    const int waiting = land.pendingCount;
-    ASSERT_GT(waiting, 1);
-    for (int i = 1; i < waiting; ++i) {
+    ASSERT_GT(land.pendingCount, 1);
+    for (int i = 0; i < land.pendingCount; ++i) {
         EXPECT_EQ(land.pendingSectors[i]->active, 0);
     }
-    g_GameTimer.realFrameTime = 0.001f; // frames between stream steps
-    float last = -1e9f;
-    for (int frame = 0; frame < waiting; ++frame) {
-        const int before = land.activeCount;
-        CLandscapeSector* next = land.pendingSectors[0];
-        land.Update();
-        EXPECT_EQ(land.activeCount, before + 1) << "frame " << frame;
-        EXPECT_EQ(next->active, 1);
-        EXPECT_LE(last, next->distance) << "nearest first, frame " << frame;
-        last = next->distance;
-    }
-    EXPECT_EQ(land.pendingCount, 0);
-    const std::set<CLandscapeSector*> spread = ActiveSet(land);
-    EXPECT_GT(land.activeCount, startCount / 2);
-    const int meshes = WaitingMeshes(land);
-    ASSERT_GT(meshes, 1) << "the new sectors have roads to put on the device";
-    const int kinds = WaitingFields(land);
-    for (int frame = 0; frame < meshes; ++frame) {
-        land.Update();
-        EXPECT_EQ(WaitingMeshes(land), meshes - frame - 1) << "one a frame, frame " << frame;
-        EXPECT_EQ(WaitingFields(land), kinds) << "the fields wait for the meshes, frame " << frame;
-    }
-    const auto spreadMeshes = MeshPrints(land);
-    ASSERT_GT(kinds, 1) << "the sample city's new sectors have fields to place";
+    g_GameTimer.realFrameTime = k60Fps;
     int frames = 0;
-    for (; WaitingFields(land) > 0 && frames < 10000; ++frames) {
-        const int before = WaitingFields(land), shown = EnabledFields();
+    for (; land.NextWaiting() && frames < 10000; ++frames) {
+        const int shown = EnabledFields();
         std::rand(); // the traffic draws between the frames
         land.Update();
-        EXPECT_GE(WaitingFields(land), before - 1) << "a kind at a time, frame " << frames;
         EXPECT_GE(EnabledFields(), shown) << "the fields placed stay shown, frame " << frames;
-        if (frames % 50 == 0)
+        if (frames % 10 == 0)
             ExpectShownFieldsDrawable();
     }
-    EXPECT_GT(frames, kinds) << "a field takes a few frames";
+    EXPECT_GT(frames, 3) << "the work is spread over frames";
+    EXPECT_EQ(WorkLeft(land), std::make_tuple(0, 0, 0, -1));
     ExpectShownFieldsDrawable();
+    const std::set<CLandscapeSector*> spread = ActiveSet(land);
+    EXPECT_GT(land.activeCount, startCount / 2);
+    const auto spreadMeshes = MeshPrints(land);
     const auto spreadFields = BuiltFields(land);
     const int spreadShown = EnabledFields();
     const auto spreadPrints = FieldPrints();
@@ -758,23 +758,87 @@ TEST_F(CityStreaming, DrivingOnEnablesNewSectorsOneAFrame)
     EXPECT_EQ(MeshPrints(land), spreadMeshes);
 }
 
-// A frame that also runs the visibility step leaves its piece of streaming work to the next frame, but never
-// two frames in a row: with the step on every frame, streaming still goes on every other one.
-TEST_F(CityStreaming, AVisibilityFrameHoldsTheStreamingPieceOnce)
+// Each frame pays for the work of its own length, so the sectors come in as soon in game time at 20 or 30
+// frames a second as at 60, in fewer frames.
+TEST_F(CityStreaming, TheWaitingWorkTakesTheSameTimeAtAnyFrameRate)
+{
+    Step(land);
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    const int at60 = FramesToCatchUp(land, k60Fps);
+    ASSERT_GT(at60, 3);
+    ASSERT_LT(at60, 10000);
+    const float seconds = static_cast<float>(at60) * k60Fps;
+    for (const float frame : {1.0f / 30.0f, 1.0f / 20.0f}) {
+        SCOPED_TRACE(testing::Message() << 1.0f / frame << " frames a second");
+        Restart();
+        MoveTo(kStartEye.x, kStartEye.z);
+        MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+        const int frames = FramesToCatchUp(land, frame);
+        EXPECT_NEAR(static_cast<float>(frames) * frame, seconds, seconds * 0.25f + frame);
+    }
+}
+
+// The sectors coming in at the far edge of the view are enabled first, which is cheap; then the grass,
+// trees and stones of a sector by the camera go before the far sectors' meshes and fields.
+TEST_F(CityStreaming, ANearSectorsFieldsGoBeforeTheFarSectorsMeshesAndFields)
+{
+    Step(land);
+    MoveTo(kStartEye.x, kStartEye.z + 200.0f);
+    ASSERT_GT(land.pendingCount, 1);
+    const std::vector<CLandscapeSector*> far(land.pendingSectors, land.pendingSectors + land.pendingCount);
+    // What the far sectors have got beyond their enable: meshes on the device, fields begun or placed.
+    const auto farProgress = [&far] {
+        int n = 0;
+        for (const CLandscapeSector* s : far) {
+            for (const SectorMeshSlot* slot : s->MeshSlots())
+                n += slot->vertexBuffer != nullptr;
+            n += s->placingKind >= 0 || s->grassBuilt || s->treesBuilt || s->stonesBuilt;
+        }
+        return n;
+    };
+    ASSERT_EQ(farProgress(), 0) << "never active before";
+    CLandscapeSector* near = nullptr;
+    for (int i = 0; i < land.activeCount && !near; ++i)
+        if (land.activeSectors[i]->treesBuilt)
+            near = land.activeSectors[i];
+    ASSERT_NE(near, nullptr) << "a park in view";
+    ASSERT_LT(near->distance, 200.0f);
+    near->Enable(0);
+    near->Enable(1, 1); // as a sector coming in while driving, its meshes on the device already
+    ASSERT_EQ(near->fieldsPending, 7u);
+    // A share below every piece's work, and nothing saved from the streaming pass's frame: a frame does one
+    // piece.
+    g_GameTimer.realFrameTime = 0.001f;
+    land.streamWork = 0.0f;
+    for (int frame = 0; frame < 100000 && near->Waits(); ++frame) {
+        land.Update();
+        EXPECT_EQ(farProgress(), 0) << "a far sector's mesh or field first, frame " << frame;
+    }
+    EXPECT_FALSE(near->Waits());
+    EXPECT_EQ(near->treesBuilt, 1);
+    for (const CLandscapeSector* s : far) {
+        EXPECT_EQ(s->active, 1) << "the far sectors were enabled first";
+    }
+}
+
+// A frame that also runs the visibility step leaves its streaming work to the next frame, but never two
+// frames in a row: with the step on every frame, streaming still goes on every other one.
+TEST_F(CityStreaming, AVisibilityFrameHoldsTheStreamingWorkOnce)
 {
     Step(land);
     MoveTo(kStartEye.x, kStartEye.z + 200.0f);
     ASSERT_GT(land.pendingCount, 5);
-    g_GameTimer.realFrameTime = 0.001f;
+    g_GameTimer.realFrameTime = 0.25f; // a share that covers any piece: no frame pays off a debt
     struct Frame {
-        bool visibility, enables;
+        bool visibility, works;
     };
     const Frame frames[] = {{false, true}, {true, false}, {false, true}, {true, false},
                             {true, true},  {true, false}, {true, true},  {false, true}};
-    for (std::size_t i = 0; i < std::size(frames) && land.pendingCount > 0; ++i) {
-        const int waiting = land.pendingCount;
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        ASSERT_NE(land.NextWaiting(), nullptr) << "work left for frame " << i;
+        const auto before = WorkLeft(land);
         land.Update(frames[i].visibility);
-        EXPECT_EQ(land.pendingCount, frames[i].enables ? waiting - 1 : waiting) << "frame " << i;
+        EXPECT_EQ(WorkLeft(land) != before, frames[i].works) << "frame " << i;
     }
 }
 
@@ -786,10 +850,8 @@ TEST_F(CityStreaming, AFieldCutShortIsPlacedAgainWhole)
     MoveTo(kStartEye.x, kStartEye.z + 200.0f);
     Step(land);
     g_GameTimer.realFrameTime = 0.001f;
-    for (int frame = 0; land.pendingCount > 0 && frame < 1000; ++frame)
-        land.Update();
     for (int frame = 0; !land.placingSector && frame < 1000; ++frame)
-        land.Update(); // the first rows of the first field
+        land.Update(); // the first cells of the first field
     ASSERT_NE(land.placingSector, nullptr);
     MoveTo(-1000.0f, 1000.0f);
     EXPECT_EQ(land.placingSector, nullptr) << "the sector left";
