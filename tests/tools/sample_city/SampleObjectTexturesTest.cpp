@@ -121,8 +121,7 @@ TEST_F(SampleObjectTextures, DescriptionsLoadWithoutATextureFailure)
     std::string line;
     std::set<std::string> failures;
     while (std::getline(log, line))
-        // An advert screen names its render target, not a file.
-        if (line.find("Load texture failed") != std::string::npos && line.find("INFOSCREEN") == std::string::npos)
+        if (line.find("Load texture failed") != std::string::npos)
             failures.insert(line);
     EXPECT_EQ(failures, std::set<std::string>());
 }
