@@ -166,14 +166,15 @@ void WatchTrader(unsigned frame)
 
 // 50 ms a frame; Watch looks at the game once a frame while it has a player's car.
 template <void (*Watch)(unsigned)>
+void WatchWithCar(unsigned frame)
+{
+    if (g_PlayerCar)
+        Watch(frame);
+}
+template <void (*Watch)(unsigned)>
 std::uint32_t ShopClock()
 {
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_LastFrame && g_PlayerCar) {
-        g_LastFrame = frame;
-        Watch(frame);
-    }
-    return 100000u + frame * 50u;
+    return LookOncePerFrame(&g_LastFrame, &WatchWithCar<Watch>, 50u);
 }
 
 // The whole game with the script on that clock; the profile the watchers chose for its saves is put back.

@@ -31,15 +31,10 @@ constexpr float kStreetHalfWidth = 5.0f, kStreetEndZ = -650.0f;
 unsigned g_StepMs = 16;
 unsigned g_LastFrame = ~0u;
 
-template <void (*Look)()>
+template <void (*Look)(unsigned)>
 std::uint32_t StepClock()
 {
-    const unsigned frame = GetPumpedFrameCount();
-    if (frame != g_LastFrame) {
-        g_LastFrame = frame;
-        Look();
-    }
-    return 100000u + frame * g_StepMs;
+    return LookOncePerFrame(&g_LastFrame, Look, g_StepMs);
 }
 
 float GroundSpeedKmh(const CVehicle& car) { return std::hypot(car.linearVelocity[0], car.linearVelocity[2]) * 3.6f; }
@@ -54,7 +49,7 @@ struct WaitWatch {
     int passes = 0; // times a car came beside the standing one
 } g_Wait;
 
-void WatchWaiting()
+void WatchWaiting(unsigned frame)
 {
     WaitWatch& w = g_Wait;
     const CVehicle* car = g_PlayerCar;
@@ -68,7 +63,7 @@ void WatchWaiting()
     // Along the ground: the new car's drop onto its wheels is no move.
     if (GroundSpeedKmh(*car) > w.topSpeedKmh) {
         w.topSpeedKmh = GroundSpeedKmh(*car);
-        w.topSpeedFrame = g_LastFrame;
+        w.topSpeedFrame = frame;
     }
     w.topWanted = std::max(w.topWanted, g_PlayerStats.wantedLevel);
     std::set<const CVehicle*> besideNow;
@@ -114,7 +109,7 @@ struct DriveWatch {
     int dustNearCar = 0; // puffs born at the car's wheels while it drove the street
 } g_Drive;
 
-void WatchDriving()
+void WatchDriving(unsigned)
 {
     const CVehicle* car = g_PlayerCar;
     if (!g_InGame || !car)
