@@ -52,7 +52,7 @@ void CGameSound::CreatePath()
     audioPath = device->CreateStandardAudioPath(type == SOUND_3D ? DMUS_APATH_DYNAMIC_3D : DMUS_APATH_DYNAMIC_STEREO,
                                                 kPathChannels, FALSE);
     if (!audioPath) {
-        ShowMessageBox("SoundBuffer empty!", "CGameSound error!", MB_OK);
+        ShowMessageBox("SoundBuffer empty!", "CGameSound error!", MB_ICONWARNING);
         return;
     }
     audioPath->Download(segment);

@@ -136,7 +136,7 @@ LandscapeFile ReadPlaceMap(const char* folder, std::uint8_t* placeMap)
 {
     const LandscapeFile result = ReadGrid(folder, "StaticObjectsPlaceMap.dat", placeMap, kPlaceMapBytes, 1);
     if (result == LandscapeFile::Missing)
-        ShowMessageBox("Open static objects place map error!", kLandscapeErrorCaption, MB_OK | MB_ICONERROR);
+        ShowMessageBox("Open static objects place map error!", kLandscapeErrorCaption, MB_OK);
     return result;
 }
 
