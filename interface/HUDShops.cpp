@@ -655,10 +655,11 @@ void CHUD::TraderEnter()
         t.selection = 7;
         t.budget = AddClamped(std::max(CarPrice(g_PlayerCar, 1), 0), g_PlayerStats.money);
         std::snprintf(t.texts[0], sizeof t.texts[0], " %d$", t.budget);
-        // The first car is shown as by a Left press from the second.
+        // The first car is shown as by a Left press from the second, with its sound.
         t.carIndex = 1;
         std::snprintf(g_TraderPages[1][6], sizeof g_TraderPages[1][6], "%s", kShortMoney);
         t.price = INT32_MAX;
+        PlaySound(soundHover);
         TraderMove(-1);
         return;
     }

@@ -385,6 +385,9 @@ TEST_F(TraderTest, ABudgetEqualToThePriceBuys)
     OpenTrader(&dealer_);
     Press(g_KeyEnter); // CHANGE AUTO
     ASSERT_EQ(hud->avtoShopPage, 1);
+    ASSERT_GE(hud->playedSounds.size(), 2u);
+    EXPECT_EQ(hud->playedSounds.end()[-2], "Data/Audio/Bt/Bt_Pr.wav");
+    EXPECT_EQ(hud->playedSounds.back(), "Data/Audio/Bt/Bt_In.wav") << "the first car comes as by a Left press";
     EXPECT_EQ(g_TraderState.budget, 10000);
     EXPECT_EQ(g_TraderState.carIndex, 0);
     EXPECT_STREQ(g_TraderPages[1][6], "CHANGE");
