@@ -195,10 +195,8 @@ void CVehicle::DriveTraffic()
             stuckTimer += g_GameTimer.frameTime;
         else
             stuckTimer = 0.0f;
-        if (stuckTimer > 1.0f) {
+        if (stuckTimer > 1.0f)
             SetAIMode(AI_REVERSE);
-            return;
-        }
     } else {
         stuckTimer = 0.0f;
         if (role != ROLE_POLICE && speedKmh < kStuckSpeed && !hornSound)
@@ -420,10 +418,8 @@ void CVehicle::DriveChase()
         stuckTimer = 0.0f;
     else
         stuckTimer += t;
-    if (stuckTimer > 2.0f) {
+    if (stuckTimer > 2.0f)
         SetAIMode(AI_REVERSE);
-        return;
-    }
     if (!hornSound)
         hornSound = PlayHorn();
 

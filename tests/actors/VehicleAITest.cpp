@@ -197,6 +197,36 @@ TEST_F(VehicleAI, PoliceChasesAWantedPlayerAndClosesIn)
     EXPECT_EQ(g_VehicleManager.FindChasingPolice(target, 60.0f), car);
 }
 
+// The frame in which a police car gives up as stuck still runs the rest of its step: in traffic it turns to
+// a chase of the wanted player it sees, and a chaser wrecked that frame is still taken out of the chase.
+TEST_F(VehicleAI, AStuckPoliceCarStillChasesOrGivesUpThatFrame)
+{
+    CVehicle* player = MakeOther(ROLE_PLAYER, 0.0f, 30.0f);
+    g_PlayerCar = player;
+    player->Park();
+    player->controller = CONTROL_PLAYER;
+    MakeTraffic(ROLE_POLICE);
+    g_PlayerStats.wantedLevel = 0.6f;
+    const auto stuckFor = [&](float seconds) {
+        car->speedKmh = 0.0f;
+        car->engineForce = 500.0f;
+        car->stuckTimer = seconds;
+    };
+
+    stuckFor(1.0f);
+    car->DriveTraffic();
+    EXPECT_EQ(car->aiMode, AI_CHASE);
+    EXPECT_EQ(car->previousAIMode, AI_REVERSE) << "it was stuck";
+
+    car->engineDamage = 1.0f;
+    stuckFor(2.0f);
+    car->DriveChase();
+    EXPECT_EQ(car->previousAIMode, AI_REVERSE) << "it was stuck";
+    EXPECT_EQ(car->aiMode, AI_NONE) << "and is parked";
+    EXPECT_EQ(car->role, ROLE_TRAFFIC);
+    EXPECT_EQ(g_PlayerStats.money, 200);
+}
+
 // Far from the camera, traffic that rests on the road leaves the physics world; police never does.
 TEST_F(VehicleAI, FarTrafficLeavesThePhysicsWorldPoliceStays)
 {
