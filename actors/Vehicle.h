@@ -74,6 +74,7 @@ constexpr int kMaxSkins = 16;
 constexpr int kSkinNameSize = 255;
 constexpr int kMaxRoutePoints = 2048;
 constexpr int kTrailLength = 10;
+constexpr float kRollingBackKmh = 1.0f; // backwards faster than this, a car is rolling back
 constexpr int kWheelCount = 4;
 constexpr int kWheelPointList = 8;  // wheel centres 0..3, then a point above each wheel
 constexpr int kEnginePointList = 4; // engine and light-bar points
@@ -162,6 +163,7 @@ public:
     float lightBarTimer = 0.0f;
     float smokeTimer = 0.0f;
     float stuckTimer = 0.0f;
+    float stuckFromKmh = 0.0f; // the speed when the stuck count began
     float radioCountdown = 0.0f;
     std::int32_t blocked = 0;
     float obstacleTimer = 0.0f;
@@ -256,6 +258,10 @@ public:
     void UpdateSteering();
     void UpdateEngine();
     void UpdateKinematic();
+    // The player's car, and a car backing out of a jam; the AI drives every other car forwards only.
+    bool DrivesBackwards() const;
+    // Faster than kRollingBackKmh backwards without driving backwards: left from a reverse, or pushed.
+    bool IsRollingBack() const;
     void UpdatePhysicsSwitch();
     void SyncTransform();
     void PushTransformToBody();
@@ -417,6 +423,8 @@ private:
     void AimAt(const D3DXVECTOR3& target);
     void SteerToward(float wantedSpeed, float fullThrottle, float fullBrake, float speed);
     void HoldSteering();
+    // The stuck count of the driving modes: it runs while the car drives (driving) and gets nowhere.
+    void CountStuck(bool driving);
     void EmitWorkshopBurst(const float colour[4]);
     int CanDrawDamageGroup() const;
     // The same, and the deformable body is on the device.

@@ -25,6 +25,7 @@ constexpr float kIntroSpeed = 25.0f;
 constexpr float kSteerHold = 0.8f;
 constexpr float kObstaclePeriod = 0.2f;
 constexpr float kStuckSpeed = 5.0f;
+constexpr float kStuckGain = 1.0f;   // km/h gained since the count began: getting away, not stuck
 constexpr float kChaseTrigger = 0.25f;
 constexpr float kChaseStartDistance = 40.0f;
 constexpr float kRepathPeriod = 0.5f;
@@ -102,6 +103,21 @@ void CVehicle::HoldSteering()
         steering = x * kSteerHold;
         steeringInput = 0.0f;
     }
+}
+
+void CVehicle::CountStuck(bool driving)
+{
+    // Neither a car still rolling back from a reverse nor one gathering speed from a standstill (a heavy car
+    // takes more than a second to 5 km/h) is stuck: counted as stuck, both backed out again and again.
+    if (!driving || std::fabs(speedKmh) >= kStuckSpeed || IsRollingBack()) {
+        stuckTimer = 0.0f;
+        return;
+    }
+    if (stuckTimer == 0.0f || speedKmh > stuckFromKmh + kStuckGain) {
+        stuckTimer = 0.0f;
+        stuckFromKmh = speedKmh;
+    }
+    stuckTimer += g_GameTimer.frameTime;
 }
 
 int CVehicle::CheckObstacle(CVehicle** ahead)
@@ -191,10 +207,7 @@ void CVehicle::DriveTraffic()
     HoldSteering();
 
     if (!CheckObstacle(nullptr)) {
-        if (std::fabs(speedKmh) < kStuckSpeed && engineForce > 0.0f)
-            stuckTimer += g_GameTimer.frameTime;
-        else
-            stuckTimer = 0.0f;
+        CountStuck(engineForce > 0.0f);
         if (stuckTimer > 1.0f)
             SetAIMode(AI_REVERSE);
     } else {
@@ -262,10 +275,7 @@ void CVehicle::DriveRace()
 
     D3DXVECTOR3 eye;
     const bool farFromEye = CameraEye(&eye) && Distance(c, eye) > kFarFromEye;
-    if (handbrake || std::fabs(speedKmh) >= kStuckSpeed || engineForce <= 0.0f)
-        stuckTimer = 0.0f;
-    else
-        stuckTimer += g_GameTimer.frameTime;
+    CountStuck(!handbrake && engineForce > 0.0f);
     const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);
     if ((stuckTimer > 5.0f && farFromEye) || (wheelsInWater > 0 && farFromEye)) {
         D3DXVECTOR3 p = RoutePoint(routeIndex) + lift, t = RoutePoint(routeIndex + 1) + lift;
@@ -414,10 +424,7 @@ void CVehicle::DriveChase()
     steeringInput = z > 0.0f ? x * kSteerHold * 2.0f : (x > 0.0f ? kSteerHold : -kSteerHold);
     HoldSteering();
 
-    if (handbrake || std::fabs(speedKmh) >= kStuckSpeed || engineForce <= 0.0f || d <= 8.0f)
-        stuckTimer = 0.0f;
-    else
-        stuckTimer += t;
+    CountStuck(!handbrake && engineForce > 0.0f && d > 8.0f);
     if (stuckTimer > 2.0f)
         SetAIMode(AI_REVERSE);
     if (!hornSound)

@@ -31,6 +31,7 @@ constexpr float kEnginePitchRate = 40000.0f; // Hz per second
 constexpr float kGearChangeRate = 9000000.0f;
 constexpr float kMinEnginePower = 1e-3f;
 constexpr float kFullBrake = 100.0f;
+constexpr float kBackingStop = 50.0f; // km/h a second per unit of acceleration: the full throttle's pull from rest
 constexpr float kFadeStart = 39.0f;
 constexpr float kFadeLength = 21.0f;
 constexpr float kNearRange = 20.0f;
@@ -333,10 +334,26 @@ void CVehicle::UpdateEngine()
     brakeInput = static_cast<float>(handbrake) * kFullBrake;
 }
 
+bool CVehicle::DrivesBackwards() const
+{
+    return controller == CONTROL_PLAYER || aiMode == AI_REVERSE;
+}
+
+bool CVehicle::IsRollingBack() const
+{
+    return speedKmh < -kRollingBackKmh && !DrivesBackwards();
+}
+
 void CVehicle::UpdateKinematic()
 {
     const float t = g_GameTimer.frameTime;
+    // Out here nothing would stop a car backing into the blocks: for a car that does not drive backwards the
+    // reverse force left over pulls no further back than a standstill, the brake stops it, and one still
+    // backing is brought to a stop.
+    const bool backs = DrivesBackwards();
     float target = engineForce * 0.06f;
+    if (!backs)
+        target = std::max(target, 0.0f);
     if ((blocked && speedKmh < 1.0f) || handbrake)
         target = 0.0f;
     if (speedKmh < target)
@@ -344,6 +361,8 @@ void CVehicle::UpdateKinematic()
                             target);
     else if (speedKmh > target)
         speedKmh = std::max(speedKmh - t * 50.0f * acceleration * 0.2f, target);
+    if (!backs && speedKmh < 0.0f)
+        speedKmh = std::min(speedKmh + t * kBackingStop * acceleration, 0.0f);
     if (brake != 0.0f) {
         if (blocked && speedKmh < 1.0f)
             speedKmh = 0.0f;
@@ -351,7 +370,11 @@ void CVehicle::UpdateKinematic()
             speedKmh = 0.0f;
             return;
         }
-        speedKmh -= acceleration * t * 10.0f;
+        const float braking = acceleration * t * 10.0f;
+        if (backs)
+            speedKmh -= braking;
+        else
+            speedKmh = speedKmh > 0.0f ? std::max(speedKmh - braking, 0.0f) : std::min(speedKmh + braking, 0.0f);
     }
 }
 
@@ -364,8 +387,9 @@ void CVehicle::UpdatePhysicsSwitch()
     const std::int32_t touched = hit;
     hit = 0;
     if (physicsEnabled) {
+        // A car rolling back leaves once it has stopped: out here nothing would stop it but a standstill.
         if (role != ROLE_POLICE && cameraDistance > range && wheelsInWater == 0 && touched == 0 &&
-            !IsDirectorSubject() && !KeepsPhysics())
+            !IsRollingBack() && !IsDirectorSubject() && !KeepsPhysics())
             SetPhysics(0);
     } else {
         const bool staysOut = role != ROLE_POLICE && cameraDistance >= range && wheelsInWater == 0 &&

@@ -170,6 +170,31 @@ TEST_F(VehicleAI, TrafficStuckAtAWallBacksOutAndDrivesOn)
     EXPECT_LT(least, -1.0f) << "it rolled backwards";
 }
 
+// A heavy car takes more than a second to 5 km/h from a standstill: it is pulling away, not stuck.
+TEST_F(VehicleAI, AHeavyCarPullsAwayWithoutBackingOut)
+{
+    CarSpec heavy;
+    heavy.mass = 1500.0f;
+    heavy.maxEngineForce = 2900.0f;
+    heavy.acceleration = 0.8f;
+    heavy.stiffness = 60.0f;
+    MakeCar(heavy, ROLE_TRAFFIC);
+    g_VehicleManager.AppendCar(car);
+    car->Park();
+    RunAll(1.5f); // settled on its wheels
+    car->ResetControls();
+    car->SetAIMode(AI_TRAFFIC);
+    float afterASecond = 0.0f;
+    for (int i = 1; i <= 4 * 60; ++i) {
+        RunAll(kFrame);
+        ASSERT_NE(car->aiMode, AI_REVERSE) << "at " << car->speedKmh << " km/h after " << i << " frames";
+        if (i == 60)
+            afterASecond = car->speedKmh;
+    }
+    EXPECT_LT(afterASecond, 5.0f) << "a slow start";
+    EXPECT_GT(car->speedKmh, 10.0f);
+}
+
 TEST_F(VehicleAI, PoliceChasesAWantedPlayerAndClosesIn)
 {
     CVehicle* player = MakeOther(ROLE_PLAYER, 0.0f, 30.0f);
@@ -208,7 +233,7 @@ TEST_F(VehicleAI, AStuckPoliceCarStillChasesOrGivesUpThatFrame)
     MakeTraffic(ROLE_POLICE);
     g_PlayerStats.wantedLevel = 0.6f;
     const auto stuckFor = [&](float seconds) {
-        car->speedKmh = 0.0f;
+        car->speedKmh = car->stuckFromKmh = 0.0f;
         car->engineForce = 500.0f;
         car->stuckTimer = seconds;
     };

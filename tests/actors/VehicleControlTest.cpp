@@ -130,6 +130,12 @@ const SteeringCase kSteeringCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ControlLaw, VehicleSteeringTest, testing::ValuesIn(kSteeringCases));
 
+void DriveTraffic(CVehicle& v)
+{
+    v.controller = CONTROL_NONE;
+    v.aiMode = AI_TRAFFIC;
+}
+
 struct KinematicCase {
     const char* what;
     std::function<void(CVehicle&)> set;
@@ -159,6 +165,18 @@ const KinematicCase kKinematicCases[] = {
     {"hand brake stops a crawling car", [](CVehicle& v) { v.speedKmh = 0.5f; v.brake = 100; v.handbrake = 1; }, 0.0f},
     {"hand brake target is 0", [](CVehicle& v) { v.engineForce = 1000; v.speedKmh = 30; v.handbrake = 1; v.brake = 100; }, 28.0f},
     {"blocked car is held", [](CVehicle& v) { v.engineForce = 1000; v.speedKmh = 0.5f; v.blocked = 1; v.brake = 100; }, -1.0f},
+    // A driverless car drives backwards only while it backs out of a jam.
+    {"traffic: a reverse force left over pulls no further back than a standstill",
+     [](CVehicle& v) { DriveTraffic(v); v.engineForce = -1000; }, 0.0f},
+    {"traffic: the brake stops it at a standstill", [](CVehicle& v) { DriveTraffic(v); v.speedKmh = 0.5f; v.brake = 100; }, 0.0f},
+    {"traffic: still backing, it is brought to a stop at 50 x acceleration a second",
+     [](CVehicle& v) { DriveTraffic(v); v.speedKmh = -20; }, -15.0f},
+    {"reversing: the brake backs it off", [](CVehicle& v) {
+         DriveTraffic(v);
+         v.aiMode = AI_REVERSE;
+         v.engineForce = -1000;
+         v.brake = 100;
+     }, -2.0f},
 };
 INSTANTIATE_TEST_SUITE_P(ControlLaw, VehicleKinematicTest, testing::ValuesIn(kKinematicCases));
 
