@@ -351,7 +351,10 @@ void CVehicle::UpdateKinematic()
             speedKmh = 0.0f;
             return;
         }
-        speedKmh -= acceleration * t * 10.0f;
+        // Held at a standstill the brake backs the car off, as the engine's reverse does; let go, it fades out
+        // and may stop the car but not drive it backwards.
+        const float slowing = acceleration * t * 10.0f;
+        speedKmh = brakeInput != 0.0f ? speedKmh - slowing : std::max(speedKmh - slowing, std::min(speedKmh, 0.0f));
     }
 }
 
