@@ -370,8 +370,10 @@ void CVehicle::UpdateKinematic()
             speedKmh = 0.0f;
             return;
         }
+        // Held, the brake of a car that drives backwards backs it off past a standstill, as the engine's
+        // reverse does; otherwise, or let go as it fades out, it stops the car but drives it nowhere.
         const float braking = acceleration * t * 10.0f;
-        if (backs)
+        if (backs && brakeInput != 0.0f)
             speedKmh -= braking;
         else
             speedKmh = speedKmh > 0.0f ? std::max(speedKmh - braking, 0.0f) : std::min(speedKmh + braking, 0.0f);

@@ -146,7 +146,8 @@ void PrintTo(const KinematicCase& c, std::ostream* os) { *os << c.what; }
 class VehicleKinematicTest : public VehicleFixture, public testing::WithParamInterface<KinematicCase> {};
 
 // Target speed engineForce x 0.06; up at throttle x 0.025 x acceleration / (force x 0.005 + 1) per second,
-// down at 10 x acceleration per second, and braking takes 10 x acceleration per second more.
+// down at 10 x acceleration per second, and braking takes 10 x acceleration per second more: past a standstill
+// only while the brake is held, which backs the car off; a brake let go fades out no further than a standstill.
 TEST_P(VehicleKinematicTest, OneFrame)
 {
     const KinematicCase& c = GetParam();
@@ -164,18 +165,22 @@ const KinematicCase kKinematicCases[] = {
     {"brake", [](CVehicle& v) { v.engineForce = 1000; v.speedKmh = 60; v.brake = 50; }, 59.0f},
     {"hand brake stops a crawling car", [](CVehicle& v) { v.speedKmh = 0.5f; v.brake = 100; v.handbrake = 1; }, 0.0f},
     {"hand brake target is 0", [](CVehicle& v) { v.engineForce = 1000; v.speedKmh = 30; v.handbrake = 1; v.brake = 100; }, 28.0f},
-    {"blocked car is held", [](CVehicle& v) { v.engineForce = 1000; v.speedKmh = 0.5f; v.blocked = 1; v.brake = 100; }, -1.0f},
+    {"blocked car is held", [](CVehicle& v) { v.engineForce = 1000; v.speedKmh = 0.5f; v.blocked = 1; v.brake = 100; }, 0.0f},
+    {"held brake backs a standing car off", [](CVehicle& v) { v.brake = 100; v.brakeInput = 100; }, -1.0f},
+    {"brake let go leaves a standing car standing", [](CVehicle& v) { v.brake = 90; }, 0.0f},
+    {"brake let go slows a car rolling back", [](CVehicle& v) { v.speedKmh = -5; v.brake = 90; }, -4.0f},
     // A driverless car drives backwards only while it backs out of a jam.
     {"traffic: a reverse force left over pulls no further back than a standstill",
      [](CVehicle& v) { DriveTraffic(v); v.engineForce = -1000; }, 0.0f},
-    {"traffic: the brake stops it at a standstill", [](CVehicle& v) { DriveTraffic(v); v.speedKmh = 0.5f; v.brake = 100; }, 0.0f},
+    {"traffic: the brake stops it at a standstill",
+     [](CVehicle& v) { DriveTraffic(v); v.speedKmh = 0.5f; v.brake = 100; v.brakeInput = 100; }, 0.0f},
     {"traffic: still backing, it is brought to a stop at 50 x acceleration a second",
      [](CVehicle& v) { DriveTraffic(v); v.speedKmh = -20; }, -15.0f},
-    {"reversing: the brake backs it off", [](CVehicle& v) {
+    {"reversing: the held brake backs it off", [](CVehicle& v) {
          DriveTraffic(v);
          v.aiMode = AI_REVERSE;
          v.engineForce = -1000;
-         v.brake = 100;
+         v.brake = v.brakeInput = 100;
      }, -2.0f},
 };
 INSTANTIATE_TEST_SUITE_P(ControlLaw, VehicleKinematicTest, testing::ValuesIn(kKinematicCases));

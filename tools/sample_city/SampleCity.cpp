@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 namespace datagen {
@@ -173,24 +174,37 @@ SampleCity::SampleCity(std::uint32_t seed)
         blocks.push_back(block);
     }
 
-    // Terrain at every vertex.
+    // Terrain at every vertex: the land's relief, the level places levelled into it, then the lake and the sea
+    // shaped out of it, so a level place by the coast keeps the shore's fall beyond it.
+    const auto relief = [&](float x, float z) {
+        float h = kBaseHeight + 1.0f * std::sin(x * 0.0061f + 0.7f) * std::cos(z * 0.0047f - 0.3f) +
+                  0.6f * ValueNoise(x, z, 90.0f, seed);
+        for (const Hill& hill : kHills) {
+            const float d2 = (x - hill.x) * (x - hill.x) + (z - hill.z) * (z - hill.z);
+            h += hill.height * std::exp(-d2 / (2.0f * hill.radius * hill.radius));
+        }
+        return h + 2.0f * ValueNoise(x, z, 260.0f, seed + 1) * Smoothstep(700.0f, 1000.0f, z);
+    };
+    // Each level place at the relief's height at its centre. They lie far enough apart that none eases into
+    // another's level ground.
+    float levels[std::size(kLevelPlaces)];
+    for (std::size_t i = 0; i < std::size(kLevelPlaces); ++i)
+        levels[i] = relief(kLevelPlaces[i].x, kLevelPlaces[i].z);
     altitude.assign(static_cast<std::size_t>(kCells) * kCells, 0.0f);
     for (int r = 0; r < kCells; ++r)
         for (int c = 0; c < kCells; ++c) {
             const float x = c * kCellSize - kWorldSize / 2, z = kWorldSize / 2 - r * kCellSize;
-            float h = kBaseHeight + 1.0f * std::sin(x * 0.0061f + 0.7f) * std::cos(z * 0.0047f - 0.3f) +
-                      0.6f * ValueNoise(x, z, 90.0f, seed);
-            for (const Hill& hill : kHills) {
-                const float d2 = (x - hill.x) * (x - hill.x) + (z - hill.z) * (z - hill.z);
-                h += hill.height * std::exp(-d2 / (2.0f * hill.radius * hill.radius));
+            float h = relief(x, z);
+            for (std::size_t i = 0; i < std::size(kLevelPlaces); ++i) {
+                const LevelPlace& p = kLevelPlaces[i];
+                const float d = std::hypot(x - p.x, z - p.z);
+                h = std::lerp(h, levels[i], 1.0f - Smoothstep(p.flatRadius, p.flatRadius + kLevelEase, d));
             }
-            h += 2.0f * ValueNoise(x, z, 260.0f, seed + 1) * Smoothstep(700.0f, 1000.0f, z);
             const float lake = std::hypot(x - lakeX, z - lakeZ);
             h = kLakeBottom + (h - kLakeBottom) * Smoothstep(kLakeFlatRadius, kLakeShoreRadius, lake);
             const float edge =
                 std::min({x + kWorldSize / 2, kWorldSize / 2 - x, z + kWorldSize / 2, kWorldSize / 2 - z});
-            h = kSeaBottom + (h - kSeaBottom) * Smoothstep(kCoastStart, kCoastEnd, edge);
-            altitude[Index(r, c)] = h;
+            altitude[Index(r, c)] = kSeaBottom + (h - kSeaBottom) * Smoothstep(kCoastStart, kCoastEnd, edge);
         }
     maxHeight = *std::max_element(altitude.begin(), altitude.end());
     waterLevel = maxHeight * 0.08f;

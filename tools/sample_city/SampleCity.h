@@ -42,6 +42,24 @@ inline constexpr ScriptedPlace kScriptedPlaces[] = {
     {"continued game car", 461.0f, -1054.0f},
 };
 
+// Where the game leaves the player's car standing with no brake held, or it rolls off down the slightest fall:
+// the start, the intro's garage (the car is handed over in the street south of it, the work shop's entrance is
+// north of that), the continued game's start (its level ground ends where the shore begins to fall), and the
+// entrances of the auto trader and the other work shop, where leaving a shop puts the car. The ground is level
+// out to flatRadius and eases back into the land beyond.
+struct LevelPlace {
+    const char* what;
+    float x, z, flatRadius;
+};
+inline constexpr LevelPlace kLevelPlaces[] = {
+    {"start", 226.0f, -730.0f, 20.0f},
+    {"garage", -86.0f, -392.0f, 32.0f},
+    {"continued game", 461.0f, -1054.0f, 16.0f},
+    {"auto trader entrance", 178.0f, -644.0f, 20.0f},
+    {"work shop entrance", 406.0f, -964.0f, 20.0f},
+};
+inline constexpr float kLevelEase = 50.0f; // metres from a level place's edge back to the terrain
+
 class SampleCity {
 public:
     static constexpr int kCells = kGridSide;

@@ -1,5 +1,7 @@
 #include "tools/sample_city/SampleCity.h"
 
+#include "tools/sample_city/CityObjects.h"
+
 #include "world/LandscapeData.h"
 #include "world/RouteGrid.h"
 
@@ -11,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -102,6 +106,49 @@ TEST(SampleCity, ScriptedPlacesAreDryAndOnTheStreets)
         }
     EXPECT_TRUE(city.garage.Contains(SampleCity::RowOf(-377.0f), SampleCity::ColumnOf(-78.0f) + 1))
         << "the garage door is where the intro's car turns in";
+}
+
+// Where the game leaves the player's car standing, with no brake held, the ground is level under the car and a
+// few metres round it (a car with no brake rolls off the slightest fall), and it is road: the start, where the
+// intro hands the car over (its drive ends by route point 66 in the street south of the garage), the continued
+// game's start, and each shop's entrance, where leaving the shop puts the car.
+TEST(SampleCity, TheGroundIsLevelWhereTheGameLeavesTheCarStanding)
+{
+    const SampleCity& city = City();
+    struct Stand {
+        std::string what;
+        float x, z;
+    };
+    std::vector<Stand> stands = {{"start", 226.0f, -730.0f},
+                                 {"intro's hand-over", -86.0f, -411.0f},
+                                 {"continued game", 461.0f, -1054.0f}};
+    for (const auto& sector : datagen::PlaceCityObjects(city))
+        for (const datagen::PlacedObject& o : sector) {
+            const bool trader = o.path == datagen::kCityTrader.path;
+            if (!trader && o.path != datagen::kCityWorkShop.path)
+                continue;
+            const datagen::CityObjectKind& kind = trader ? datagen::kCityTrader : datagen::kCityWorkShop;
+            const float fx = o.target[0] - o.position[0], fz = o.target[2] - o.position[2];
+            const float ahead = (kind.halfDepth + datagen::kShopEntranceAhead) / std::hypot(fx, fz);
+            stands.push_back({o.path + " entrance", o.position[0] + fx * ahead, o.position[2] + fz * ahead});
+        }
+    EXPECT_EQ(stands.size(), 6u) << "two work shops and an auto trader";
+
+    constexpr float kReach = 8.0f; // metres round the car's centre: its wheels, and a little way off
+    for (const Stand& s : stands) {
+        const std::uint8_t kind = city.Kind(SampleCity::RowOf(s.z), SampleCity::ColumnOf(s.x));
+        EXPECT_TRUE(kind == kRouteRoadLike || kind == kRouteLane) << s.what << " on the road";
+        float low = 1e9f, high = -1e9f;
+        for (float dx = -kReach; dx <= kReach; dx += 1.0f)
+            for (float dz = -kReach; dz <= kReach; dz += 1.0f)
+                if (std::hypot(dx, dz) <= kReach) {
+                    const float h = city.GroundHeight(s.x + dx, s.z + dz);
+                    low = std::min(low, h);
+                    high = std::max(high, h);
+                }
+        EXPECT_LT(high - low, 0.001f) << s.what << " at (" << s.x << ", " << s.z << ")";
+        EXPECT_GT(low, city.waterLevel + 1.0f) << s.what << " dry";
+    }
 }
 
 TEST(SampleCity, IntroDriveIsLongEnough)
