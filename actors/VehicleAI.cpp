@@ -123,9 +123,10 @@ void CVehicle::CountStuck(bool driving)
 int CVehicle::CheckObstacle(CVehicle** ahead)
 {
     if (blocked) {
+        // Held at any speed: braked only above 1 km/h, a blocked car crept on into the car ahead, and a queue
+        // of them rolled on together, shoving a standing car down the street.
         throttle = 0.0f;
-        if (speedKmh > 1.0f)
-            brakeInput = 100.0f;
+        brakeInput = 100.0f;
         handbrake = 1;
     } else {
         handbrake = 0;
