@@ -3,11 +3,8 @@
 // level. A player who waits 18000 frames (nearly five minutes at 16 ms a frame) at the start, at the garage where
 // the new game's intro hands the car over, and where CONTINUE GAME puts it down finds it within 3 m of where it
 // stood; one who leaves a shop finds it standing still at the entrance until the shop check takes it back in.
-// At the frame steps of a fast and of a slow machine.
-//
-// The watcher holds the traffic spawner, so no traffic comes: over minutes its jams at the crossings reach a car
-// that waits in the street and shove it, which is not the ground's doing (that traffic passes the waiting car
-// is GameStartStreetTest's).
+// Traffic comes by as it does for any player, and must not shove the waiting car either. At the frame steps of a
+// fast and of a slow machine.
 
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
@@ -38,7 +35,6 @@ namespace {
 constexpr unsigned kWaitFrames = 18000;
 constexpr float kWaitAllowance = 3.0f; // metres over the whole wait
 constexpr float kStill = 0.05f;        // metres: standing, not rolling
-constexpr float kNoSpawn = 1e9f;       // seconds to the spawner's next attempt
 
 // A stretch of frames with the car in the player's hands, in the city, no sequence running and no shop open.
 struct Spell {
@@ -47,7 +43,6 @@ struct Spell {
     float farthest = 0.0f;    // along the ground from there
     float topSpeedKmh = 0.0f;
     int endedBy = EVENT_NONE; // the sequence that took the car out of the player's hands
-    int otherCars = 0;        // frames with a car besides the player's (the spawner is held)
 };
 
 struct StandWatch {
@@ -63,7 +58,6 @@ void (*g_SetUp)(unsigned frame) = nullptr;
 
 void WatchStanding(unsigned frame)
 {
-    g_VehicleManager.spawnTimer = kNoSpawn;
     if (g_SetUp)
         g_SetUp(frame);
     StandWatch& w = g_Stand;
@@ -91,7 +85,6 @@ void WatchStanding(unsigned frame)
     s.last = frame;
     s.farthest = std::max(s.farthest, std::hypot(x - s.x, z - s.z));
     s.topSpeedKmh = std::max(s.topSpeedKmh, std::hypot(car->linearVelocity[0], car->linearVelocity[2]) * 3.6f);
-    s.otherCars += g_VehicleManager.carCount > 1;
 }
 
 std::uint32_t StandClock() { return LookOncePerFrame(&g_LastFrame, &WatchStanding, g_StepMs); }
@@ -104,14 +97,13 @@ std::string Describe(const Spell& s)
     return text;
 }
 
-// Puts back what the runs leave behind: the spawner's timer, the player's name, the chosen profile, the game's
-// flag, the work shop's panel (a run may end with the shop open again, and the HUD's start leaves that flag)
+// Puts back what the runs leave behind: the player's name, the chosen profile, the game's flag, the work shop's
+// panel (a run may end with the shop open again, and the HUD's start leaves that flag)
 // and the watcher's setting up.
 class StandingFixture {
 protected:
     StandingFixture()
-        : spawnTimer_(g_VehicleManager.spawnTimer), profile_(g_CurrentProfile), inGame_(g_InGame),
-          workShopOpen_(g_HUD.workShopOpen)
+        : profile_(g_CurrentProfile), inGame_(g_InGame), workShopOpen_(g_HUD.workShopOpen)
     {
         std::memcpy(name_, g_PlayerName, sizeof name_);
         std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
@@ -121,7 +113,6 @@ protected:
     }
     ~StandingFixture()
     {
-        g_VehicleManager.spawnTimer = spawnTimer_;
         std::memcpy(g_PlayerName, name_, sizeof name_);
         g_CurrentProfile = profile_;
         g_InGame = inGame_;
@@ -130,7 +121,6 @@ protected:
     }
 
 private:
-    float spawnTimer_;
     std::int32_t profile_;
     int inGame_;
     decltype(g_HUD.workShopOpen) workShopOpen_;
@@ -205,7 +195,6 @@ TEST_P(StandingCar, StaysWhereTheGameLeftIt)
         const Place& p = wait.places[i];
         EXPECT_LT(std::hypot(s.x - p.x, s.z - p.z), p.within) << p.what << " " << Describe(s);
         EXPECT_GE(s.last - s.first, kWaitFrames) << p.what;
-        EXPECT_EQ(s.otherCars, 0) << p.what << ": no traffic came";
         EXPECT_LT(s.farthest, kWaitAllowance) << p.what << " " << Describe(s);
     }
     PrintDebugLogOnFailure();
@@ -291,7 +280,6 @@ TEST_P(LeavingAShop, TheCarStandsStillAtTheEntranceUntilTheShopTakesItBackIn)
     const Spell& s = left[0];
     EXPECT_LT(std::hypot(s.x - g_Shop->x, s.z - g_Shop->z), 0.5f) << Describe(s);
     EXPECT_EQ(s.endedBy, EVENT_SHOP) << "the shop took the car back in";
-    EXPECT_EQ(s.otherCars, 0) << "no traffic came";
     EXPECT_LT(s.farthest, kStill) << Describe(s);
     PrintDebugLogOnFailure();
 }
