@@ -93,6 +93,15 @@ protected:
         g_VehicleManager.AppendCar(c);
         return c;
     }
+    // The player's car, parked at (0, z) in the player's hands.
+    CVehicle* MakePlayer(float z)
+    {
+        CVehicle* player = MakeOther(ROLE_PLAYER, 0.0f, z);
+        g_PlayerCar = player;
+        player->Park();
+        player->controller = CONTROL_PLAYER;
+        return player;
+    }
     CVehicle* MakeTraffic(VehicleRole role = ROLE_TRAFFIC)
     {
         MakeCar(CarSpec{}, role);
@@ -197,10 +206,7 @@ TEST_F(VehicleAI, AHeavyCarPullsAwayWithoutBackingOut)
 
 TEST_F(VehicleAI, PoliceChasesAWantedPlayerAndClosesIn)
 {
-    CVehicle* player = MakeOther(ROLE_PLAYER, 0.0f, 30.0f);
-    g_PlayerCar = player;
-    player->Park();
-    player->controller = CONTROL_PLAYER;
+    CVehicle* player = MakePlayer(30.0f);
     MakeTraffic(ROLE_POLICE);
 
     g_PlayerStats.wantedLevel = 0.2f; // not enough
@@ -226,10 +232,7 @@ TEST_F(VehicleAI, PoliceChasesAWantedPlayerAndClosesIn)
 // a chase of the wanted player it sees, and a chaser wrecked that frame is still taken out of the chase.
 TEST_F(VehicleAI, AStuckPoliceCarStillChasesOrGivesUpThatFrame)
 {
-    CVehicle* player = MakeOther(ROLE_PLAYER, 0.0f, 30.0f);
-    g_PlayerCar = player;
-    player->Park();
-    player->controller = CONTROL_PLAYER;
+    MakePlayer(30.0f);
     MakeTraffic(ROLE_POLICE);
     g_PlayerStats.wantedLevel = 0.6f;
     const auto stuckFor = [&](float seconds) {
