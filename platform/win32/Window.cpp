@@ -485,6 +485,7 @@ std::vector<ShownMessageBox>* g_BoxRecord = nullptr;
 } // namespace
 
 void RecordMessageBoxesForTesting(std::vector<ShownMessageBox>* boxes) { g_BoxRecord = boxes; }
+std::vector<ShownMessageBox>* GetMessageBoxRecordForTesting() { return g_BoxRecord; }
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
 {

@@ -129,13 +129,11 @@ TEST(GameStart, ExitStatusSaysWhetherTheGameStarted)
         std::ofstream("input.txt") << c.script;
         const std::string script = (fs::current_path() / "input.txt").string();
         ResetWindowsForTesting();
-        SetInputScriptPathForTesting(script.c_str());
-        SetTimeSourceForTesting(&SteadyClock);
+        ScopedInputScript scripted(script);
+        ScopedTimeSource clock(&SteadyClock);
         testing::internal::CaptureStderr();
         const int status = WinMain(nullptr, nullptr, nullptr, 0);
         const std::string said = testing::internal::GetCapturedStderr();
-        SetTimeSourceForTesting(nullptr);
-        SetInputScriptPathForTesting(nullptr);
         if (c.failed)
             EXPECT_NE(status, 0);
         else
