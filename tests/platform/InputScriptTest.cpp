@@ -157,3 +157,33 @@ TEST(InputScript, TerminationSignalClosesTheNullWindow)
     EXPECT_EQ(after.sa_handler, SIG_DFL) << "the default comes back with the windows gone";
 }
 
+// A window destroyed takes the messages still queued for it along, so a window made later in its place never
+// gets them; the last null window gives the termination signals back, as the reset of every window does.
+TEST(InputScript, ADestroyedWindowTakesItsMessagesAndTheSignalsAlong)
+{
+    ScopedWindows windows;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Record;
+    wc.lpszClassName = "test";
+    RegisterClassA(&wc);
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    HWND first = CreateWindowExA(0, "test", "first", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    PostMessageA(first, WM_KEYDOWN, VK_UP, 0);
+    PostMessageA(nullptr, WM_KEYUP, VK_UP, 0);
+    EXPECT_EQ(DestroyWindow(first), TRUE);
+    EXPECT_EQ(DestroyWindow(first), FALSE) << "gone already";
+    if (before.sa_handler == SIG_DFL) {
+        struct sigaction after {};
+        sigaction(SIGTERM, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, SIG_DFL) << "the default comes back with the last window";
+    }
+    HWND second = CreateWindowExA(0, "test", "second", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    g_Seen.clear();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(g_Seen, (std::vector<UINT>{WM_KEYUP})) << "only the message for whichever window is the main one";
+}
