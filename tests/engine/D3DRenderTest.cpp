@@ -568,6 +568,12 @@ TEST_F(RenderTest, FramesPerSecondOverTheLastStamp)
     EXPECT_LT(before, 1.0f) << "a call within the second returns the previous value";
     g_FakeClock += 500;
     EXPECT_NEAR(render->GetFPS(), 40.0f, 1e-3f);
+
+    // Started again, the renderer counts from nothing: within a second it shows no rate of the start before.
+    render->FreeD3DRender();
+    ASSERT_TRUE(Start());
+    g_FakeClock += 100;
+    EXPECT_LT(render->GetFPS(), 1.0f);
 }
 
 TEST_F(RenderTest, MousePositionIsTruncated)
