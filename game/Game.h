@@ -57,7 +57,9 @@ public:
     int activeBodyCount = 0;
     int cubeFace = 0;
     float shadowFocus[3] = {0.0f, 0.0f, 0.0f};
-    float periodicTimer = 0.5f; // so the first in-game frame runs the visibility updates
+    // Past the visibility period at every start, so the first in-game frame runs the visibility updates.
+    static constexpr float kStartPeriodicTimer = 0.5f;
+    float periodicTimer = kStartPeriodicTimer;
 
     int Init();
     void InitCameras();
