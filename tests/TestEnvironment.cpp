@@ -52,3 +52,84 @@ const bool g_StartSettings = [] {
     return true;
 }();
 } // namespace
+
+// Every test starts from the shared game records, the application's state and input flags and the null adapter
+// as the program starts with them: a test that plays a profile, books money, holds a key down or scripts a failed
+// device does not hand the next one a player's name, a balance, a throttle or a renderer that cannot start.
+#include "actors/RaceInfo.h"
+#include "engine/App.h"
+#include "game/PlayerStats.h"
+#include "game/Profile.h"
+#include "platform/d3d9/null/NullD3D9.h"
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+class StartValue {
+public:
+    virtual ~StartValue() = default;
+    virtual void Take() = 0;
+    virtual void PutBack() const = 0;
+};
+
+template <class T>
+class StartValueOf : public StartValue {
+public:
+    explicit StartValueOf(T& variable) : variable_(variable) {}
+    void Take() override { Copy(variable_, value_); }
+    void PutBack() const override { Copy(value_, variable_); }
+
+private:
+    static void Copy(const T& from, T& to)
+    {
+        if constexpr (std::is_array_v<T>)
+            std::copy(std::begin(from), std::end(from), std::begin(to));
+        else
+            to = from;
+    }
+    T& variable_;
+    T value_{};
+};
+
+template <class... T>
+std::vector<std::unique_ptr<StartValue>> StartValues(T&... variables)
+{
+    std::vector<std::unique_ptr<StartValue>> values;
+    (values.push_back(std::make_unique<StartValueOf<T>>(variables)), ...);
+    return values;
+}
+
+class StartRecords : public testing::EmptyTestEventListener {
+public:
+    // Taken once every static of the program is made.
+    void OnTestProgramStart(const testing::UnitTest&) override
+    {
+        for (const auto& v : values_)
+            v->Take();
+    }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        for (const auto& v : values_)
+            v->PutBack();
+        // The null adapter too: no failure scripted, no record kept, the modes it starts with.
+        ResetNullD3D9();
+    }
+
+private:
+    std::vector<std::unique_ptr<StartValue>> values_ =
+        StartValues(g_PlayerStats, g_TaxiJob, g_RaceInfo, g_CurrentProfile, g_PlayerName, g_AppActive, g_Quit, g_InGame,
+                    g_DrawStaticObjects, g_KeyF1, g_KeyEscape, g_KeyShift, g_KeyCtrl, g_KeyTab, g_KeyEnter, g_KeySpace,
+                    g_KeyLeft, g_KeyRight, g_KeyUp, g_KeyDown, g_KeyA, g_KeyZ, g_KeyPageUp, g_KeyPageDown, g_KeyInsert,
+                    g_KeyDelete, g_ActGas, g_ActBrake, g_ActTurnLeft, g_ActTurnRight, g_ActHandBrake, g_ActSwitchView,
+                    g_ActBackView, g_ActReturnToRoad, g_ActDriverInfo, g_ActRacersRating, g_MouseX, g_MouseY,
+                    g_MouseLeftDown, g_TextEntryState, g_TypedChar);
+};
+
+const bool g_StartRecords = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new StartRecords);
+    return true;
+}();
+} // namespace
