@@ -176,9 +176,14 @@ void CGame::UnloadWorld()
 void CGame::Release()
 {
     ReleaseComponents();
+    ReleaseCameras();
+    ReleasePhysics();
+}
+
+void CGame::ReleaseCameras()
+{
     // The water camera's font is the main camera's copy.
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
     currentCamera = nullptr;
-    ReleasePhysics();
 }

@@ -63,6 +63,8 @@ public:
 
     int Init();
     void InitCameras();
+    // The cameras' fonts; no camera current.
+    void ReleaseCameras();
     void NewGame();
     // The current profile's whole game (GameProfile.cpp). A save goes through a temporary file and keeps the
     // last save on failure; a load checks the whole file first and leaves the world as it was when it
