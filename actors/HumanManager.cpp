@@ -91,6 +91,8 @@ void PreloadModel(const char* path, CResourceHold* hold)
 int CHumanManager::Init()
 {
     RemoveAll();
+    // A world started after an earlier one's release spawns its first pedestrian at once, as the first did.
+    spawnTimer = 0.0f;
     CreateRagDollShapes();
     if (!g_Render.perStageConstant && g_Render.device) {
         IDirect3DTexture9** tables[3] = {shirtVariants, pantsVariants, bootsVariants};

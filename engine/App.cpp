@@ -210,6 +210,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 
     g_MainWindow = CreateWindowExA(0, g_AppName, g_AppName, WS_POPUP | WS_VISIBLE, 0, 0, g_Render.ModeWidth(),
                                    g_Render.ModeHeight(), nullptr, nullptr, instance, nullptr);
+    // The window goes with the start that made it, on every way out: a box raised later, or a start after this
+    // one in the same process, never names a window that is gone.
+    struct CloseMainWindow {
+        ~CloseMainWindow()
+        {
+            DestroyWindow(g_MainWindow);
+            g_MainWindow = nullptr;
+        }
+    } closeMainWindow;
     ShowWindow(g_MainWindow, SW_SHOWNORMAL);
     UpdateWindow(g_MainWindow);
     SetCursor(nullptr);

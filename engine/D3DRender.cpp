@@ -110,6 +110,9 @@ void CD3DRender::InitMembers()
     targetsReleased_ = false;
     presentFailReported_ = false;
     techniquesFailed_ = false;
+    fpsCalls_ = 0;
+    fpsStamp_ = 0.0;
+    fps_ = 0.0f;
 }
 
 HRESULT CD3DRender::CreateD3D(int windowed)
@@ -499,17 +502,14 @@ HRESULT CD3DRender::ToggleFlatShading()
 float CD3DRender::GetFPS()
 {
     // Seconds in double: a float of the millisecond clock loses the fractions after a few hours.
-    static int counter = 0;
-    static double stamp = 0.0;
-    static float fps = 0.0f;
     const double t = static_cast<double>(timeGetTime()) * 0.001;
-    ++counter;
-    if (t - stamp > 1.0) {
-        fps = static_cast<float>(counter / (t - stamp));
-        counter = 0;
-        stamp = t;
+    ++fpsCalls_;
+    if (t - fpsStamp_ > 1.0) {
+        fps_ = static_cast<float>(fpsCalls_ / (t - fpsStamp_));
+        fpsCalls_ = 0;
+        fpsStamp_ = t;
     }
-    return fps;
+    return fps_;
 }
 
 void CD3DRender::SetMousePos(float x, float y)

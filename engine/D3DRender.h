@@ -190,6 +190,11 @@ private:
     bool targetsReleased_ = false;
     bool presentFailReported_ = false;
     bool techniquesFailed_ = false;
+    // GetFPS: the calls since the last stamp, the stamp in seconds, the rate then. A renderer started again
+    // counts from nothing.
+    int fpsCalls_ = 0;
+    double fpsStamp_ = 0.0;
+    float fps_ = 0.0f;
 };
 
 extern CD3DRender g_Render;

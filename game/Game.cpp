@@ -54,6 +54,9 @@ int CGame::Init()
     g_GameTimer.timeScale = 1.0f;
     g_GameTimer.frameTime = 0.0f;
     g_GameTimer.paused = false;
+    // Not where an earlier game in this process left it: the first in-game frame runs the visibility step.
+    periodicTimer = kStartPeriodicTimer;
+    visibilityDue = false;
 
     InitCameras();
     std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
@@ -173,9 +176,14 @@ void CGame::UnloadWorld()
 void CGame::Release()
 {
     ReleaseComponents();
+    ReleaseCameras();
+    ReleasePhysics();
+}
+
+void CGame::ReleaseCameras()
+{
     // The water camera's font is the main camera's copy.
     for (int c : {kMainCamera, kCubeCamera, kShadowCamera})
         cameras[c].ReleaseFont();
     currentCamera = nullptr;
-    ReleasePhysics();
 }

@@ -57,10 +57,14 @@ public:
     int activeBodyCount = 0;
     int cubeFace = 0;
     float shadowFocus[3] = {0.0f, 0.0f, 0.0f};
-    float periodicTimer = 0.5f; // so the first in-game frame runs the visibility updates
+    // Past the visibility period at every start, so the first in-game frame runs the visibility updates.
+    static constexpr float kStartPeriodicTimer = 0.5f;
+    float periodicTimer = kStartPeriodicTimer;
 
     int Init();
     void InitCameras();
+    // The cameras' fonts; no camera current.
+    void ReleaseCameras();
     void NewGame();
     // The current profile's whole game (GameProfile.cpp). A save goes through a temporary file and keeps the
     // last save on failure; a load checks the whole file first and leaves the world as it was when it

@@ -50,10 +50,16 @@ private:
     ScopedGameFolder folder_;
 };
 
-// The sample data with a fresh null device installed as the renderer's.
+// The sample data with a fresh null device installed as the renderer's, its default states set as the game's
+// device start sets them: the renderer's state cache then holds what the new device holds, not what the last
+// test's device was left with.
 class ScopedSampleDataOnNullDevice {
 public:
-    ScopedSampleDataOnNullDevice() { g_Render.device = device_.get(); }
+    ScopedSampleDataOnNullDevice()
+    {
+        g_Render.device = device_.get();
+        g_Render.SetDefaultStates();
+    }
     ~ScopedSampleDataOnNullDevice() { g_Render.device = nullptr; }
     ScopedSampleDataOnNullDevice(const ScopedSampleDataOnNullDevice&) = delete;
     ScopedSampleDataOnNullDevice& operator=(const ScopedSampleDataOnNullDevice&) = delete;

@@ -52,3 +52,184 @@ const bool g_StartSettings = [] {
     return true;
 }();
 } // namespace
+
+// Every test starts from the shared game records, the application's state and input flags and the null adapter
+// as the program starts with them: a test that plays a profile, books money, holds a key down or scripts a failed
+// device does not hand the next one a player's name, a balance, a throttle or a renderer that cannot start.
+#include "actors/RaceInfo.h"
+#include "engine/App.h"
+#include "game/PlayerStats.h"
+#include "game/Profile.h"
+#include "platform/d3d9/null/NullD3D9.h"
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+class StartValue {
+public:
+    virtual ~StartValue() = default;
+    virtual void Take() = 0;
+    virtual void PutBack() const = 0;
+};
+
+template <class T>
+class StartValueOf : public StartValue {
+public:
+    explicit StartValueOf(T& variable) : variable_(variable) {}
+    void Take() override { Copy(variable_, value_); }
+    void PutBack() const override { Copy(value_, variable_); }
+
+private:
+    static void Copy(const T& from, T& to)
+    {
+        if constexpr (std::is_array_v<T>)
+            std::copy(std::begin(from), std::end(from), std::begin(to));
+        else
+            to = from;
+    }
+    T& variable_;
+    T value_{};
+};
+
+template <class... T>
+std::vector<std::unique_ptr<StartValue>> StartValues(T&... variables)
+{
+    std::vector<std::unique_ptr<StartValue>> values;
+    (values.push_back(std::make_unique<StartValueOf<T>>(variables)), ...);
+    return values;
+}
+
+class StartRecords : public testing::EmptyTestEventListener {
+public:
+    // Taken once every static of the program is made.
+    void OnTestProgramStart(const testing::UnitTest&) override
+    {
+        for (const auto& v : values_)
+            v->Take();
+    }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        for (const auto& v : values_)
+            v->PutBack();
+        // The null adapter too: no failure scripted, no record kept, the modes it starts with.
+        ResetNullD3D9();
+    }
+
+private:
+    std::vector<std::unique_ptr<StartValue>> values_ =
+        StartValues(g_PlayerStats, g_TaxiJob, g_RaceInfo, g_CurrentProfile, g_PlayerName, g_AppActive, g_Quit, g_InGame,
+                    g_DrawStaticObjects, g_KeyF1, g_KeyEscape, g_KeyShift, g_KeyCtrl, g_KeyTab, g_KeyEnter, g_KeySpace,
+                    g_KeyLeft, g_KeyRight, g_KeyUp, g_KeyDown, g_KeyA, g_KeyZ, g_KeyPageUp, g_KeyPageDown, g_KeyInsert,
+                    g_KeyDelete, g_ActGas, g_ActBrake, g_ActTurnLeft, g_ActTurnRight, g_ActHandBrake, g_ActSwitchView,
+                    g_ActBackView, g_ActReturnToRoad, g_ActDriverInfo, g_ActRacersRating, g_MouseX, g_MouseY,
+                    g_MouseLeftDown, g_TextEntryState, g_TypedChar);
+};
+
+const bool g_StartRecords = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new StartRecords);
+    return true;
+}();
+} // namespace
+
+// Every test leaves the platform's test hooks and the game's roots as it found them. One that does not fails
+// by name, and what it left is put back, so the tests after it start as they would in a process of their own.
+#include "actors/Vehicle.h"
+#include "engine/D3DRender.h"
+#include "engine/MeshContainer.h"
+#include "game/Game.h"
+#include "tests/TestSupport.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// What a check found left: empty when nothing.
+std::string Flag(bool left) { return left ? "set" : ""; }
+
+std::string MeshNames()
+{
+    std::string names;
+    for (const MeshRecord* r = g_MeshContainer.head; r; r = r->next)
+        names += (names.empty() ? "" : ", ") + std::string(r->name);
+    return names;
+}
+
+std::string TextureNames()
+{
+    std::string names;
+    for (int i = 0; i < CTextureManager::kMaxTextures; ++i)
+        if (g_Render.textures.textures[i])
+            names += (names.empty() ? "" : ", ") + std::string(g_Render.textures.names[i]);
+    return names;
+}
+
+class NothingLeftBehind : public testing::EmptyTestEventListener {
+public:
+    // Read once every static of the program is made.
+    void OnTestProgramStart(const testing::UnitTest&) override
+    {
+        video_ = GetVideoBackend();
+        audio_ = GetAudioBackend();
+        script_ = GetInputScriptPath();
+        store_ = GetRegistryStoreForTesting();
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        const struct {
+            const char* what;
+            std::function<std::string()> left;
+            std::function<void()> putBack;
+        } checks[] = {
+            {"the message boxes recorded", [] { return Flag(GetMessageBoxRecordForTesting() != nullptr); },
+             [] { RecordMessageBoxesForTesting(nullptr); }},
+            {"its own clock", [] { return Flag(GetTimeSourceForTesting() != nullptr); },
+             [] { SetTimeSourceForTesting(nullptr); }},
+            {"another video backend", [this] { return Flag(GetVideoBackend() != video_); },
+             [this] { SetVideoBackendForTesting(video_); }},
+            {"another audio backend", [this] { return Flag(GetAudioBackend() != audio_); },
+             [this] { SetAudioBackendForTesting(audio_); }},
+            {"another input script", [this] { return script_ != GetInputScriptPath() ? GetInputScriptPath() : ""; },
+             [this] { SetInputScriptPathForTesting(script_.c_str()); }},
+            {"another start counter store",
+             [this] { return store_ != GetRegistryStoreForTesting() ? GetRegistryStoreForTesting() : ""; },
+             [this] { SetRegistryStoreForTesting(store_.c_str()); }},
+            {"the game's main window named", [] { return Flag(g_MainWindow != nullptr); },
+             [] { g_MainWindow = nullptr; }},
+            {"a device in the renderer", [] { return Flag(g_Render.device != nullptr); },
+             [] { g_Render.device = nullptr; }},
+            {"the game's current camera named", [] { return Flag(g_Game.currentCamera != nullptr); },
+             [] { g_Game.currentCamera = nullptr; }},
+            {"the physics world", [] { return Flag(g_Game.dynamicsWorld != nullptr); },
+             [] {
+                 while (g_Game.dynamicsWorld)
+                     g_Game.ReleasePhysics();
+             }},
+            {"a player car named", [] { return Flag(g_PlayerCar != nullptr); }, [] { g_PlayerCar = nullptr; }},
+            // Kept meshes and textures hold the device they were made on, and a later test would find them.
+            {"meshes in the mesh cache", MeshNames, [] { g_MeshContainer.Release(); }},
+            {"textures in the renderer", TextureNames, [] { g_Render.ReleaseAllTextures(); }},
+            {"a null device or Direct3D object alive",
+             [] { return Flag(NullD3D9().liveDevices != 0 || NullD3D9().liveObjects != 0); }, [] {}},
+        };
+        for (const auto& c : checks)
+            if (const std::string left = c.left(); !left.empty()) {
+                ADD_FAILURE() << "the test left " << c.what << " behind (" << left << ")";
+                c.putBack();
+            }
+    }
+
+private:
+    VideoBackend video_ = VideoBackend::Null;
+    AudioBackend audio_ = AudioBackend::Null;
+    std::string script_, store_;
+};
+
+const bool g_NothingLeftBehind = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new NothingLeftBehind);
+    return true;
+}();
+} // namespace

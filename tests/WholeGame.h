@@ -63,12 +63,9 @@ public:
             g_ActSwitchView = g_ActBackView = 0;
         }
         ResetWindowsForTesting();
-        SetInputScriptPathForTesting(script.c_str());
-        SetTimeSourceForTesting(clock);
-        const int result = WinMain(nullptr, nullptr, nullptr, 0);
-        SetTimeSourceForTesting(nullptr);
-        SetInputScriptPathForTesting(nullptr);
-        return result;
+        ScopedInputScript scripted(script);
+        ScopedTimeSource clockHook(clock);
+        return WinMain(nullptr, nullptr, nullptr, 0);
     }
 
     static std::string Script(const char* name)

@@ -77,6 +77,12 @@ void CLandscape::Reset()
     waterTextures = NoTextures<kWaterFrameCount>();
     surfaceTextures = NoTextures<kSurfaceCount>();
     materials = StartMaterials();
+    // The grids as well: a world given its grid after this one (a new load, or a test's own map) reads none of
+    // this one's ground, roads or places.
+    std::fill_n(altitude.get(), kLandscapeGridCells, 0.0f);
+    std::fill_n(waypointMap.get(), kLandscapeGridCells, std::uint8_t{0});
+    std::fill_n(placeMap.get(), kLandscapeGridCells, std::uint8_t{0});
+    std::fill_n(routeCells.get(), kLandscapeGridCells, RouteCell{});
 }
 
 int CLandscape::Init()

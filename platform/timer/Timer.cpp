@@ -23,3 +23,4 @@ std::uint32_t timeGetTime()
 }
 
 void SetTimeSourceForTesting(TimeSource source) { g_TimeSource = source; }
+TimeSource GetTimeSourceForTesting() { return g_TimeSource; }

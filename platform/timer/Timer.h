@@ -9,3 +9,4 @@ std::uint32_t timeGetTime();
 // Tests replace the clock; null restores the real one.
 using TimeSource = std::uint32_t (*)();
 void SetTimeSourceForTesting(TimeSource source);
+TimeSource GetTimeSourceForTesting();

@@ -107,6 +107,7 @@ std::string KeyPath(HKEY root, const char* subKey)
 } // namespace
 
 void SetRegistryStoreForTesting(const char* path) { g_StoreOverride = path ? path : ""; }
+const char* GetRegistryStoreForTesting() { return g_StoreOverride.c_str(); }
 
 LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD, DWORD, HKEY* result)
 {

@@ -182,6 +182,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
+// Its messages still queued are dropped; FALSE for an unknown handle.
+BOOL DestroyWindow(HWND window);
 HCURSOR SetCursor(HCURSOR cursor);
 // Screen position of the cursor; the game's window starts at the screen origin, so this is client space.
 BOOL SetCursorPos(int x, int y);

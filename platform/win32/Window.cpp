@@ -392,6 +392,25 @@ BOOL ShowWindow(HWND window, int)
 
 BOOL UpdateWindow(HWND window) { return Find(window) ? TRUE : FALSE; }
 
+BOOL DestroyWindow(HWND window)
+{
+    WindowSystem& sys = Sys();
+    for (auto it = sys.windows.begin(); it != sys.windows.end(); ++it) {
+        if (it->get() != window)
+            continue;
+        if ((*it)->sdl)
+            SDL_DestroyWindow((*it)->sdl);
+        sys.windows.erase(it);
+        // Dropped, so a window made later at the same address never takes them.
+        std::erase_if(sys.queue, [window](const MSG& m) { return m.hwnd == window; });
+        // The signals the first null window took go back with the last one.
+        if (sys.windows.empty())
+            CatchTerminationSignals(false);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 HCURSOR SetCursor(HCURSOR cursor)
 {
     if (Sys().sdlVideo)
@@ -485,6 +504,7 @@ std::vector<ShownMessageBox>* g_BoxRecord = nullptr;
 } // namespace
 
 void RecordMessageBoxesForTesting(std::vector<ShownMessageBox>* boxes) { g_BoxRecord = boxes; }
+std::vector<ShownMessageBox>* GetMessageBoxRecordForTesting() { return g_BoxRecord; }
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
 {

@@ -25,3 +25,4 @@ struct ShownMessageBox {
 // Tests (and test programs with a display, where nobody would answer a box) keep the boxes in a list instead
 // of showing them; null shows them again.
 void RecordMessageBoxesForTesting(std::vector<ShownMessageBox>* boxes);
+std::vector<ShownMessageBox>* GetMessageBoxRecordForTesting();

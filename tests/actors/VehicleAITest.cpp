@@ -7,6 +7,7 @@
 
 #include "engine/MathHelpers.h"
 #include "game/PlayerStats.h"
+#include "tests/TestSupport.h"
 #include "tests/actors/VehicleFixture.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ class VehicleAI : public VehicleFixture {
 protected:
     StraightRoads roads;
     std::vector<CVehicle*> others;
+    // The tests move the traffic centre with their cars; it starts at the cars' start, as a fresh manager's.
+    ScopedValue<D3DXVECTOR3> trafficCentre{g_VehicleManager.trafficCentre, D3DXVECTOR3(0.0f, 0.0f, 0.0f)};
 
     CVehicle* NewCar() override { return new StraightRoadCar(roads); }
 

@@ -40,6 +40,7 @@ protected:
     {
         g_VehicleManager.Release();
         g_Landscape.Release();
+        camera_.ReleaseFont();
         g_Game.currentCamera = nullptr;
         g_Game.ReleasePhysics();
         g_MeshContainer.Release();

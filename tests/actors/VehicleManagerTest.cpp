@@ -207,6 +207,7 @@ protected:
     void TearDown() override
     {
         g_VehicleManager.Release();
+        camera_.ReleaseFont();
         g_Game.currentCamera = nullptr;
         g_Landscape.worldSize = 0.0f;
         g_Game.ReleasePhysics();

@@ -65,7 +65,7 @@ TEST(AppStart, StartComplaintsSurviveInTheLog)
         std::ofstream("Game.ini") << "[Video]\nMode=0\nWindowed=1\nShadows=1\n[Audio]\nAudio=0\n[Misc]\nFile manager=1\n"
                                      "Game menu=0\nDebug out=1\n[Controls]\n"
                                   << c.controls;
-        SetRegistryStoreForTesting(c.store);
+        ScopedRegistryStore store(c.store);
         c.setUp();
         // Space skips the splash (Esc would quit with "Debug out" on); then the throttle.
         std::ofstream("keys.txt") << "1 WM_KEYDOWN VK_SPACE\n2 WM_KEYUP VK_SPACE\n3 WM_KEYDOWN VK_SPACE\n"
@@ -74,7 +74,6 @@ TEST(AppStart, StartComplaintsSurviveInTheLog)
         testing::internal::CaptureStderr();
         const int status = run.Play("keys.txt", &FrameClock);
         testing::internal::GetCapturedStderr();
-        SetRegistryStoreForTesting(nullptr);
 
         EXPECT_EQ(status, 0);
         const std::string log = Read("debug.txt");

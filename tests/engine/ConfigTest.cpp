@@ -130,7 +130,7 @@ TEST(Config, DeviceLimitsApplyOnTheSecondClamp)
 TEST(Config, FirstStartResetsToTheMaxima)
 {
     ScopedTempDir dir;
-    SetRegistryStoreForTesting(dir.File("registry").c_str());
+    ScopedRegistryStore store(dir.File("registry"));
     ResetBounds();
     WriteFile(dir.File("Game.ini"), "[Video]\nMode=0\nDistance=0\nShadows=0\n[Audio]\nMaster=10\n");
     LoadConfig("Game.ini");
@@ -157,10 +157,9 @@ TEST(Config, FirstStartResetsToTheMaxima)
     EXPECT_EQ(CountStarts(), 0u);
 
     // A store that cannot be written never counts as a first start: the settings stay.
-    SetRegistryStoreForTesting("/nonexistent-dir/registry");
+    ScopedRegistryStore unwritable("/nonexistent-dir/registry");
     EXPECT_NE(CountStarts(), 0u);
     EXPECT_NE(CountStarts(), 0u);
-    SetRegistryStoreForTesting(nullptr);
 }
 
 // A Game.ini its owner made read-only keeps its contents; the game runs with its values and logs once.
@@ -292,7 +291,7 @@ TEST(Config, StartCounterThatCannotBeReadOrStoredKeepsTheSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedTempDir dir;
-        SetRegistryStoreForTesting(dir.File(c.store).c_str());
+        ScopedRegistryStore store(dir.File(c.store));
         c.setUp();
         g_DebugLog = 1;
         WriteDebugLog(nullptr);
@@ -306,6 +305,5 @@ TEST(Config, StartCounterThatCannotBeReadOrStoredKeepsTheSettings)
         }
         EXPECT_EQ(CountStarts(), c.next);
     }
-    SetRegistryStoreForTesting(nullptr);
     g_DebugLog = 0;
 }

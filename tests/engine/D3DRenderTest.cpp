@@ -34,7 +34,6 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetVideoBackendForTesting(VideoBackend::Null);
         ResetRecordingNullD3D9();
         SetAllRenderPassesOn();
         g_EditorMode = 0;
@@ -69,6 +68,7 @@ protected:
                                               [&](const std::string& c) { return c == prefix; }));
     }
 
+    ScopedVideoBackend video{VideoBackend::Null};
     ScopedTempDir dir;
     std::unique_ptr<CD3DRender> render;
 };
@@ -554,7 +554,7 @@ std::uint32_t FakeClock() { return g_FakeClock; }
 
 TEST_F(RenderTest, FramesPerSecondOverTheLastStamp)
 {
-    SetTimeSourceForTesting(FakeClock);
+    ScopedTimeSource clock(FakeClock);
     g_FakeClock = 1000000;
     render->GetFPS(); // stamps
     g_FakeClock += 500;
@@ -568,7 +568,12 @@ TEST_F(RenderTest, FramesPerSecondOverTheLastStamp)
     EXPECT_LT(before, 1.0f) << "a call within the second returns the previous value";
     g_FakeClock += 500;
     EXPECT_NEAR(render->GetFPS(), 40.0f, 1e-3f);
-    SetTimeSourceForTesting(nullptr);
+
+    // Started again, the renderer counts from nothing: within a second it shows no rate of the start before.
+    render->FreeD3DRender();
+    ASSERT_TRUE(Start());
+    g_FakeClock += 100;
+    EXPECT_LT(render->GetFPS(), 1.0f);
 }
 
 TEST_F(RenderTest, MousePositionIsTruncated)

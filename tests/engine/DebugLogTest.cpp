@@ -127,18 +127,15 @@ TEST(DebugLog, BoxesAreShownWithOrWithoutTheirWindowWhereSomeoneCanAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<ShownMessageBox> shown;
-        RecordMessageBoxesForTesting(&shown);
-        SetVideoBackendForTesting(c.video);
-        SetInputScriptPathForTesting(c.script);
+        ScopedMessageBoxRecord record;
+        ScopedVideoBackend video(c.video);
+        ScopedInputScript script(c.script);
         ASSERT_EQ(g_MainWindow, nullptr);
         testing::internal::CaptureStderr();
         ShowMessageBox("Could not initialize Direct3D!", "Corvanta", MB_ICONERROR);
         const std::string said = testing::internal::GetCapturedStderr();
-        SetInputScriptPathForTesting(nullptr);
-        SetVideoBackendForTesting(VideoBackend::Null);
-        RecordMessageBoxesForTesting(nullptr);
         EXPECT_EQ(said, "[Corvanta] Could not initialize Direct3D!\n") << "always on standard error as well";
+        const std::vector<ShownMessageBox>& shown = record.boxes();
         ASSERT_EQ(shown.size(), c.shown ? 1u : 0u);
         if (c.shown) {
             EXPECT_EQ(shown[0].caption, "Corvanta");

@@ -31,7 +31,6 @@ protected:
     void TearDown() override
     {
         g_MeshContainer.Release();
-        g_MeshContainer.nextId = 0;
         g_Files.Shutdown();
         g_Render.device = savedDevice_;
         g_DebugLog = 0;
@@ -78,6 +77,8 @@ protected:
 
     ScopedTempDir dir;
     ScopedNullDevice device;
+    // The cache numbers this test's meshes from 0, whatever the tests before it loaded; the count goes on after.
+    ScopedValue<std::int32_t> meshIds{g_MeshContainer.nextId, 0};
 
 private:
     IDirect3DDevice9* savedDevice_ = nullptr;

@@ -109,7 +109,8 @@ protected:
         g_ActSwitchView = g_ActBackView = 0;
         g_KeyA = g_KeyZ = g_KeyShift = g_KeyCtrl = g_KeyLeft = g_KeyRight = g_KeyUp = g_KeyDown = 0;
         g_InGame = 1;
-        g_Render.device = nullptr;
+        // A renderer as the program starts with it: no device, and a frame rate that has counted nothing.
+        g_Render.InitMembers();
         g_Render.screenWidth = 800.0f;
         g_Render.screenHeight = 600.0f;
         g_Render.scaleX = g_Render.scaleY = 1.0f;

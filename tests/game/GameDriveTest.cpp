@@ -2,7 +2,9 @@
 // the throttle held for a few seconds, then closed. The test's clock gives every frame 16 ms and notes
 // where the player's car stands each time the game reads it.
 
+#include "actors/HumanManager.h"
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/App.h"
 #include "game/Game.h"
 #include "world/Landscape.h"
@@ -11,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,50 @@ TEST_P(GameDrive, ThrottleHeldDrivesThePlayerCarForwardUpright)
 }
 INSTANTIATE_TEST_SUITE_P(Settings, GameDrive, ::testing::Values("Game menu=0\n"));
 
+// What a frame of a run showed: the player's car, the crowd and the traffic, and whether the visibility step ran.
+struct FrameSeen {
+    unsigned frame;
+    float x, y, z;
+    int pedestrians, cars;
+    bool visibilityStep;
+    bool operator==(const FrameSeen&) const = default;
+};
+std::vector<FrameSeen> g_Frames;
+
+std::uint32_t RecordingClock()
+{
+    const unsigned frame = GetPumpedFrameCount();
+    if (g_InGame == 1 && g_PlayerCar && (g_Frames.empty() || g_Frames.back().frame != frame)) {
+        const D3DXMATRIX& w = g_PlayerCar->world;
+        g_Frames.push_back({frame, w._41, w._42, w._43, g_HumanManager.count, g_VehicleManager.carCount,
+                            g_Game.periodicTimer == 0.0f});
+    }
+    return SteadyClock();
+}
+
+// A start after an earlier one in the same process (as the whole-game tests run, one after another) plays frame
+// for frame as the first: nothing the first game left in the root or its components (the visibility step's
+// timer, the crowd's spawn timer) shifts the second. The drive ends with a look back (B), whose forced visibility
+// steps restart the step's period just before the window closes.
+TEST(GameStart, ASecondStartInTheProcessPlaysAsTheFirst)
+{
+    std::vector<FrameSeen> runs[2];
+    for (std::vector<FrameSeen>& seen : runs) {
+        WholeGameRun run("Game menu=0\nDebug out=0\n");
+        std::ofstream("keys.txt") << "1 WM_KEYDOWN VK_SPACE\n2 WM_KEYUP VK_SPACE\n3 WM_KEYDOWN VK_SPACE\n"
+                                     "4 WM_KEYUP VK_SPACE\n10 WM_KEYDOWN VK_UP\n320 WM_KEYUP VK_UP\n"
+                                     "356 WM_KEYDOWN B\n358 WM_KEYUP B\n360 WM_CLOSE\n";
+        g_Frames.clear();
+        EXPECT_EQ(run.Play("keys.txt", &RecordingClock), 0);
+        seen = g_Frames;
+    }
+    ASSERT_GT(runs[0].size(), 300u);
+    ASSERT_EQ(runs[1].size(), runs[0].size());
+    const auto differs = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin());
+    ASSERT_EQ(differs.first, runs[0].end())
+        << "the second start parts from the first at frame " << differs.first->frame;
+}
+
 // The exit status tells a script whether the game started: non-zero for every start that failed (saying
 // what is missing or damaged), 0 for a normal end, by a closed window or by WM_QUIT.
 TEST(GameStart, ExitStatusSaysWhetherTheGameStarted)
@@ -129,13 +177,11 @@ TEST(GameStart, ExitStatusSaysWhetherTheGameStarted)
         std::ofstream("input.txt") << c.script;
         const std::string script = (fs::current_path() / "input.txt").string();
         ResetWindowsForTesting();
-        SetInputScriptPathForTesting(script.c_str());
-        SetTimeSourceForTesting(&SteadyClock);
+        ScopedInputScript scripted(script);
+        ScopedTimeSource clock(&SteadyClock);
         testing::internal::CaptureStderr();
         const int status = WinMain(nullptr, nullptr, nullptr, 0);
         const std::string said = testing::internal::GetCapturedStderr();
-        SetTimeSourceForTesting(nullptr);
-        SetInputScriptPathForTesting(nullptr);
         if (c.failed)
             EXPECT_NE(status, 0);
         else

@@ -2,9 +2,11 @@
 // ground, and a second new game that leaves nothing of the first in the physics world.
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/FileManager.h"
+#include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "world/Landscape.h"
@@ -15,9 +17,22 @@
 
 namespace {
 
-TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
-{
+// The world of the new games goes with the test, whatever assertion ends it.
+class GameNewGame : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_Game.UnloadWorld();
+        g_VehicleManager.Release(); // the player car's model, kept since the first new game
+        g_Landscape.Release();
+        g_Game.ReleasePhysics();
+        g_MeshContainer.Release();
+    }
     ScopedSampleDataOnNullDevice sample;
+};
+
+TEST_F(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
+{
     g_GameMenu = 0;
     g_EditorMode = 0;
     ASSERT_EQ(g_Game.InitPhysics(), 1);
@@ -61,8 +76,6 @@ TEST(GameNewGame, SpawnsThePlayerCarAndReplacesTheOldWorld)
     g_Game.UnloadWorld();
     EXPECT_EQ(g_PlayerCar, nullptr);
     EXPECT_EQ(g_Game.dynamicsWorld->getNumCollisionObjects(), 0);
-    g_Landscape.Release();
-    g_Game.ReleasePhysics();
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // saves that fail half-way keeping the last save, and profile slots that keep their own files.
 
 #include "actors/Vehicle.h"
+#include "actors/VehicleManager.h"
 #include "engine/Config.h"
 #include "engine/D3DRender.h"
 #include "engine/DebugLog.h"
 #include "engine/FileManager.h"
+#include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "game/GameTimer.h"
 #include "game/PlayerStats.h"
@@ -80,9 +82,11 @@ protected:
     void TearDown() override
     {
         g_Game.UnloadWorld();
+        g_VehicleManager.Release(); // the player car's model, kept since the new game
         g_Landscape.Release();
         g_Game.ReleasePhysics();
-        g_Game.currentCamera = nullptr;
+        g_Game.ReleaseCameras();
+        g_MeshContainer.Release();
         g_Render.device = nullptr;
         g_Files.Shutdown();
         g_DebugLog = 0;

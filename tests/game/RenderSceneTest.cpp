@@ -148,7 +148,6 @@ class RenderScene : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetVideoBackendForTesting(VideoBackend::Null);
         ResetNullD3D9();
         SetAllRenderPassesOn();
         g_Distance = 400;
@@ -179,6 +178,7 @@ protected:
         game.RenderScene();
     }
 
+    ScopedVideoBackend video{VideoBackend::Null};
     ScopedTempDir dir;
     RecordingGame game;
 };

@@ -133,7 +133,7 @@ TEST(GameMenuProfilesGame, AGameWithoutAProfileSavesOverNobodyAndSaysSoOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WholeGameRun run("Game menu=1\nDebug out=0\n");
-        SetRegistryStoreForTesting("registry");
+        ScopedRegistryStore store("registry");
         c.setUp();
         const auto before = FilesUnder("Save");
         std::ofstream("keys.txt") << PlayerScript(c.profileListFirst);
@@ -143,7 +143,6 @@ TEST(GameMenuProfilesGame, AGameWithoutAProfileSavesOverNobodyAndSaysSoOnce)
         testing::internal::CaptureStderr();
         const int status = run.Play("keys.txt", &FrameClock);
         const std::string said = testing::internal::GetCapturedStderr();
-        SetRegistryStoreForTesting(nullptr);
         std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
 
         EXPECT_EQ(status, 0);
@@ -201,7 +200,7 @@ void WatchClicks(unsigned frame)
 TEST(GameMenuProfilesGame, AClickedSlotIsTheProfileThatDeleteProfileRemoves)
 {
     WholeGameRun run("Game menu=1\nDebug out=0\n");
-    SetRegistryStoreForTesting("registry");
+    ScopedRegistryStore store("registry");
     fs::create_directory("Save");
     for (int n = 1; n <= 10; ++n) {
         std::ofstream out(ProfilePath(n), std::ios::binary);
@@ -222,7 +221,6 @@ TEST(GameMenuProfilesGame, AClickedSlotIsTheProfileThatDeleteProfileRemoves)
     g_InGame = 0;
     g_Click = ClickWatch();
     const int status = run.Play("keys.txt", &PlayedClock<&WatchClicks>);
-    SetRegistryStoreForTesting(nullptr);
 
     EXPECT_EQ(status, 0);
     ASSERT_FLOAT_EQ(g_Click.scaleX, kScale) << "the script's clicks are placed for a 1024 x 768 window";

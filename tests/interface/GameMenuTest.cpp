@@ -47,7 +47,7 @@ protected:
     {
         g_Menu.ShowMenu(MENU_CLOSED);
         g_Menu.Release();
-        g_Game.currentCamera = nullptr;
+        g_Game.ReleaseCameras();
         g_Render.device = nullptr;
         g_Files.Shutdown();
         g_TextEntryState = TEXT_ENTRY_NONE;

@@ -1,6 +1,7 @@
 #include "platform/Backend.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/null/NullD3D9.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@ class NullDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetVideoBackendForTesting(VideoBackend::Null);
         ResetNullD3D9();
         NullD3D9().recordCalls = true;
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -37,6 +37,7 @@ protected:
         EXPECT_EQ(CountNullLiveResources(), 0);
     }
 
+    ScopedVideoBackend video{VideoBackend::Null};
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     D3DPRESENT_PARAMETERS params{};
@@ -251,7 +252,7 @@ TEST_F(NullDeviceTest, StateCallsAreRecordedOnRequest)
 
 TEST(NullDirect3D, RefusesOtherSdkVersionsAndFailsOnRequest)
 {
-    SetVideoBackendForTesting(VideoBackend::Null);
+    ScopedVideoBackend video(VideoBackend::Null);
     ResetNullD3D9();
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
     NullD3D9().failCreate = true;

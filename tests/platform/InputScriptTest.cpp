@@ -95,27 +95,26 @@ TEST(InputScript, MessagesArriveAtTheirFrames)
 {
     ScopedTempDir dir;
     std::ofstream(dir.File("input.txt")) << "0 WM_KEYDOWN VK_RETURN\n2 WM_KEYDOWN VK_UP\n2 WM_CLOSE\n";
-    SetInputScriptPathForTesting(dir.File("input.txt").c_str());
-    ResetWindowsForTesting();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Record;
-    wc.lpszClassName = "test";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-
     std::vector<std::vector<UINT>> perFrame;
-    for (int frame = 0; frame < 4; ++frame) {
-        g_Seen.clear();
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+    {
+        ScopedInputScript script(dir.File("input.txt"));
+        ScopedWindows windows;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Record;
+        wc.lpszClassName = "test";
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        for (int frame = 0; frame < 4; ++frame) {
+            g_Seen.clear();
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            perFrame.push_back(g_Seen);
         }
-        perFrame.push_back(g_Seen);
     }
-    SetInputScriptPathForTesting(nullptr);
-    ResetWindowsForTesting();
     // Frame 0 messages wait in the queue from the start; Enter types a carriage return.
     EXPECT_EQ(perFrame[0], (std::vector<UINT>{WM_KEYDOWN, WM_CHAR}));
     EXPECT_TRUE(perFrame[1].empty());
@@ -127,7 +126,7 @@ TEST(InputScript, MessagesArriveAtTheirFrames)
 // does through SDL, and shuts down in order; the signal no longer ends the process outright.
 TEST(InputScript, TerminationSignalClosesTheNullWindow)
 {
-    ResetWindowsForTesting();
+    ScopedWindows windows;
     WNDCLASSA wc{};
     wc.lpfnWndProc = Record;
     wc.lpszClassName = "test";
@@ -137,10 +136,8 @@ TEST(InputScript, TerminationSignalClosesTheNullWindow)
     const bool free = before.sa_handler == SIG_DFL; // a harness that catches it keeps it
     HWND window = CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    if (!free) {
-        ResetWindowsForTesting();
+    if (!free)
         GTEST_SKIP() << "SIGTERM is already caught by the test's runner";
-    }
     g_Seen.clear();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -158,4 +155,35 @@ TEST(InputScript, TerminationSignalClosesTheNullWindow)
     struct sigaction after {};
     sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_DFL) << "the default comes back with the windows gone";
+}
+
+// A window destroyed takes the messages still queued for it along, so a window made later in its place never
+// gets them; the last null window gives the termination signals back, as the reset of every window does.
+TEST(InputScript, ADestroyedWindowTakesItsMessagesAndTheSignalsAlong)
+{
+    ScopedWindows windows;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Record;
+    wc.lpszClassName = "test";
+    RegisterClassA(&wc);
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    HWND first = CreateWindowExA(0, "test", "first", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    PostMessageA(first, WM_KEYDOWN, VK_UP, 0);
+    PostMessageA(nullptr, WM_KEYUP, VK_UP, 0);
+    EXPECT_EQ(DestroyWindow(first), TRUE);
+    EXPECT_EQ(DestroyWindow(first), FALSE) << "gone already";
+    if (before.sa_handler == SIG_DFL) {
+        struct sigaction after {};
+        sigaction(SIGTERM, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, SIG_DFL) << "the default comes back with the last window";
+    }
+    HWND second = CreateWindowExA(0, "test", "second", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    g_Seen.clear();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(g_Seen, (std::vector<UINT>{WM_KEYUP})) << "only the message for whichever window is the main one";
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Backend.h"
 #include "platform/timer/Timer.h"
+#include "tests/TestSupport.h"
 #include "tools/writers/SoundWriter.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(SoundMapping, AttenuationAndFrequencyFollowDirectSound)
 TEST(SoundNull, PathsKeepTheirStateAndSoundForTheWavesLength)
 {
     static std::uint32_t now = 1000;
-    SetTimeSourceForTesting([] { return now; });
+    ScopedTimeSource clock([] { return now; });
     Loaded l;
     l.device.reset(CreateNullSoundDevice());
     const std::vector<std::uint8_t> wav = Tone(440.0f, 0.5f);
@@ -94,7 +95,6 @@ TEST(SoundNull, PathsKeepTheirStateAndSoundForTheWavesLength)
     CSoundPath* stereo = l.device->CreateStandardAudioPath(DMUS_APATH_DYNAMIC_STEREO, 64, TRUE);
     EXPECT_EQ(stereo->SetPosition(0, 0, 0, DS3D_IMMEDIATE), E_FAIL);
     EXPECT_EQ(l.device->CreateStandardAudioPath(12345, 64, TRUE), nullptr);
-    SetTimeSourceForTesting(nullptr);
 }
 
 TEST(SoundNull, BadFilesAreRefused)
@@ -258,18 +258,8 @@ TEST_F(SoundLoopback, AStoppedOrFinishedSoundIsSilent)
 TEST_F(SoundLoopback, InAScriptedRunTheGamesClockTellsWhetherASoundPlays)
 {
     static std::uint32_t now = 5000;
-    struct Scripted {
-        Scripted()
-        {
-            SetTimeSourceForTesting([] { return now; });
-            SetInputScriptPathForTesting("script.txt");
-        }
-        ~Scripted()
-        {
-            SetInputScriptPathForTesting(nullptr);
-            SetTimeSourceForTesting(nullptr);
-        }
-    } scripted;
+    ScopedTimeSource clock([] { return now; });
+    ScopedInputScript script("script.txt");
     l.segment->SetRepeats(0); // the 2 s tone, once
     Play(DMUS_APATH_DYNAMIC_STEREO);
     const CSoundSegmentState* state = path->state;

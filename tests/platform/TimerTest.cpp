@@ -16,19 +16,19 @@ TEST(Timer, AScriptedRunsClockMovesAFixedStepAFrame)
 {
     ScopedTempDir dir;
     std::ofstream(dir.File("input.txt")) << "3 WM_CLOSE\n";
-    ResetWindowsForTesting();
-    SetInputScriptPathForTesting(dir.File("input.txt").c_str());
     std::vector<std::uint32_t> atFrameStart;
-    for (int frame = 0; frame < 4; ++frame) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    {
+        ScopedWindows windows;
+        ScopedInputScript script(dir.File("input.txt"));
+        for (int frame = 0; frame < 4; ++frame) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            }
+            const std::uint32_t now = timeGetTime();
+            EXPECT_EQ(timeGetTime(), now);
+            atFrameStart.push_back(now);
         }
-        const std::uint32_t now = timeGetTime();
-        EXPECT_EQ(timeGetTime(), now);
-        atFrameStart.push_back(now);
     }
-    SetInputScriptPathForTesting(nullptr);
-    ResetWindowsForTesting();
     EXPECT_EQ(GetScriptedFrameStep(), 0u);
     EXPECT_EQ(atFrameStart, (std::vector<std::uint32_t>{100016, 100032, 100048, 100064}));
 }

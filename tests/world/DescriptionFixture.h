@@ -3,6 +3,7 @@
 
 #include "engine/Config.h"
 #include "engine/FileManager.h"
+#include "engine/MeshContainer.h"
 #include "tests/TestSupport.h"
 #include "tools/writers/DataDirectoryWriter.h"
 #include "tools/writers/DescriptionFileWriter.h"
@@ -26,7 +27,12 @@ protected:
         g_FileManager = 1;
         g_Files.Init();
     }
-    void TearDown() override { g_Files.Shutdown(); }
+    // The meshes the loads cached go too (a missing file stays cached as an empty record).
+    void TearDown() override
+    {
+        g_MeshContainer.Release();
+        g_Files.Shutdown();
+    }
 
     // Opens a mounted file and skips count lines.
     FileHandle OpenAt(const std::string& name, int skip)

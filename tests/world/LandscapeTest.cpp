@@ -79,6 +79,26 @@ TEST_F(LandscapeGround, HeightsAboveTheStatedMaximumAreStillFound)
     EXPECT_NEAR(land->GetExactAltitude(p), 30.0f, 1e-4f);
 }
 
+// Reset is the empty world: a grid set after it (a new load reads its maps into the same memory) finds none of
+// the old world's ground, roads or places.
+TEST_F(LandscapeGround, AResetWorldGivenAGridAgainKeepsNothingOfTheOldOne)
+{
+    land->routeCells[5].kind = kRouteLane;
+    land->waypointMap[5] = 1;
+    land->placeMap[5] = 1;
+    land->Reset();
+    LandscapeGrid grid{4, 2, 2, 4.0f, 8.0f};
+    ASSERT_EQ(land->SetGrid(grid), 1);
+    for (const AltitudeCase& c : kAltitudeCases) {
+        SCOPED_TRACE(c.what);
+        const float p[3] = {c.x, 0.0f, c.z};
+        EXPECT_EQ(land->GetExactAltitude(p), 0.0f);
+    }
+    EXPECT_EQ(land->routeCells[5].kind, kRouteNone);
+    EXPECT_EQ(land->waypointMap[5], 0);
+    EXPECT_EQ(land->placeMap[5], 0);
+}
+
 TEST(Landscape, EmptyWorldAnswersZero)
 {
     const auto land = std::make_unique<CLandscape>();

@@ -17,12 +17,7 @@
 #include <string>
 #include <vector>
 
-inline void ClearRouteWorld()
-{
-    g_Landscape.Reset();
-    for (int i = 0; i < kLandscapeGridCells; ++i)
-        g_Landscape.routeCells[i] = RouteCell{};
-}
+inline void ClearRouteWorld() { g_Landscape.Reset(); }
 
 // The game's grid: 600 x 600 cells of 4 m.
 inline LandscapeGrid RouteTestGrid() { return LandscapeGrid{600, 20, 30, 4.0f, 40.0f}; }

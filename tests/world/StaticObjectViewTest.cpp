@@ -394,9 +394,12 @@ TEST_F(StaticObjectViewTest, AWheelsGroupTwoTakesTheCarElementsTexture)
     wheel->material.Diffuse.a = 1.0f;
     const int elements = g_Render.LoadTexture("Elements.dds", 0, D3DPOOL_MANAGED);
     ASSERT_NE(elements, -1);
+    const struct Held {
+        int id;
+        ~Held() { g_Render.ReleaseTexture(id); }
+    } held{elements};
     ASSERT_NE(wheel->textureIds[0], -1);
-    const int savedElements = g_VehicleManager.elementsTexture;
-    g_VehicleManager.elementsTexture = elements;
+    ScopedValue<std::int32_t> elementsTexture(g_VehicleManager.elementsTexture, elements);
     for (int group : {0, 2, 0}) {
         SCOPED_TRACE(group);
         NullD3D9().stateCalls.clear();
@@ -407,7 +410,6 @@ TEST_F(StaticObjectViewTest, AWheelsGroupTwoTakesTheCarElementsTexture)
         ASSERT_FALSE(bound.empty());
         EXPECT_EQ(bound.back(), LowBits(g_Render.GetTexture(group == 2 ? elements : wheel->textureIds[0])));
     }
-    g_VehicleManager.elementsTexture = savedElements;
 }
 
 class PickTest : public StaticObjectViewTest {
