@@ -200,12 +200,16 @@ TEST_P(StandingCar, StaysWhereTheGameLeftIt)
     PrintDebugLogOnFailure();
 }
 
+// A case's name: its place and its frame step.
+template <class Where>
+std::string NameAtStep(const ::testing::TestParamInfo<std::tuple<Where, unsigned>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "At" + std::to_string(std::get<1>(info.param)) + "ms";
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, StandingCar,
                          ::testing::Combine(::testing::ValuesIn(kWaits), ::testing::Values(16u, 50u)),
-                         [](const ::testing::TestParamInfo<std::tuple<Wait, unsigned>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "At" +
-                                    std::to_string(std::get<1>(info.param)) + "ms";
-                         });
+                         NameAtStep<Wait>);
 
 // ---- Leaving a shop ----------------------------------------------------------------------------------------
 
@@ -286,9 +290,6 @@ TEST_P(LeavingAShop, TheCarStandsStillAtTheEntranceUntilTheShopTakesItBackIn)
 
 INSTANTIATE_TEST_SUITE_P(Shops, LeavingAShop,
                          ::testing::Combine(::testing::ValuesIn(kShops), ::testing::Values(16u, 50u)),
-                         [](const ::testing::TestParamInfo<std::tuple<Shop, unsigned>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "At" +
-                                    std::to_string(std::get<1>(info.param)) + "ms";
-                         });
+                         NameAtStep<Shop>);
 
 } // namespace

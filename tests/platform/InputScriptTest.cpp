@@ -89,6 +89,24 @@ LRESULT Record(HWND, UINT message, WPARAM, LPARAM)
     g_Seen.push_back(message);
     return 0;
 }
+
+// A window of the recording class, registered on first use.
+HWND MakeRecordingWindow(const char* title)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Record;
+    wc.lpszClassName = "test";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "test", title, WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Pumps every queued message to its window.
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
 } // namespace
 
 TEST(InputScript, MessagesArriveAtTheirFrames)
@@ -99,11 +117,7 @@ TEST(InputScript, MessagesArriveAtTheirFrames)
     {
         ScopedInputScript script(dir.File("input.txt"));
         ScopedWindows windows;
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Record;
-        wc.lpszClassName = "test";
-        RegisterClassA(&wc);
-        HWND window = CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+        HWND window = MakeRecordingWindow("test");
         ASSERT_NE(window, nullptr);
         for (int frame = 0; frame < 4; ++frame) {
             g_Seen.clear();
@@ -127,29 +141,21 @@ TEST(InputScript, MessagesArriveAtTheirFrames)
 TEST(InputScript, TerminationSignalClosesTheNullWindow)
 {
     ScopedWindows windows;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Record;
-    wc.lpszClassName = "test";
-    RegisterClassA(&wc);
     struct sigaction before {};
     sigaction(SIGTERM, nullptr, &before);
     const bool free = before.sa_handler == SIG_DFL; // a harness that catches it keeps it
-    HWND window = CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    HWND window = MakeRecordingWindow("test");
     ASSERT_NE(window, nullptr);
     if (!free)
         GTEST_SKIP() << "SIGTERM is already caught by the test's runner";
     g_Seen.clear();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
+    Pump();
     EXPECT_TRUE(g_Seen.empty());
     std::raise(SIGTERM);
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
+    Pump();
     EXPECT_EQ(g_Seen, (std::vector<UINT>{WM_CLOSE}));
     g_Seen.clear();
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
+    Pump();
     EXPECT_TRUE(g_Seen.empty()) << "one close per signal";
     ResetWindowsForTesting();
     struct sigaction after {};
@@ -162,13 +168,9 @@ TEST(InputScript, TerminationSignalClosesTheNullWindow)
 TEST(InputScript, ADestroyedWindowTakesItsMessagesAndTheSignalsAlong)
 {
     ScopedWindows windows;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Record;
-    wc.lpszClassName = "test";
-    RegisterClassA(&wc);
     struct sigaction before {};
     sigaction(SIGTERM, nullptr, &before);
-    HWND first = CreateWindowExA(0, "test", "first", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    HWND first = MakeRecordingWindow("first");
     ASSERT_NE(first, nullptr);
     PostMessageA(first, WM_KEYDOWN, VK_UP, 0);
     PostMessageA(nullptr, WM_KEYUP, VK_UP, 0);
@@ -179,11 +181,9 @@ TEST(InputScript, ADestroyedWindowTakesItsMessagesAndTheSignalsAlong)
         sigaction(SIGTERM, nullptr, &after);
         EXPECT_EQ(after.sa_handler, SIG_DFL) << "the default comes back with the last window";
     }
-    HWND second = CreateWindowExA(0, "test", "second", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    HWND second = MakeRecordingWindow("second");
     ASSERT_NE(second, nullptr);
     g_Seen.clear();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
+    Pump();
     EXPECT_EQ(g_Seen, (std::vector<UINT>{WM_KEYUP})) << "only the message for whichever window is the main one";
 }
