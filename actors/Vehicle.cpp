@@ -548,7 +548,9 @@ void CVehicle::Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up
     burstMark = 0;
     repairFraction = repathTimer = lightBarTimer = smokeTimer = stuckTimer = radioCountdown = 0.0f;
     blocked = 0;
-    obstacleTimer = 0.0f;
+    blocker = nullptr;
+    rightOfWay = 0.0f;
+    blockedTime = obstacleTimer = 0.0f;
 }
 
 float CVehicle::GetChassisLift() const

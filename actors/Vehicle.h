@@ -166,6 +166,9 @@ public:
     float stuckFromKmh = 0.0f; // the speed when the stuck count began
     float radioCountdown = 0.0f;
     std::int32_t blocked = 0;
+    CVehicle* blocker = nullptr; // the car in the way while blocked
+    float blockedTime = 0.0f;    // seconds blocked in a row
+    float rightOfWay = 0.0f;     // seconds left to pass the cars that wait for it, let through a blocking cycle
     float obstacleTimer = 0.0f;
     std::uint32_t lastCrashTime = 0;
     CStaticObject* lastCrashObject = nullptr;
@@ -319,6 +322,8 @@ public:
     // The AI modes (VehicleAI.cpp).
     void SetAIMode(AIMode mode);
     int CheckObstacle(CVehicle** ahead);
+    // Drops every reference to another car, before it is deleted.
+    void ForgetCar(const CVehicle* other);
     void DriveTraffic();
     void DriveRace();
     void DriveChase();
@@ -423,6 +428,14 @@ private:
     void AimAt(const D3DXVECTOR3& target);
     void SteerToward(float wantedSpeed, float fullThrottle, float fullBrake, float speed);
     void HoldSteering();
+    // The first car in the way, the one waited for at the last look first; passedBy is set when a car that
+    // waits for this one was in the way and passed by.
+    CVehicle* FindBlocker(CVehicle* waitedFor, bool* passedBy);
+    // Whether the car found ahead holds this one up.
+    bool Blocks(const CVehicle* c, bool* passedBy) const;
+    enum class CycleTurn { Wait, DriveOn, BackOut };
+    // What this blocked car does about the cycle its chain of blockers may close.
+    CycleTurn TurnInCycle() const;
     // The stuck count of the driving modes: it runs while the car drives (driving) and gets nowhere.
     void CountStuck(bool driving);
     void EmitWorkshopBurst(const float colour[4]);

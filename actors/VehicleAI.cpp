@@ -26,6 +26,9 @@ constexpr float kSteerHold = 0.8f;
 constexpr float kObstaclePeriod = 0.2f;
 constexpr float kStuckSpeed = 5.0f;
 constexpr float kStuckGain = 1.0f;   // km/h gained since the count began: getting away, not stuck
+constexpr float kCycleWait = 1.0f;   // seconds a cycle of blocked cars stands before one of them goes
+constexpr float kRightOfWayTime = 2.0f; // seconds a car let through a cycle passes the cars that wait for it
+constexpr float kHoldReach = 1.0f;   // metres beyond the look-ahead's reach a car waited for still holds it
 constexpr float kChaseTrigger = 0.25f;
 constexpr float kChaseStartDistance = 40.0f;
 constexpr float kRepathPeriod = 0.5f;
@@ -64,6 +67,7 @@ void CVehicle::SetAIMode(AIMode mode)
     aiMode = mode;
     aiStep = 0;
     burstMark = 0;
+    rightOfWay = 0.0f;
     repairFraction = repathTimer = smokeTimer = lightBarTimer = stuckTimer = 0.0f;
 }
 
@@ -128,34 +132,144 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
         throttle = 0.0f;
         brakeInput = 100.0f;
         handbrake = 1;
+        blockedTime += g_GameTimer.frameTime;
     } else {
         handbrake = 0;
+        blockedTime = 0.0f;
     }
+    rightOfWay = std::max(rightOfWay - g_GameTimer.frameTime, 0.0f);
     obstacleTimer += g_GameTimer.frameTime;
     if (obstacleTimer < kObstaclePeriod && role != ROLE_RACER)
         return blocked;
     obstacleTimer = 0.0f;
     blocked = 0;
-    const CVehicle* previous = nullptr;
-    while (CVehicle* c = g_VehicleManager.FindCarAhead(this, previous)) {
-        D3DXVECTOR3 p;
-        const D3DXVECTOR3 other = Centre(*c);
-        WorldToLocal(&p, &other);
-        if (role == ROLE_RACER) {
+    CVehicle* const waitedFor = blocker;
+    blocker = nullptr;
+    if (role == ROLE_RACER) {
+        const CVehicle* previous = nullptr;
+        while (CVehicle* c = g_VehicleManager.FindCarAhead(this, previous)) {
+            D3DXVECTOR3 p;
+            const D3DXVECTOR3 other = Centre(*c);
+            WorldToLocal(&p, &other);
             if (p.z >= 0.0f) {
                 if (ahead)
                     *ahead = c;
                 return 1;
             }
-        } else if (p.z >= boundRadius && p.x >= -boundRadius) {
-            blocked = 1;
-            return 1;
+            if (c == previous)
+                break;
+            previous = c;
         }
+        return 0;
+    }
+
+    bool passedBy = false;
+    blocker = FindBlocker(waitedFor, &passedBy);
+    if (blocker) {
+        switch (TurnInCycle()) {
+        case CycleTurn::Wait: break;
+        case CycleTurn::DriveOn:
+            rightOfWay = kRightOfWayTime;
+            blocker = FindBlocker(nullptr, &passedBy);
+            break;
+        case CycleTurn::BackOut:
+            blocker = nullptr;
+            handbrake = 0; // held while blocked, it would hold the reverse too
+            SetAIMode(AI_REVERSE);
+            return 0;
+        }
+    }
+    // Held while cars that wait for it are still in its way, so it gets through the cycle before it looks again.
+    if (passedBy)
+        rightOfWay = kRightOfWayTime;
+    blocked = blocker ? 1 : 0;
+    return blocked;
+}
+
+// Whether the car's chain of blockers leads to the other car.
+static bool WaitsFor(const CVehicle* car, const CVehicle* other)
+{
+    const CVehicle* c = car->blocker;
+    for (int steps = 0; c && steps < kMaxCars; ++steps, c = c->blocker)
+        if (c == other)
+            return true;
+    return false;
+}
+
+bool CVehicle::Blocks(const CVehicle* c, bool* passedBy) const
+{
+    D3DXVECTOR3 p;
+    const D3DXVECTOR3 other = Centre(*c);
+    WorldToLocal(&p, &other);
+    // Cars far to the left, on the oncoming side, are passed by.
+    if (p.z < boundRadius || p.x < -boundRadius)
+        return false;
+    // With the right of way, a car that waits for this one is passed by unless its body is in the way.
+    if (rightOfWay > 0.0f && WaitsFor(c, this) && !g_VehicleManager.ProbeHits(this, c, 0.0f)) {
+        *passedBy = true;
+        return false;
+    }
+    return true;
+}
+
+CVehicle* CVehicle::FindBlocker(CVehicle* waitedFor, bool* passedBy)
+{
+    // The car waited for at the last look keeps the car waiting a little beyond its reach: at the edge of it, a
+    // car creeping on found it and one standing did not, and it stopped and went by turns, never getting on.
+    if (waitedFor && g_VehicleManager.InWay(this, waitedFor, kHoldReach) && Blocks(waitedFor, passedBy))
+        return waitedFor;
+    const CVehicle* previous = nullptr;
+    while (CVehicle* c = g_VehicleManager.FindCarAhead(this, previous)) {
+        if (Blocks(c, passedBy))
+            return c;
         if (c == previous)
             break;
         previous = c;
     }
-    return 0;
+    return nullptr;
+}
+
+// Cars each blocked by the next, the last by the first, never clear by themselves. Once such a cycle has stood
+// kCycleWait, the one of them that has waited longest takes the right of way and drives on, preferring one whose
+// way is clear of the body of the car it waits for; when every way runs into a body, that car backs out instead. Every car of
+// the cycle comes to the same choice, so only the chosen one acts.
+CVehicle::CycleTurn CVehicle::TurnInCycle() const
+{
+    const CVehicle* members[kMaxCars];
+    int count = 0;
+    for (const CVehicle* c = this;; c = c->blocker) {
+        if (!c->blocker || count == kMaxCars)
+            return CycleTurn::Wait; // the chain ends, or runs into a cycle without this car
+        members[count++] = c;
+        if (c->blocker == this)
+            break;
+    }
+    const CVehicle* chosen = nullptr;
+    bool chosenClear = false;
+    for (int k = 0; k < count; ++k) {
+        const CVehicle* m = members[k];
+        if (m->blockedTime < kCycleWait)
+            return CycleTurn::Wait;
+        const bool clear = !g_VehicleManager.ProbeHits(m, m->blocker, 0.0f);
+        const bool first = !chosen || (clear && !chosenClear) ||
+                           (clear == chosenClear &&
+                            (m->blockedTime > chosen->blockedTime ||
+                             (m->blockedTime == chosen->blockedTime &&
+                              g_VehicleManager.IndexOf(m) < g_VehicleManager.IndexOf(chosen))));
+        if (first) {
+            chosen = m;
+            chosenClear = clear;
+        }
+    }
+    if (chosen != this)
+        return CycleTurn::Wait;
+    return chosenClear ? CycleTurn::DriveOn : CycleTurn::BackOut;
+}
+
+void CVehicle::ForgetCar(const CVehicle* other)
+{
+    if (blocker == other)
+        blocker = nullptr;
 }
 
 void CVehicle::DriveTraffic()

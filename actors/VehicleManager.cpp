@@ -231,6 +231,8 @@ void CVehicleManager::DeleteCar(CVehicle* car)
         car->shopOwner->RemoveShopCar(car);
     ForgetCar(*car);
     EraseAt(index);
+    for (int i = 0; i < carCount; ++i)
+        cars[i]->ForgetCar(car);
     car->Release();
     delete car;
     if (carCount == 0)
@@ -450,45 +452,57 @@ CVehicle* CVehicleManager::FindNearestCar(const D3DXVECTOR3& point, float radius
     return best;
 }
 
+bool CVehicleManager::ProbeHits(const CVehicle* car, const CVehicle* q, float ext) const
+{
+    if (!q->mesh || q->mesh->partCount[kMeshGroupCollision] < 1)
+        return false;
+    const D3DXVECTOR3 origin(car->centre);
+    const D3DXVECTOR3 direction = car->aiTarget - origin;
+    const MeshPoint& size = q->mesh->sizes[kMeshGroupCollision][0];
+    const D3DXVECTOR3 boxMin(-0.75f * size[0], -2.0f * size[1], -0.75f * size[2]);
+    const D3DXVECTOR3 boxMax(0.75f * size[0], 2.0f * size[1], 0.75f * size[2] + ext);
+    D3DXMATRIX frame;
+    const D3DXVECTOR3 qc(q->centre);
+    if (q == g_PlayerCar && q->controller == CONTROL_PLAYER)
+        frame = q->world;
+    else
+        BuildLookMatrix(&frame, &qc, &q->aiTarget, &kUp);
+    D3DXMATRIX inverse;
+    if (!D3DXMatrixInverse(&inverse, nullptr, &frame))
+        return false;
+    D3DXVECTOR3 localOrigin, localDirection;
+    D3DXVec3TransformCoord(&localOrigin, &origin, &inverse);
+    D3DXVec3TransformNormal(&localDirection, &direction, &inverse);
+    return D3DXBoxBoundProbe(&boxMin, &boxMax, &localOrigin, &localDirection);
+}
+
+bool CVehicleManager::InWay(const CVehicle* car, const CVehicle* q, float extraReach) const
+{
+    if (q == car)
+        return false;
+    const float reach = (car->speedKmh > 0.0f ? GetVectorLength(car->linearVelocity) : 0.0f) +
+                        car->boundRadius * kLookAhead + extraReach;
+    if (Distance(D3DXVECTOR3(car->centre), q->centre) - q->boundRadius * kLookAhead > reach)
+        return false;
+    const float ext = (q->speedKmh > 0.0f && car->role != ROLE_RACER ? GetVectorLength(q->linearVelocity) : 0.0f) +
+                      q->boundRadius * kLookAhead;
+    return ProbeHits(car, q, ext);
+}
+
 CVehicle* CVehicleManager::FindCarAhead(const CVehicle* car, const CVehicle* startAfter) const
 {
     if (!car)
         return nullptr;
-    const D3DXVECTOR3 origin(car->centre);
-    const float reach =
-        (car->speedKmh > 0.0f ? GetVectorLength(car->linearVelocity) : 0.0f) + car->boundRadius * kLookAhead;
-    const D3DXVECTOR3 direction = car->aiTarget - origin;
     const bool racer = car->role == ROLE_RACER;
     CVehicle* nearest = nullptr;
     float nearestDistance = kNoRacerHit;
     for (int i = IndexOf(startAfter) + 1; i < carCount; ++i) {
         CVehicle* q = cars[i];
-        if (q == car || !q->mesh || q->mesh->partCount[kMeshGroupCollision] < 1)
-            continue;
-        const float distance = Distance(origin, q->centre);
-        if (distance - q->boundRadius * kLookAhead > reach)
-            continue;
-        const MeshPoint& size = q->mesh->sizes[kMeshGroupCollision][0];
-        const float ext =
-            (q->speedKmh > 0.0f && !racer ? GetVectorLength(q->linearVelocity) : 0.0f) + q->boundRadius * kLookAhead;
-        const D3DXVECTOR3 boxMin(-0.75f * size[0], -2.0f * size[1], -0.75f * size[2]);
-        const D3DXVECTOR3 boxMax(0.75f * size[0], 2.0f * size[1], 0.75f * size[2] + ext);
-        D3DXMATRIX frame;
-        const D3DXVECTOR3 qc(q->centre);
-        if (q == g_PlayerCar && q->controller == CONTROL_PLAYER)
-            frame = q->world;
-        else
-            BuildLookMatrix(&frame, &qc, &q->aiTarget, &kUp);
-        D3DXMATRIX inverse;
-        if (!D3DXMatrixInverse(&inverse, nullptr, &frame))
-            continue;
-        D3DXVECTOR3 localOrigin, localDirection;
-        D3DXVec3TransformCoord(&localOrigin, &origin, &inverse);
-        D3DXVec3TransformNormal(&localDirection, &direction, &inverse);
-        if (!D3DXBoxBoundProbe(&boxMin, &boxMax, &localOrigin, &localDirection))
+        if (!InWay(car, q, 0.0f))
             continue;
         if (!racer)
             return q;
+        const float distance = Distance(D3DXVECTOR3(car->centre), q->centre);
         if (distance < nearestDistance) {
             nearestDistance = distance;
             nearest = q;

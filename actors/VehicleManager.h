@@ -68,6 +68,11 @@ public:
     CVehicle* FindNearestCar(const D3DXVECTOR3& point, float radius, const CVehicle* exclude,
                              const CVehicle* startAfter) const;
     CVehicle* FindCarAhead(const CVehicle* car, const CVehicle* startAfter) const;
+    // The look-ahead's test of one car: car's probe toward its aiTarget against q's box, q's size by 0.75 each
+    // way from its centre and reaching ext further ahead of it.
+    bool ProbeHits(const CVehicle* car, const CVehicle* q, float ext) const;
+    // The look-ahead's whole test of one car, its reach lengthened by extraReach.
+    bool InWay(const CVehicle* car, const CVehicle* q, float extraReach) const;
     float GetTrafficDensity(const D3DXVECTOR3& point) const;
     // The density-map cell of a world point, clamped to the map.
     void GetDensityCell(const D3DXVECTOR3& point, int* row, int* column) const;
