@@ -548,7 +548,7 @@ void CVehicle::Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up
     burstMark = 0;
     repairFraction = repathTimer = lightBarTimer = smokeTimer = stuckTimer = radioCountdown = 0.0f;
     blocked = 0;
-    blocker = nullptr;
+    blocker = backingFrom = nullptr;
     rightOfWay = 0.0f;
     blockedTime = obstacleTimer = 0.0f;
 }

@@ -166,9 +166,10 @@ public:
     float stuckFromKmh = 0.0f; // the speed when the stuck count began
     float radioCountdown = 0.0f;
     std::int32_t blocked = 0;
-    CVehicle* blocker = nullptr; // the car in the way while blocked
-    float blockedTime = 0.0f;    // seconds blocked in a row
-    float rightOfWay = 0.0f;     // seconds left to pass the cars that wait for it, let through a blocking cycle
+    CVehicle* blocker = nullptr;     // the car in the way while blocked
+    float blockedTime = 0.0f;        // seconds blocked in a row
+    float rightOfWay = 0.0f;         // seconds left to pass the cars that wait for it, let through a blocking cycle
+    CVehicle* backingFrom = nullptr; // the car of a blocking cycle it backs away from
     float obstacleTimer = 0.0f;
     std::uint32_t lastCrashTime = 0;
     CStaticObject* lastCrashObject = nullptr;
@@ -364,6 +365,7 @@ public:
     virtual int FindChasePath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DXVECTOR3* out, int capacity,
                               int* count) const;
     float LaneWidthAt(const D3DXVECTOR3& point) const;
+    virtual int InJunctionAt(const D3DXVECTOR3& point) const; // 1 in a crossing or a fork of the lanes
     int IsBridgeNear(const D3DXVECTOR3& point, float radius) const;
     int IsNearJumpRamp() const; // within the car's bounding radius
     // The director: 1 while any sequence runs; 1 during the new-game intro drive; the arrest and race-end
@@ -433,6 +435,8 @@ private:
     CVehicle* FindBlocker(CVehicle* waitedFor, bool* passedBy);
     // Whether the car found ahead holds this one up.
     bool Blocks(const CVehicle* c, bool* passedBy) const;
+    // A car standing in the junction this car is about to enter, or null.
+    CVehicle* FindJunctionJam() const;
     enum class CycleTurn { Wait, DriveOn, BackOut };
     // What this blocked car does about the cycle its chain of blockers may close.
     CycleTurn TurnInCycle() const;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -25,10 +26,14 @@ constexpr float kIntroSpeed = 25.0f;
 constexpr float kSteerHold = 0.8f;
 constexpr float kObstaclePeriod = 0.2f;
 constexpr float kStuckSpeed = 5.0f;
-constexpr float kStuckGain = 1.0f;   // km/h gained since the count began: getting away, not stuck
-constexpr float kCycleWait = 1.0f;   // seconds a cycle of blocked cars stands before one of them goes
+constexpr float kStuckGain = 1.0f;      // km/h gained since the count began: getting away, not stuck
+constexpr float kCycleWait = 1.0f;      // seconds a cycle of blocked cars stands before one of them goes
 constexpr float kRightOfWayTime = 2.0f; // seconds a car let through a cycle passes the cars that wait for it
-constexpr float kHoldReach = 1.0f;   // metres beyond the look-ahead's reach a car waited for still holds it
+constexpr float kHoldReach = 1.0f;      // metres beyond the look-ahead's reach a car waited for still holds it
+constexpr float kBackOutKmh = 6.0f;     // the fastest a car backing out of a cycle backs
+constexpr float kLookAhead = 1.5f;      // the look-ahead's reach in bounding radii beyond the distance of a second
+constexpr float kStandingKmh = 2.0f;    // slower than this, a car in a junction stands in it
+constexpr float kJunctionSize = 12.0f;  // metres from where a route enters a junction to a car standing in it
 constexpr float kChaseTrigger = 0.25f;
 constexpr float kChaseStartDistance = 40.0f;
 constexpr float kRepathPeriod = 0.5f;
@@ -57,6 +62,22 @@ D3DXVECTOR3 InSegmentFrame(const D3DXVECTOR3& point, const D3DXVECTOR3& from, co
     return out;
 }
 
+// Whether the other car's body stands in the car's way: on its probe, or against its front.
+bool BodyInWay(const CVehicle* car, const CVehicle* other)
+{
+    return g_VehicleManager.ProbeHits(car, other, 0.0f) || g_VehicleManager.TouchesFront(car, other);
+}
+
+// Whether the car's chain of blockers leads to the other car.
+bool WaitsFor(const CVehicle* car, const CVehicle* other)
+{
+    const CVehicle* c = car->blocker;
+    for (int steps = 0; c && steps < kMaxCars; ++steps, c = c->blocker)
+        if (c == other)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void CVehicle::SetAIMode(AIMode mode)
@@ -68,6 +89,7 @@ void CVehicle::SetAIMode(AIMode mode)
     aiStep = 0;
     burstMark = 0;
     rightOfWay = 0.0f;
+    backingFrom = nullptr;
     repairFraction = repathTimer = smokeTimer = lightBarTimer = stuckTimer = 0.0f;
 }
 
@@ -165,6 +187,8 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
 
     bool passedBy = false;
     blocker = FindBlocker(waitedFor, &passedBy);
+    if (!blocker)
+        blocker = FindJunctionJam();
     if (blocker) {
         switch (TurnInCycle()) {
         case CycleTurn::Wait: break;
@@ -173,9 +197,10 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
             blocker = FindBlocker(nullptr, &passedBy);
             break;
         case CycleTurn::BackOut:
-            blocker = nullptr;
             handbrake = 0; // held while blocked, it would hold the reverse too
             SetAIMode(AI_REVERSE);
+            backingFrom = blocker;
+            blocker = nullptr;
             return 0;
         }
     }
@@ -184,16 +209,6 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
         rightOfWay = kRightOfWayTime;
     blocked = blocker ? 1 : 0;
     return blocked;
-}
-
-// Whether the car's chain of blockers leads to the other car.
-static bool WaitsFor(const CVehicle* car, const CVehicle* other)
-{
-    const CVehicle* c = car->blocker;
-    for (int steps = 0; c && steps < kMaxCars; ++steps, c = c->blocker)
-        if (c == other)
-            return true;
-    return false;
 }
 
 bool CVehicle::Blocks(const CVehicle* c, bool* passedBy) const
@@ -205,7 +220,7 @@ bool CVehicle::Blocks(const CVehicle* c, bool* passedBy) const
     if (p.z < boundRadius || p.x < -boundRadius)
         return false;
     // With the right of way, a car that waits for this one is passed by unless its body is in the way.
-    if (rightOfWay > 0.0f && WaitsFor(c, this) && !g_VehicleManager.ProbeHits(this, c, 0.0f)) {
+    if (rightOfWay > 0.0f && WaitsFor(c, this) && !BodyInWay(this, c)) {
         *passedBy = true;
         return false;
     }
@@ -226,13 +241,38 @@ CVehicle* CVehicle::FindBlocker(CVehicle* waitedFor, bool* passedBy)
             break;
         previous = c;
     }
+    // Pressed against a car the probe misses, it would push on, count as stuck and back off again and again.
+    return g_VehicleManager.FindCarAtFront(this);
+}
+
+// Cars that pushed into a crossing one after another from every side blocked one another there for good: a car
+// about to enter a junction waits outside while another car stands in it.
+CVehicle* CVehicle::FindJunctionJam() const
+{
+    const D3DXVECTOR3 c = Centre(*this);
+    if (routeCount == 0 || InJunctionAt(c))
+        return nullptr;
+    const float reach = (speedKmh > 0.0f ? GetVectorLength(linearVelocity) : 0.0f) + boundRadius * kLookAhead;
+    for (std::uint32_t k = routeIndex; k < routeCount && Distance(c, route[k]) <= reach; ++k) {
+        if (!InJunctionAt(route[k]))
+            continue;
+        for (int i = 0; i < g_VehicleManager.carCount; ++i) {
+            CVehicle* q = g_VehicleManager.cars[i];
+            const D3DXVECTOR3 qc = Centre(*q);
+            // Standing there, or driving through where this car would stand in its way.
+            if (q != this && Distance(qc, route[k]) < kJunctionSize && InJunctionAt(qc) &&
+                (std::fabs(q->speedKmh) < kStandingKmh || g_VehicleManager.InWay(q, this, 0.0f)))
+                return q;
+        }
+        return nullptr;
+    }
     return nullptr;
 }
 
 // Cars each blocked by the next, the last by the first, never clear by themselves. Once such a cycle has stood
-// kCycleWait, the one of them that has waited longest takes the right of way and drives on, preferring one whose
-// way is clear of the body of the car it waits for; when every way runs into a body, that car backs out instead. Every car of
-// the cycle comes to the same choice, so only the chosen one acts.
+// kCycleWait, one of them takes the right of way and drives on: one whose way is clear of the body of the car it
+// waits for, and of those the one in a junction, then the one that has waited longest; when every way runs into a
+// body, that car backs out instead. Every car of the cycle comes to the same choice, so only the chosen one acts.
 CVehicle::CycleTurn CVehicle::TurnInCycle() const
 {
     const CVehicle* members[kMaxCars];
@@ -244,21 +284,21 @@ CVehicle::CycleTurn CVehicle::TurnInCycle() const
         if (c->blocker == this)
             break;
     }
+    // The order of choice: a clear way, then a place in a junction (the one further in goes first), then the
+    // longest wait, then the place in the car list.
+    const auto rank = [](const CVehicle* m) {
+        return std::make_tuple(!BodyInWay(m, m->blocker), m->InJunctionAt(Centre(*m)) != 0, m->blockedTime,
+                               -g_VehicleManager.IndexOf(m));
+    };
     const CVehicle* chosen = nullptr;
     bool chosenClear = false;
     for (int k = 0; k < count; ++k) {
         const CVehicle* m = members[k];
         if (m->blockedTime < kCycleWait)
             return CycleTurn::Wait;
-        const bool clear = !g_VehicleManager.ProbeHits(m, m->blocker, 0.0f);
-        const bool first = !chosen || (clear && !chosenClear) ||
-                           (clear == chosenClear &&
-                            (m->blockedTime > chosen->blockedTime ||
-                             (m->blockedTime == chosen->blockedTime &&
-                              g_VehicleManager.IndexOf(m) < g_VehicleManager.IndexOf(chosen))));
-        if (first) {
+        if (!chosen || rank(m) > rank(chosen)) {
             chosen = m;
-            chosenClear = clear;
+            chosenClear = std::get<0>(rank(m));
         }
     }
     if (chosen != this)
@@ -270,6 +310,8 @@ void CVehicle::ForgetCar(const CVehicle* other)
 {
     if (blocker == other)
         blocker = nullptr;
+    if (backingFrom == other)
+        backingFrom = nullptr;
 }
 
 void CVehicle::DriveTraffic()
@@ -570,6 +612,14 @@ void CVehicle::DriveReverse()
     brakeInput = 100.0f;
     steeringInput = targetDirection.x * -0.4f;
     stuckTimer += g_GameTimer.frameTime;
+    if (backingFrom) {
+        // Out of a blocking cycle it backs slowly, and only until the car it makes room for has its way clear:
+        // the whole reverse at full power threw it across the crossing.
+        if (speedKmh < -kBackOutKmh)
+            brakeInput = 0.0f;
+        if (!BodyInWay(backingFrom, this))
+            stuckTimer = std::max(stuckTimer, kReverseTime + g_GameTimer.frameTime);
+    }
     if (stuckTimer <= kReverseTime)
         return;
     if (role == ROLE_RACER)

@@ -109,6 +109,7 @@ int CVehicle::FindChasePath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DX
     return *count > 0;
 }
 float CVehicle::LaneWidthAt(const D3DXVECTOR3& point) const { return CRouteGrid::GetLaneWidth(point); }
+int CVehicle::InJunctionAt(const D3DXVECTOR3& point) const { return CRouteGrid::InJunction(point) ? 1 : 0; }
 
 int CVehicle::IsBridgeNear(const D3DXVECTOR3& point, float radius) const
 {

@@ -50,6 +50,7 @@ constexpr float kSpawnLift = 0.25f;
 constexpr float kNoChaser = 100000.0f;
 constexpr float kNoRacerHit = 10000.0f;
 constexpr float kLookAhead = 1.5f;
+constexpr float kFrontReach = 0.3f; // metres beyond a car's front, and round another's body, that count as touching
 constexpr int kTrafficModelCount = 8;
 
 const D3DXVECTOR3 kUp(0.0f, 1.0f, 0.0f);
@@ -487,6 +488,37 @@ bool CVehicleManager::InWay(const CVehicle* car, const CVehicle* q, float extraR
     const float ext = (q->speedKmh > 0.0f && car->role != ROLE_RACER ? GetVectorLength(q->linearVelocity) : 0.0f) +
                       q->boundRadius * kLookAhead;
     return ProbeHits(car, q, ext);
+}
+
+bool CVehicleManager::TouchesFront(const CVehicle* car, const CVehicle* q) const
+{
+    if (q == car || !car->mesh || !q->mesh || car->mesh->boxes[kMeshGroupCollision].empty() ||
+        q->mesh->boxes[kMeshGroupCollision].empty())
+        return false;
+    D3DXMATRIX inverse;
+    if (!D3DXMatrixInverse(&inverse, nullptr, &q->world))
+        return false;
+    const auto& own = car->mesh->boxes[kMeshGroupCollision][0];
+    const auto& other = q->mesh->boxes[kMeshGroupCollision][0];
+    const float y = (own[1] + own[4]) * 0.5f, z = own[5] + kFrontReach;
+    for (const float x : {own[0], (own[0] + own[3]) * 0.5f, own[3]}) {
+        const D3DXVECTOR3 local(x, y, z);
+        D3DXVECTOR3 point, inQ;
+        D3DXVec3TransformCoord(&point, &local, &car->world);
+        D3DXVec3TransformCoord(&inQ, &point, &inverse);
+        if (inQ.x >= other[0] - kFrontReach && inQ.x <= other[3] + kFrontReach && inQ.y >= other[1] - kFrontReach &&
+            inQ.y <= other[4] + kFrontReach && inQ.z >= other[2] - kFrontReach && inQ.z <= other[5] + kFrontReach)
+            return true;
+    }
+    return false;
+}
+
+CVehicle* CVehicleManager::FindCarAtFront(const CVehicle* car) const
+{
+    for (int i = 0; i < carCount; ++i)
+        if (TouchesFront(car, cars[i]))
+            return cars[i];
+    return nullptr;
 }
 
 CVehicle* CVehicleManager::FindCarAhead(const CVehicle* car, const CVehicle* startAfter) const

@@ -73,6 +73,10 @@ public:
     bool ProbeHits(const CVehicle* car, const CVehicle* q, float ext) const;
     // The look-ahead's whole test of one car, its reach lengthened by extraReach.
     bool InWay(const CVehicle* car, const CVehicle* q, float extraReach) const;
+    // Whether the front of car's body touches q's body: a car pressed against another at the side is missed by
+    // the look-ahead's probe from its centre. The first car it touches so, or null.
+    bool TouchesFront(const CVehicle* car, const CVehicle* q) const;
+    CVehicle* FindCarAtFront(const CVehicle* car) const;
     float GetTrafficDensity(const D3DXVECTOR3& point) const;
     // The density-map cell of a world point, clamped to the map.
     void GetDensityCell(const D3DXVECTOR3& point, int* row, int* column) const;

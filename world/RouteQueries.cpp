@@ -6,6 +6,7 @@
 #include "engine/MathHelpers.h"
 #include "world/Landscape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +231,24 @@ float CRouteGrid::GetLaneWidth(const D3DXVECTOR3& point)
     if (cell.kind == kRouteRoadLike || cell.kind == kRouteLane)
         return cell.LaneWidth();
     return cell.kind == kRouteSidewalk ? 15.0f : 0.0f;
+}
+
+bool CRouteGrid::InJunction(const D3DXVECTOR3& point)
+{
+    int column = 0, row = 0;
+    if (!CellOf(point, &column, &row))
+        return false;
+    const int n = g_Landscape.cellsPerSide;
+    const auto lane = [n](int x, int y) { return x >= 0 && y >= 0 && x < n && y < n && At(x, y).kind == kRouteLane; };
+    for (int y = std::max(row - 1, 0); y <= std::min(row + 1, n - 1); ++y)
+        for (int x = std::max(column - 1, 0); x <= std::min(column + 1, n - 1); ++x) {
+            const RouteCell& cell = At(x, y);
+            if (cell.kind == kRouteLane && cell.linkCount > 2)
+                return true;
+            if (cell.kind == kRouteRoadLike && lane(x - 1, y) + lane(x + 1, y) + lane(x, y - 1) + lane(x, y + 1) >= 3)
+                return true;
+        }
+    return false;
 }
 
 int CRouteGrid::MakeCarRoute(D3DXVECTOR3* points, std::uint32_t& count, const D3DXVECTOR3& start,

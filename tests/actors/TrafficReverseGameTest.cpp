@@ -2,8 +2,9 @@
 // 0, traffic at its highest). The player stands with the hand brake held, at the start and beside the next
 // crossing, for 18000 frames, and every traffic car is looked at every frame. A car that reversed must drive on
 // again: a far car (outside the physics world, where nothing stops it) that goes on backing backs through the
-// blocks, and a car that reverses again and again without getting anywhere is caught in a loop. Both at the
-// frame steps of a fast and of a slow machine.
+// blocks, and a car that reverses again and again without getting anywhere is caught in a loop. Jams are rare
+// and their reverses rarer, so every ten seconds the test puts a far car that drives along into a reverse, as
+// the stuck rule would. Both at the frame steps of a fast and of a slow machine.
 
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
@@ -29,6 +30,8 @@ constexpr float kLoopForward = 3.0f;      // metres forward between two reverses
 constexpr int kLoopReverses = 3;
 constexpr float kOffStreet = 8.0f; // metres from the nearest road, lane or pavement cell
 constexpr float kBackingKmh = 1.0f;   // backwards faster than this, a car is backing
+constexpr unsigned kReverseEveryMs = 10000;
+constexpr int kFewestMadeReverses = 5; // of the 28 or more a place offers, where far cars drive along
 
 enum class Place { Start, Crossing };
 
@@ -48,6 +51,7 @@ struct Watch {
     std::map<const CVehicle*, CarTrack> cars;
     int framesInGame = 0, traffic = -1, topTraffic = 0;
     int reverses = 0, nearLoops = 0, farLoops = 0; // loops: a reverse less than kLoopForward after the last
+    int madeReverses = 0;
     int worstInRow = 0;
     double longestFarBackingMs = 0.0;
     float longestFarBackingKmh = 0.0f;
@@ -137,8 +141,9 @@ void WatchTraffic(unsigned frame)
     if (w.framesInGame++ == 0)
         w.traffic = g_Traffic;
     int traffic = 0;
+    bool reverseOne = frame % (kReverseEveryMs / g_StepMs) == 0;
     for (int i = 0; i < g_VehicleManager.carCount; ++i) {
-        const CVehicle* car = g_VehicleManager.cars[i];
+        CVehicle* car = g_VehicleManager.cars[i];
         if (!car || car == g_PlayerCar || car->role != ROLE_TRAFFIC || !car->enabled)
             continue;
         ++traffic;
@@ -146,7 +151,15 @@ void WatchTraffic(unsigned frame)
         // A car not looked at last frame is a new one, whatever its address.
         if (found == w.cars.end() || found->second.seen + 1 != frame)
             found = w.cars.insert_or_assign(car, CarTrack{}).first;
-        LookAtCar(w, found->second, *car, frame, g_GameTimer.gameClock);
+        CarTrack& t = found->second;
+        // A far car that drives along, and has got somewhere since any reverse of its own.
+        if (reverseOne && !car->physicsEnabled && car->aiMode == AI_TRAFFIC && car->speedKmh > 5.0f &&
+            (!t.reversed || t.forward > 2.0f * kLoopForward)) {
+            car->SetAIMode(AI_REVERSE);
+            ++w.madeReverses;
+            reverseOne = false;
+        }
+        LookAtCar(w, t, *car, frame, g_GameTimer.gameClock);
     }
     w.topTraffic = std::max(w.topTraffic, traffic);
 }
@@ -187,17 +200,17 @@ class TrafficReverseGame : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(TrafficReverseGame, CarsThatBackOutOfAJamDriveOnAlongTheStreets)
 {
-    int reverses = 0;
     for (Place place : {Place::Start, Place::Crossing}) {
         const char* where = place == Place::Start ? "at the start" : "beside the crossing";
         const Watch w = Stand(place, GetParam());
-        std::cout << where << ": " << w.reverses << " reverses, loops near " << w.nearLoops << " far " << w.farLoops
-                  << ", at most " << w.worstInRow << " in a row; a far car backed " << w.longestFarBackingMs
-                  << " ms on end; a backing car " << w.worstOffStreet << " m off the street\n";
+        std::cout << where << ": " << w.reverses << " reverses (" << w.madeReverses << " made), loops near "
+                  << w.nearLoops << " far " << w.farLoops << ", at most " << w.worstInRow
+                  << " in a row; a far car backed " << w.longestFarBackingMs << " ms on end; a backing car "
+                  << w.worstOffStreet << " m off the street\n";
         ASSERT_GT(w.framesInGame, 0) << where;
         EXPECT_EQ(w.traffic, 2) << "traffic at its highest";
         EXPECT_GE(w.topTraffic, 8) << where << ": a busy street";
-        reverses += w.reverses;
+        EXPECT_GE(w.madeReverses, kFewestMadeReverses) << where << ": far cars were put into a reverse";
 
         EXPECT_LE(w.longestFarBackingMs, kLateBackingMs)
             << where << ": a far car backed on at " << w.longestFarBackingKmh << " km/h";
@@ -206,7 +219,6 @@ TEST_P(TrafficReverseGame, CarsThatBackOutOfAJamDriveOnAlongTheStreets)
             << where << ": a car backed off the street at (" << w.worstOffStreetAt.x << ", " << w.worstOffStreetAt.z
             << ")";
     }
-    EXPECT_GT(reverses, 0) << "no car got stuck and backed out";
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSteps, TrafficReverseGame, ::testing::Values(16u, 50u),
