@@ -434,6 +434,9 @@ void CVehicle::DriveRace()
     const bool farFromEye = CameraEye(&eye) && Distance(c, eye) > kFarFromEye;
     CountStuck(!handbrake && engineForce > 0.0f);
     const D3DXVECTOR3 lift(0.0f, kRespawnLift, 0.0f);
+    // The water respawn stays with the stuck one, before the finish: after RemoveRacer the route is gone, and it
+    // would put the car back at the race's first point. Together, a car both stuck and in the water is respawned
+    // once, and not sent off reversing from the place it is respawned at.
     if ((stuckTimer > 5.0f && farFromEye) || (wheelsInWater > 0 && farFromEye)) {
         D3DXVECTOR3 p = RoutePoint(routeIndex) + lift, t = RoutePoint(routeIndex + 1) + lift;
         Respawn(&p, &t);
@@ -441,13 +444,15 @@ void CVehicle::DriveRace()
         SetAIMode(AI_REVERSE);
     }
     UpdateRaceDistance();
-    if (routeIndex + 4 >= routeCount) {
+    // A finished racer drives on as traffic (RemoveRacer keeps the car, and only its route, mode and role
+    // change). Its values are still worked out below, without a catch-up bonus: it drives on its own levels
+    // and traffic's half grip, not on its last frame's boost.
+    const bool finished = routeIndex + 4 >= routeCount;
+    if (finished)
         g_VehicleManager.RemoveRacer(this);
-        return;
-    }
 
     int bonus = 0;
-    if (g_PlayerCar) {
+    if (g_PlayerCar && !finished) {
         const float gap = info.routeDistanceLeft - g_PlayerCar->info.routeDistanceLeft;
         bonus = gap > 40.0f ? 2 : gap > 20.0f ? 1 : 0;
     }

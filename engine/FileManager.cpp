@@ -5,8 +5,10 @@
 #include "platform/LittleEndian.h"
 #include "platform/win32/Win32.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 CFileManager g_Files;
@@ -39,6 +41,20 @@ void Unscramble(std::uint8_t* bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<std::uint8_t>(bytes[i] - kArchiveScramble);
+}
+
+// A file opened for reading; null for a folder too (errno EISDIR), which the C library opens and whose length
+// reads as 2^63 - 1 on ext4: a reader would size its buffer from it.
+std::FILE* OpenForReading(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    struct stat status;
+    if (file && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 // Length of an open file, the position left at the start; -1 when it cannot be told.
@@ -147,10 +163,10 @@ ArchiveEntry* CFileManager::LoadArchive(int kind, std::uint32_t* count, int load
     const ArchiveFiles& files = kArchives[archive];
     refusals_[archive].clear();
 
-    std::FILE* header = std::fopen(files.header, "rb");
+    std::FILE* header = OpenForReading(files.header);
     if (!header)
         return nullptr; // no archive of this kind: every open of it fails
-    std::FILE* data = std::fopen(files.data, "rb");
+    std::FILE* data = OpenForReading(files.data);
     if (!data) {
         std::fclose(header);
         refusals_[archive] = "its data file is missing";
@@ -322,7 +338,7 @@ FileHandle CFileManager::Open(const char* name, int kind, std::uint32_t* size)
             const int s = FreeSlot();
             if (s < 0)
                 return -1;
-            std::FILE* file = std::fopen(kArchives[archive].data, "rb");
+            std::FILE* file = OpenForReading(kArchives[archive].data);
             if (!file)
                 return -1;
             if (std::fseek(file, static_cast<long>(e.offset), SEEK_SET) != 0) {
@@ -345,7 +361,7 @@ FileHandle CFileManager::Open(const char* name, int kind, std::uint32_t* size)
     const int s = FreeSlot();
     if (s < 0)
         return -1;
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = OpenForReading(name);
     if (!file)
         return -1;
     slots[s] = file;

@@ -50,6 +50,7 @@ public:
     std::string DataProblem() const;
     // A damaged or incomplete archive is refused without a word (DataProblem tells why): count 0, null.
     ArchiveEntry* LoadArchive(int kind, std::uint32_t* count, int loadData);
+    // A folder in a file's place opens as a missing file does (errno EISDIR).
     FileHandle Open(const char* name, int kind, std::uint32_t* size = nullptr);
     // Archive handles stop at the end of their entry; Objects entries are read with GetLine only.
     std::size_t Read(void* buffer, std::size_t size, std::size_t count, FileHandle handle);

@@ -22,6 +22,9 @@ constexpr const char kSaveCaption[] = "SaveGame() error!";
 constexpr const char kLoadText[] = "Could't load profile!";
 constexpr const char kLoadCaption[] = "LoadProfile() error!";
 constexpr std::size_t kMaxModelPath = 255;
+// The longest file the checks below can take; a longer one is refused before a buffer is sized from it.
+constexpr std::size_t kMaxProfileSize = kProfileFixedSize + kMaxModelPath +
+                                        kProfileDeformRecordSize * std::size_t{kMaxDeformVertices};
 
 // The game timer as the profile holds it.
 struct TimerRecord {
@@ -141,6 +144,10 @@ int CGame::LoadProfile()
     const FileHandle file = g_Files.Open(path.c_str(), kFileKindBinary, &size);
     if (file == -1)
         return refuse(SystemErrorText(errno));
+    if (size > kMaxProfileSize) {
+        g_Files.Close(file);
+        return refuse("longer than any profile");
+    }
     std::vector<std::uint8_t> bytes(size);
     const std::size_t got = size ? g_Files.Read(bytes.data(), 1, size, file) : 0;
     g_Files.Close(file);

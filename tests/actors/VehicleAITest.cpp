@@ -1,8 +1,9 @@
 // The car AI on flat ground with a fake world and fake time: a traffic car stops behind a car, backs out
 // after being stuck and drives on; a police car turns to a chase near a wanted player and closes in; the
-// physics switch lets far traffic leave the world; traffic keeps its half grip. Then the player's arrest
-// timer and the wanted level's decay.
+// physics switch lets far traffic leave the world; traffic keeps its half grip, a finished racer too. Then the
+// player's arrest timer and the wanted level's decay.
 
+#include "actors/RaceInfo.h"
 #include "actors/VehicleManager.h"
 
 #include "engine/MathHelpers.h"
@@ -396,6 +397,36 @@ TEST_F(VehicleAI, RouteEndsAndAnEmptyTrailAreNeverReadPast)
     car->DriveChase();
     EXPECT_LT(std::fabs(car->aiTarget.x), 100.0f);
     EXPECT_LT(std::fabs(car->aiTarget.z), 100.0f);
+}
+
+// A racer reaching its route's end drives on as traffic on its own levels and traffic's half grip, not on the
+// catch-up boost of its last frame behind the player.
+TEST_F(VehicleAI, AFinishedRacerDrivesOnWithoutItsCatchUpBoost)
+{
+    MakeCar(CarSpec{}, ROLE_RACER);
+    g_VehicleManager.AppendCar(car);
+    car->routeCount = 20;
+    for (int i = 0; i < 20; ++i)
+        car->route[i] = D3DXVECTOR3(0.0f, 0.0f, 60.0f + 4.0f * static_cast<float>(i));
+    car->routeIndex = 0;
+    car->SetAIMode(AI_RACE);
+    ScopedValue<std::int32_t> routePoints(g_VehicleManager.raceRouteCount, 20);
+    ScopedValue<CVehicle*> entered(g_VehicleManager.participants[0], car);
+    ScopedValue<std::int32_t> field(g_RaceInfo.participantCount, 1);
+    ScopedValue<std::int32_t> placeOffset(g_VehicleManager.placeOffset);
+    CVehicle* player = MakePlayer(-20.0f);
+    player->info.routeDistanceLeft = 0.0f; // at the line already
+
+    car->DriveRace();
+    ASSERT_FLOAT_EQ(car->maxEngineForce, 3400.0f) << "some 60 behind: two engine levels more for the frame";
+
+    car->routeIndex = 16;
+    car->DriveRace();
+    EXPECT_EQ(car->role, ROLE_TRAFFIC);
+    EXPECT_EQ(g_RaceInfo.participantCount, 0);
+    EXPECT_FLOAT_EQ(car->maxEngineForce, 3000.0f);
+    EXPECT_FLOAT_EQ(car->frontGrip, 0.8f);
+    EXPECT_FLOAT_EQ(car->rearGrip, 0.75f);
 }
 
 } // namespace

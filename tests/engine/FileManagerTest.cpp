@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -572,6 +574,44 @@ TEST_F(FileManagerTest, ObjectsArchiveHoldsAtMostItsHandleRange)
         }
         files.Shutdown();
     }
+}
+
+// The C library opens a folder, and its length reads as 2^63 - 1 on ext4: a folder in a file's place is a
+// missing file, for every kind of open and for each archive's two files, so no reader sizes a buffer from it.
+TEST_F(FileManagerTest, AFolderInAFilesPlaceIsMissing)
+{
+    std::filesystem::create_directories("Data/Vehicles/02/Main.obj");
+    Mount(false);
+    for (int kind :
+         {kFileKindText, kFileKindBinary, kFileKindObjects, kFileKindWorld, kFileKindTextures, kFileKindSound}) {
+        SCOPED_TRACE(kind);
+        std::uint32_t size = 7;
+        errno = 0;
+        EXPECT_EQ(files.Open("Data/Vehicles/02/Main.obj", kind, &size), -1);
+        EXPECT_EQ(errno, EISDIR);
+        EXPECT_EQ(size, 7u) << "no size told";
+    }
+    files.Shutdown();
+
+    for (int archive = 0; archive < 4; ++archive)
+        for (const char* part : {".hdr", ".pak"}) {
+            const Archive kind = datagen::kAllArchives[archive];
+            const std::string folder = datagen::ArchiveBasePath(kind) + std::string(part);
+            SCOPED_TRACE(folder);
+            ScopedTempDir here;
+            for (Archive other : datagen::kAllArchives)
+                WriteArchive(other, {{"good", Bytes("good\n")}});
+            std::filesystem::remove(folder);
+            std::filesystem::create_directory(folder);
+            testing::internal::CaptureStderr();
+            Mount(true);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_NE(files.DataProblem().find("\"" + folder + "\" is missing"), std::string::npos)
+                << files.DataProblem();
+            for (int a = 0; a < 4; ++a)
+                EXPECT_EQ(files.counts[a], a == archive ? 0u : 1u) << "archive " << a;
+            files.Shutdown();
+        }
 }
 
 TEST_F(FileManagerTest, MissingArchivesAreEmptyWithoutAMessage)

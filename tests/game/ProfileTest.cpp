@@ -14,6 +14,7 @@
 #include "game/Profile.h"
 #include "interface/GameMenu.h"
 #include "interface/HUD.h"
+#include "tests/ScopedAllocationLimit.h"
 #include "tests/TestDevice.h"
 #include "tests/TestSupport.h"
 #include "world/Landscape.h"
@@ -46,6 +47,10 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Far more than loading any profile takes (its car's deformation records at their most, its car model), and far
+// less than a size read from a folder.
+constexpr std::size_t kNoProfileNeedsMore = std::size_t{64} << 20;
 
 std::string Log()
 {
@@ -239,11 +244,26 @@ TEST_F(ProfileTest, DamagedProfilesAreRefusedAndTheWorldStays)
         EXPECT_EQ(ReadBytes("Save/Profile01.sav"), bad) << "the file is untouched";
     }
 
-    fs::remove("Save/Profile01.sav");
-    fs::create_directory("Save/Profile01.sav");
-    CVehicle* before = g_PlayerCar;
-    EXPECT_EQ(g_Game.LoadProfile(), 0) << "a directory in the profile's place";
-    EXPECT_EQ(g_PlayerCar, before);
+    // No buffer is sized from a file that cannot be a profile: a folder (whose length the C library gives as
+    // 2^63 - 1) or a file far too long, here a sparse gigabyte.
+    const std::function<void()> unreadable[] = {
+        [] { fs::create_directory("Save/Profile01.sav"); },
+        [] {
+            WriteBytes("Save/Profile01.sav", {});
+            fs::resize_file("Save/Profile01.sav", std::uintmax_t{1} << 30);
+        },
+    };
+    for (const auto& make : unreadable) {
+        fs::remove_all("Save/Profile01.sav");
+        make();
+        CVehicle* before = g_PlayerCar;
+        WriteDebugLog(nullptr);
+        ScopedAllocationLimit limit(kNoProfileNeedsMore);
+        EXPECT_EQ(g_Game.LoadProfile(), 0);
+        EXPECT_LE(limit.largest(), kNoProfileNeedsMore);
+        EXPECT_EQ(g_PlayerCar, before);
+        EXPECT_NE(Log().find("Could't load profile!"), std::string::npos);
+    }
 }
 
 TEST_F(ProfileTest, CameraModeOutOfRangeLoadsAsTheNearChase)
@@ -377,6 +397,10 @@ TEST_F(ProfileTest, FailuresNameTheFileAndTheReason)
          "Save/Profile01.sav: No such file or directory"},
         {"the game loading a profile that is gone", [] {}, [] { g_Game.LoadProfile(); }, "Could't load profile!",
          "Save/Profile01.sav: No such file or directory"},
+        {"the menu loading a profile that is a folder", [] { fs::create_directories("Save/Profile01.sav"); },
+         [] { g_Menu.LoadProfile(); }, "Could't load profile!", "Save/Profile01.sav: Is a directory"},
+        {"the game loading a profile that is a folder", [] { fs::create_directories("Save/Profile01.sav"); },
+         [] { g_Game.LoadProfile(); }, "Could't load profile!", "Save/Profile01.sav: Is a directory"},
     };
     for (const bool logWritable : {true, false}) {
         for (const Case& c : cases) {
@@ -389,7 +413,10 @@ TEST_F(ProfileTest, FailuresNameTheFileAndTheReason)
             c.setUp();
             g_CurrentProfile = 0;
             testing::internal::CaptureStderr();
-            c.act();
+            {
+                ScopedAllocationLimit limit(kNoProfileNeedsMore);
+                c.act();
+            }
             const std::string said = testing::internal::GetCapturedStderr();
             EXPECT_NE(said.find(c.box), std::string::npos) << "the box itself: " << said;
             const std::string where = logWritable ? Log() : said;
