@@ -631,6 +631,22 @@ void CVehicle::SetUpPhysics(float newMass, const D3DXVECTOR3* position, const D3
             btWheelInfo& wheel = raycastVehicle->getWheelInfo(k);
             wheel.m_frictionSlip = k < 2 ? frontGrip : rearGrip;
             wheel.m_rollInfluence = k < 2 ? rollFront : rollRear;
+            // Bullet fills a wheel's contact only when the world casts its ray. A car that starts out of the
+            // world read whatever the stack held: a wheel far under the water heaved the body round, and the
+            // car came into the world with its pose gone to NaN.
+            btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
+            ray.m_contactNormalWS.setValue(0.0f, 1.0f, 0.0f);
+            ray.m_contactPointWS.setZero();
+            ray.m_hardPointWS.setZero();
+            ray.m_wheelDirectionWS.setValue(0.0f, -1.0f, 0.0f);
+            ray.m_wheelAxleWS.setValue(-1.0f, 0.0f, 0.0f);
+            ray.m_suspensionLength = 0.0f;
+            ray.m_isInContact = false;
+            ray.m_groundObject = nullptr;
+            wheel.m_skidInfo = 1.0f;
+            wheel.m_clippedInvContactDotSuspension = 1.0f;
+            wheel.m_suspensionRelativeVelocity = 0.0f;
+            wheel.m_wheelsSuspensionForce = 0.0f;
         }
     } else {
         auto* motion = static_cast<btDefaultMotionState*>(body->getMotionState());
