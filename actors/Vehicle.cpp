@@ -10,6 +10,7 @@
 #include "engine/MathHelpers.h"
 #include "engine/NameTables.h"
 #include "game/Game.h"
+#include "game/GameTimer.h"
 #include "platform/LittleEndian.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -548,9 +549,12 @@ void CVehicle::Spawn(D3DXVECTOR3* position, D3DXVECTOR3* lookAt, D3DXVECTOR3* up
     burstMark = 0;
     repairFraction = repathTimer = lightBarTimer = smokeTimer = stuckTimer = radioCountdown = 0.0f;
     blocked = 0;
-    blocker = backingFrom = nullptr;
+    blocker = backingFrom = yieldTo = nullptr;
     rightOfWay = 0.0f;
-    blockedTime = obstacleTimer = 0.0f;
+    obstacleTimer = 0.0f;
+    blockedSince = 0.0;
+    progressMark = D3DXVECTOR3(world._41, world._42, world._43);
+    progressSince = g_GameTimer.gameClock;
 }
 
 float CVehicle::GetChassisLift() const

@@ -167,9 +167,12 @@ public:
     float radioCountdown = 0.0f;
     std::int32_t blocked = 0;
     CVehicle* blocker = nullptr;     // the car in the way while blocked
-    float blockedTime = 0.0f;        // seconds blocked in a row
+    double blockedSince = 0.0;       // the game clock when it was last blocked
+    D3DXVECTOR3 progressMark{0.0f, 0.0f, 0.0f}; // where it last got kProgress on, and when
+    double progressSince = 0.0;
     float rightOfWay = 0.0f;         // seconds left to pass the cars that wait for it, let through a blocking cycle
     CVehicle* backingFrom = nullptr; // the car of a blocking cycle it backs away from
+    CVehicle* yieldTo = nullptr;     // the car it backed away from, which goes first
     float obstacleTimer = 0.0f;
     std::uint32_t lastCrashTime = 0;
     CStaticObject* lastCrashObject = nullptr;
@@ -435,11 +438,14 @@ private:
     CVehicle* FindBlocker(CVehicle* waitedFor, bool* passedBy);
     // Whether the car found ahead holds this one up.
     bool Blocks(const CVehicle* c, bool* passedBy) const;
-    // A car standing in the junction this car is about to enter, or null.
+    // Where the car's route enters a junction within its look-ahead, when it is not in one already.
+    bool FindJunctionEntry(D3DXVECTOR3* entry) const;
+    // A car in the junction ahead that this car waits for before it enters, or null.
     CVehicle* FindJunctionJam() const;
     enum class CycleTurn { Wait, DriveOn, BackOut };
-    // What this blocked car does about the cycle its chain of blockers may close.
-    CycleTurn TurnInCycle() const;
+    // What this blocked car does about the cycle its chain of blockers may close; backing out, it makes room for
+    // waiter, the car of the cycle that waits for it.
+    CycleTurn TurnInCycle(CVehicle** waiter) const;
     // The stuck count of the driving modes: it runs while the car drives (driving) and gets nowhere.
     void CountStuck(bool driving);
     void EmitWorkshopBurst(const float colour[4]);

@@ -27,13 +27,15 @@ constexpr float kSteerHold = 0.8f;
 constexpr float kObstaclePeriod = 0.2f;
 constexpr float kStuckSpeed = 5.0f;
 constexpr float kStuckGain = 1.0f;      // km/h gained since the count began: getting away, not stuck
-constexpr float kCycleWait = 1.0f;      // seconds a cycle of blocked cars stands before one of them goes
+constexpr double kCycleWait = 1000.0;   // milliseconds a cycle of blocked cars stands before one of them goes
+constexpr float kProgress = 3.0f;       // metres a car must get on to count as getting anywhere
 constexpr float kRightOfWayTime = 2.0f; // seconds a car let through a cycle passes the cars that wait for it
 constexpr float kHoldReach = 1.0f;      // metres beyond the look-ahead's reach a car waited for still holds it
 constexpr float kBackOutKmh = 6.0f;     // the fastest a car backing out of a cycle backs
 constexpr float kLookAhead = 1.5f;      // the look-ahead's reach in bounding radii beyond the distance of a second
 constexpr float kStandingKmh = 2.0f;    // slower than this, a car in a junction stands in it
 constexpr float kJunctionSize = 12.0f;  // metres from where a route enters a junction to a car standing in it
+constexpr float kJunctionStep = 1.0f;   // metres between the looks for a junction along the route ahead
 constexpr float kChaseTrigger = 0.25f;
 constexpr float kChaseStartDistance = 40.0f;
 constexpr float kRepathPeriod = 0.5f;
@@ -89,7 +91,7 @@ void CVehicle::SetAIMode(AIMode mode)
     aiStep = 0;
     burstMark = 0;
     rightOfWay = 0.0f;
-    backingFrom = nullptr;
+    backingFrom = yieldTo = nullptr;
     repairFraction = repathTimer = smokeTimer = lightBarTimer = stuckTimer = 0.0f;
 }
 
@@ -154,16 +156,20 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
         throttle = 0.0f;
         brakeInput = 100.0f;
         handbrake = 1;
-        blockedTime += g_GameTimer.frameTime;
     } else {
         handbrake = 0;
-        blockedTime = 0.0f;
     }
     rightOfWay = std::max(rightOfWay - g_GameTimer.frameTime, 0.0f);
     obstacleTimer += g_GameTimer.frameTime;
     if (obstacleTimer < kObstaclePeriod && role != ROLE_RACER)
         return blocked;
     obstacleTimer = 0.0f;
+    const D3DXVECTOR3 here(world._41, world._42, world._43);
+    if (Distance(here, progressMark) >= kProgress) {
+        progressMark = here;
+        progressSince = g_GameTimer.gameClock;
+    }
+    const std::int32_t wasBlocked = blocked;
     blocked = 0;
     CVehicle* const waitedFor = blocker;
     blocker = nullptr;
@@ -190,7 +196,8 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
     if (!blocker)
         blocker = FindJunctionJam();
     if (blocker) {
-        switch (TurnInCycle()) {
+        CVehicle* waiter = nullptr;
+        switch (TurnInCycle(&waiter)) {
         case CycleTurn::Wait: break;
         case CycleTurn::DriveOn:
             rightOfWay = kRightOfWayTime;
@@ -199,7 +206,8 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
         case CycleTurn::BackOut:
             handbrake = 0; // held while blocked, it would hold the reverse too
             SetAIMode(AI_REVERSE);
-            backingFrom = blocker;
+            backingFrom = waiter;
+            backingFrom->rightOfWay = kRightOfWayTime; // the room is made for it
             blocker = nullptr;
             return 0;
         }
@@ -208,6 +216,8 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
     if (passedBy)
         rightOfWay = kRightOfWayTime;
     blocked = blocker ? 1 : 0;
+    if (blocked && !wasBlocked)
+        blockedSince = g_GameTimer.gameClock;
     return blocked;
 }
 
@@ -229,6 +239,12 @@ bool CVehicle::Blocks(const CVehicle* c, bool* passedBy) const
 
 CVehicle* CVehicle::FindBlocker(CVehicle* waitedFor, bool* passedBy)
 {
+    // Given the right of way in a cycle of its own, it no longer yields.
+    if (yieldTo) {
+        if (rightOfWay <= 0.0f && g_VehicleManager.InWay(this, yieldTo, kHoldReach))
+            return yieldTo;
+        yieldTo = nullptr;
+    }
     // The car waited for at the last look keeps the car waiting a little beyond its reach: at the edge of it, a
     // car creeping on found it and one standing did not, and it stopped and went by turns, never getting on.
     if (waitedFor && g_VehicleManager.InWay(this, waitedFor, kHoldReach) && Blocks(waitedFor, passedBy))
@@ -245,65 +261,85 @@ CVehicle* CVehicle::FindBlocker(CVehicle* waitedFor, bool* passedBy)
     return g_VehicleManager.FindCarAtFront(this);
 }
 
-// Cars that pushed into a crossing one after another from every side blocked one another there for good: a car
-// about to enter a junction waits outside while another car stands in it.
-CVehicle* CVehicle::FindJunctionJam() const
+bool CVehicle::FindJunctionEntry(D3DXVECTOR3* entry) const
 {
     const D3DXVECTOR3 c = Centre(*this);
     if (routeCount == 0 || InJunctionAt(c))
-        return nullptr;
+        return false;
+    // Where the car gets to within the look-ahead's reach, along its route.
     const float reach = (speedKmh > 0.0f ? GetVectorLength(linearVelocity) : 0.0f) + boundRadius * kLookAhead;
-    for (std::uint32_t k = routeIndex; k < routeCount && Distance(c, route[k]) <= reach; ++k) {
-        if (!InJunctionAt(route[k]))
-            continue;
-        for (int i = 0; i < g_VehicleManager.carCount; ++i) {
-            CVehicle* q = g_VehicleManager.cars[i];
-            const D3DXVECTOR3 qc = Centre(*q);
-            // Standing there, or driving through where this car would stand in its way.
-            if (q != this && Distance(qc, route[k]) < kJunctionSize && InJunctionAt(qc) &&
-                (std::fabs(q->speedKmh) < kStandingKmh || g_VehicleManager.InWay(q, this, 0.0f)))
-                return q;
-        }
+    D3DXVECTOR3 from = c;
+    float along = 0.0f;
+    for (std::uint32_t k = routeIndex; k < routeCount && along < reach; ++k) {
+        const D3DXVECTOR3 leg = route[k] - from;
+        const float length = GetVectorLength(leg);
+        for (float d = kJunctionStep; d <= length && along + d <= reach; d += kJunctionStep)
+            if (InJunctionAt(from + leg * (d / length))) {
+                *entry = from + leg * (d / length);
+                return true;
+            }
+        along += length;
+        from = route[k];
+    }
+    return false;
+}
+
+// Cars that pushed into a crossing from every side blocked one another there for good. A car about to enter a
+// junction waits outside while a car stands in it, or while a car driving through it would find this one in its
+// way.
+CVehicle* CVehicle::FindJunctionJam() const
+{
+    D3DXVECTOR3 entry;
+    if (rightOfWay > 0.0f || !FindJunctionEntry(&entry))
         return nullptr;
+    for (int i = 0; i < g_VehicleManager.carCount; ++i) {
+        CVehicle* q = g_VehicleManager.cars[i];
+        const D3DXVECTOR3 qc = Centre(*q);
+        if (q != this && InJunctionAt(qc) && Distance(qc, entry) < kJunctionSize &&
+            (std::fabs(q->speedKmh) < kStandingKmh || g_VehicleManager.InWay(q, this, 0.0f)))
+            return q;
     }
     return nullptr;
 }
 
 // Cars each blocked by the next, the last by the first, never clear by themselves. Once such a cycle has stood
-// kCycleWait, one of them takes the right of way and drives on: one whose way is clear of the body of the car it
-// waits for, and of those the one in a junction, then the one that has waited longest; when every way runs into a
-// body, that car backs out instead. Every car of the cycle comes to the same choice, so only the chosen one acts.
-CVehicle::CycleTurn CVehicle::TurnInCycle() const
+// kCycleWait, one of them takes the right of way and drives on: of those whose way is clear of the body of the car
+// they wait for, the one in a junction (further in goes first), then the one that has got nowhere longest. When
+// every way runs into a body, the car last to come (out of a junction first) backs out to make room for the one
+// that waits for it; one that backed out and got nowhere since is not the last to come, so it is not sent back
+// again and again. Every car of the cycle comes to the same choice (from clock marks, not from times that count
+// on as each car looks), so only the chosen one acts.
+CVehicle::CycleTurn CVehicle::TurnInCycle(CVehicle** waiter) const
 {
-    const CVehicle* members[kMaxCars];
+    CVehicle* members[kMaxCars];
     int count = 0;
-    for (const CVehicle* c = this;; c = c->blocker) {
+    for (CVehicle* c = const_cast<CVehicle*>(this);; c = c->blocker) {
         if (!c->blocker || count == kMaxCars)
             return CycleTurn::Wait; // the chain ends, or runs into a cycle without this car
         members[count++] = c;
         if (c->blocker == this)
             break;
     }
-    // The order of choice: a clear way, then a place in a junction (the one further in goes first), then the
-    // longest wait, then the place in the car list.
     const auto rank = [](const CVehicle* m) {
-        return std::make_tuple(!BodyInWay(m, m->blocker), m->InJunctionAt(Centre(*m)) != 0, m->blockedTime,
-                               -g_VehicleManager.IndexOf(m));
+        return std::make_tuple(m->InJunctionAt(Centre(*m)) != 0, -m->progressSince, -g_VehicleManager.IndexOf(m));
     };
-    const CVehicle* chosen = nullptr;
-    bool chosenClear = false;
+    const CVehicle* first = nullptr; // to drive on
+    const CVehicle* last = nullptr;  // to back out
     for (int k = 0; k < count; ++k) {
         const CVehicle* m = members[k];
-        if (m->blockedTime < kCycleWait)
+        if (g_GameTimer.gameClock - m->blockedSince < kCycleWait)
             return CycleTurn::Wait;
-        if (!chosen || rank(m) > rank(chosen)) {
-            chosen = m;
-            chosenClear = std::get<0>(rank(m));
-        }
+        if (!BodyInWay(m, m->blocker) && (!first || rank(m) > rank(first)))
+            first = m;
+        if (!last || rank(m) < rank(last))
+            last = m;
     }
-    if (chosen != this)
+    if (first)
+        return first == this ? CycleTurn::DriveOn : CycleTurn::Wait;
+    if (last != this)
         return CycleTurn::Wait;
-    return chosenClear ? CycleTurn::DriveOn : CycleTurn::BackOut;
+    *waiter = members[count - 1];
+    return CycleTurn::BackOut;
 }
 
 void CVehicle::ForgetCar(const CVehicle* other)
@@ -312,6 +348,8 @@ void CVehicle::ForgetCar(const CVehicle* other)
         blocker = nullptr;
     if (backingFrom == other)
         backingFrom = nullptr;
+    if (yieldTo == other)
+        yieldTo = nullptr;
 }
 
 void CVehicle::DriveTraffic()
@@ -627,12 +665,21 @@ void CVehicle::DriveReverse()
     }
     if (stuckTimer <= kReverseTime)
         return;
+    CVehicle* const madeRoomFor = backingFrom;
     if (role == ROLE_RACER)
         SetAIMode(AI_RACE);
     else if (role == ROLE_POLICE)
         SetAIMode(previousAIMode);
     else
         SetAIMode(AI_TRAFFIC);
+    // It waits for the car it made room for, which goes first, for as long as that car is in its way at all:
+    // driving straight back in, the two took turns to back off and neither got through.
+    if (madeRoomFor && aiMode == AI_TRAFFIC) {
+        blocked = 1;
+        blocker = yieldTo = madeRoomFor;
+        blockedSince = g_GameTimer.gameClock;
+        madeRoomFor->rightOfWay = kRightOfWayTime;
+    }
 }
 
 void CVehicle::EmitWorkshopBurst(const float colour[4])

@@ -98,8 +98,8 @@ public:
     // 0..1: how close the point is to a road lane.
     static float GetRoadFactor(const D3DXVECTOR3& point);
     static float GetLaneWidth(const D3DXVECTOR3& point);
-    // Whether the point lies in a junction: within a cell of a lane cell linked three or more ways, or of a
-    // road cell that three or more lanes run into (the plain centre of a crossing).
+    // Whether the point lies in a junction: within a cell of a road cell that three or more lanes run into (the
+    // plain centre of a crossing).
     static bool InJunction(const D3DXVECTOR3& point);
 
     // Routes: count is 0 on failure, except FindPath, which leaves a failed caller's route as it was.

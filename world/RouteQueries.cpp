@@ -243,8 +243,6 @@ bool CRouteGrid::InJunction(const D3DXVECTOR3& point)
     for (int y = std::max(row - 1, 0); y <= std::min(row + 1, n - 1); ++y)
         for (int x = std::max(column - 1, 0); x <= std::min(column + 1, n - 1); ++x) {
             const RouteCell& cell = At(x, y);
-            if (cell.kind == kRouteLane && cell.linkCount > 2)
-                return true;
             if (cell.kind == kRouteRoadLike && lane(x - 1, y) + lane(x + 1, y) + lane(x, y - 1) + lane(x, y + 1) >= 3)
                 return true;
         }

@@ -76,6 +76,7 @@ struct Flow {
     D3DXVECTOR3 longestFrozenAt{0, 0, 0};
     std::set<int> inCycles;
     int worstInRow = 0;
+    int lostCars = 0; // cars whose place or speed was no number
     std::vector<std::string> takenAway;
 } g_Flow;
 
@@ -112,6 +113,10 @@ void LookAtCar(Flow& f, CarTrack& t, const CVehicle& car, unsigned frame)
     t.reversing = reversing;
 
     ++f.carFrames;
+    if (!std::isfinite(car.speedKmh) || !std::isfinite(p.x) || !std::isfinite(p.z)) {
+        ++f.lostCars;
+        return;
+    }
     f.speedSum += std::fabs(car.speedKmh);
     const Chain chain = FollowBlockers(&car);
     if (chain == Chain::Cycle) {
@@ -193,9 +198,10 @@ TEST_P(TrafficFlowGame, CarsKeepMovingAndTheStandingPlayerHoldsNoneUp)
               << " s\n";
 
     EXPECT_EQ(f.traffic, 2) << "traffic at its highest";
+    EXPECT_EQ(f.lostCars, 0) << "car-frames with a place or a speed that is no number";
     EXPECT_GE(f.nextId, kFewestCars) << "the traffic came by";
-    EXPECT_LE(f.longestFrozenMs, kLongestFrozenMs) << "a car froze at (" << f.longestFrozenAt.x << ", "
-                                                   << f.longestFrozenAt.z << ")";
+    EXPECT_LE(f.longestFrozenMs, kLongestFrozenMs)
+        << "a car froze at (" << f.longestFrozenAt.x << ", " << f.longestFrozenAt.z << ")";
     EXPECT_LE(frozenShare, kFrozenShare);
     EXPECT_LT(f.worstInRow, kRockingReverses) << "a car reversed again and again without getting anywhere";
     if (place != Place::Crossing) {

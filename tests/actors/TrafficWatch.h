@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -28,6 +29,8 @@ inline const char* Name(Place place)
     }
     return "?";
 }
+
+inline void PrintTo(Place place, std::ostream* out) { *out << Name(place); }
 
 // The frame the hand brake goes down, and the script. At the start and the crossing the menu is off and two
 // presses of Space skip the splash; to the crossing the car drives up the start street for 7 s. At the hand-over
