@@ -445,7 +445,7 @@ private:
     enum class CycleTurn { Wait, DriveOn, BackOut };
     // What this blocked car does about the cycle its chain of blockers may close; backing out, it makes room for
     // waiter, the car of the cycle that waits for it.
-    CycleTurn TurnInCycle(CVehicle** waiter) const;
+    CycleTurn TurnInCycle(CVehicle** waiter);
     // The stuck count of the driving modes: it runs while the car drives (driving) and gets nowhere.
     void CountStuck(bool driving);
     void EmitWorkshopBurst(const float colour[4]);

@@ -32,7 +32,6 @@ constexpr float kProgress = 3.0f;       // metres a car must get on to count as 
 constexpr float kRightOfWayTime = 2.0f; // seconds a car let through a cycle passes the cars that wait for it
 constexpr float kHoldReach = 1.0f;      // metres beyond the look-ahead's reach a car waited for still holds it
 constexpr float kBackOutKmh = 6.0f;     // the fastest a car backing out of a cycle backs
-constexpr float kLookAhead = 1.5f;      // the look-ahead's reach in bounding radii beyond the distance of a second
 constexpr float kStandingKmh = 2.0f;    // slower than this, a car in a junction stands in it
 constexpr float kJunctionSize = 12.0f;  // metres from where a route enters a junction to a car standing in it
 constexpr float kJunctionStep = 1.0f;   // metres between the looks for a junction along the route ahead
@@ -267,7 +266,7 @@ bool CVehicle::FindJunctionEntry(D3DXVECTOR3* entry) const
     if (routeCount == 0 || InJunctionAt(c))
         return false;
     // Where the car gets to within the look-ahead's reach, along its route.
-    const float reach = (speedKmh > 0.0f ? GetVectorLength(linearVelocity) : 0.0f) + boundRadius * kLookAhead;
+    const float reach = g_VehicleManager.LookAheadReach(this);
     D3DXVECTOR3 from = c;
     float along = 0.0f;
     for (std::uint32_t k = routeIndex; k < routeCount && along < reach; ++k) {
@@ -309,11 +308,11 @@ CVehicle* CVehicle::FindJunctionJam() const
 // that waits for it; one that backed out and got nowhere since is not the last to come, so it is not sent back
 // again and again. Every car of the cycle comes to the same choice (from clock marks, not from times that count
 // on as each car looks), so only the chosen one acts.
-CVehicle::CycleTurn CVehicle::TurnInCycle(CVehicle** waiter) const
+CVehicle::CycleTurn CVehicle::TurnInCycle(CVehicle** waiter)
 {
     CVehicle* members[kMaxCars];
     int count = 0;
-    for (CVehicle* c = const_cast<CVehicle*>(this);; c = c->blocker) {
+    for (CVehicle* c = this;; c = c->blocker) {
         if (!c->blocker || count == kMaxCars)
             return CycleTurn::Wait; // the chain ends, or runs into a cycle without this car
         members[count++] = c;

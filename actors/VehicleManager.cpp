@@ -477,12 +477,16 @@ bool CVehicleManager::ProbeHits(const CVehicle* car, const CVehicle* q, float ex
     return D3DXBoxBoundProbe(&boxMin, &boxMax, &localOrigin, &localDirection);
 }
 
+float CVehicleManager::LookAheadReach(const CVehicle* car) const
+{
+    return (car->speedKmh > 0.0f ? GetVectorLength(car->linearVelocity) : 0.0f) + car->boundRadius * kLookAhead;
+}
+
 bool CVehicleManager::InWay(const CVehicle* car, const CVehicle* q, float extraReach) const
 {
     if (q == car)
         return false;
-    const float reach = (car->speedKmh > 0.0f ? GetVectorLength(car->linearVelocity) : 0.0f) +
-                        car->boundRadius * kLookAhead + extraReach;
+    const float reach = LookAheadReach(car) + extraReach;
     if (Distance(D3DXVECTOR3(car->centre), q->centre) - q->boundRadius * kLookAhead > reach)
         return false;
     const float ext = (q->speedKmh > 0.0f && car->role != ROLE_RACER ? GetVectorLength(q->linearVelocity) : 0.0f) +

@@ -71,6 +71,8 @@ public:
     // The look-ahead's test of one car: car's probe toward its aiTarget against q's box, q's size by 0.75 each
     // way from its centre and reaching ext further ahead of it.
     bool ProbeHits(const CVehicle* car, const CVehicle* q, float ext) const;
+    // How far ahead the look-ahead finds cars: the distance of a second at the car's speed and its radius and a half.
+    float LookAheadReach(const CVehicle* car) const;
     // The look-ahead's whole test of one car, its reach lengthened by extraReach.
     bool InWay(const CVehicle* car, const CVehicle* q, float extraReach) const;
     // Whether the front of car's body touches q's body: a car pressed against another at the side is missed by
