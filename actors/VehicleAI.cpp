@@ -32,6 +32,7 @@ constexpr float kProgress = 3.0f;       // metres a car must get on to count as 
 constexpr float kRightOfWayTime = 2.0f; // seconds a car let through a cycle passes the cars that wait for it
 constexpr float kHoldReach = 1.0f;      // metres beyond the look-ahead's reach a car waited for still holds it
 constexpr float kBackOutKmh = 6.0f;     // the fastest a car backing out of a cycle backs
+constexpr float kBackingRoom = 2.0f;    // metres free behind a car that backs out
 constexpr float kStandingKmh = 2.0f;    // slower than this, a car in a junction stands in it
 constexpr float kJunctionSize = 12.0f;  // metres from where a route enters a junction to a car standing in it
 constexpr float kJunctionStep = 1.0f;   // metres between the looks for a junction along the route ahead
@@ -67,6 +68,26 @@ D3DXVECTOR3 InSegmentFrame(const D3DXVECTOR3& point, const D3DXVECTOR3& from, co
 bool BodyInWay(const CVehicle* car, const CVehicle* other)
 {
     return g_VehicleManager.ProbeHits(car, other, 0.0f) || g_VehicleManager.TouchesFront(car, other);
+}
+
+// Whether the car could back out: no other car stands close behind it.
+bool HasRoomBehind(const CVehicle& car)
+{
+    if (!car.mesh || car.mesh->sizes[kMeshGroupCollision].empty())
+        return true;
+    const MeshPoint& size = car.mesh->sizes[kMeshGroupCollision][0];
+    for (int i = 0; i < g_VehicleManager.carCount; ++i) {
+        const CVehicle* q = g_VehicleManager.cars[i];
+        if (q == &car)
+            continue;
+        D3DXVECTOR3 p;
+        const D3DXVECTOR3 qc = Centre(*q);
+        car.WorldToLocal(&p, &qc);
+        if (p.z < 0.0f && p.z > -(size[2] * 0.5f + q->boundRadius + kBackingRoom) &&
+            std::fabs(p.x) < size[0] * 0.5f + q->boundRadius)
+            return false;
+    }
+    return true;
 }
 
 // Whether the car's chain of blockers leads to the other car.
@@ -324,14 +345,19 @@ CVehicle::CycleTurn CVehicle::TurnInCycle(CVehicle** waiter)
     };
     const CVehicle* first = nullptr; // to drive on
     const CVehicle* last = nullptr;  // to back out
+    bool lastHasRoom = false;
     for (int k = 0; k < count; ++k) {
         const CVehicle* m = members[k];
         if (g_GameTimer.gameClock - m->blockedSince < kCycleWait)
             return CycleTurn::Wait;
         if (!BodyInWay(m, m->blocker) && (!first || rank(m) > rank(first)))
             first = m;
-        if (!last || rank(m) < rank(last))
+        // One with a car close behind it cannot back out: another goes back if it can.
+        const bool room = HasRoomBehind(*m);
+        if (!last || (room && !lastHasRoom) || (room == lastHasRoom && rank(m) < rank(last))) {
             last = m;
+            lastHasRoom = room;
+        }
     }
     if (first)
         return first == this ? CycleTurn::DriveOn : CycleTurn::Wait;
