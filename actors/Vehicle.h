@@ -173,6 +173,7 @@ public:
     float rightOfWay = 0.0f;         // seconds left to pass the cars that wait for it, let through a blocking cycle
     CVehicle* backingFrom = nullptr; // the car of a blocking cycle it backs away from
     CVehicle* yieldTo = nullptr;     // the car it backed away from, which goes first
+    D3DXVECTOR3 backOutStart{0.0f, 0.0f, 0.0f}; // where it began to back away
     float obstacleTimer = 0.0f;
     std::uint32_t lastCrashTime = 0;
     CStaticObject* lastCrashObject = nullptr;

@@ -32,6 +32,8 @@ constexpr float kProgress = 3.0f;       // metres a car must get on to count as 
 constexpr float kRightOfWayTime = 2.0f; // seconds a car let through a cycle passes the cars that wait for it
 constexpr float kHoldReach = 1.0f;      // metres beyond the look-ahead's reach a car waited for still holds it
 constexpr float kBackOutKmh = 6.0f;     // the fastest a car backing out of a cycle backs
+constexpr float kBackOutDistance = 3.0f; // metres it backs at the least
+constexpr float kBackOutTime = 3.0f;    // seconds it backs at the most
 constexpr float kBackingRoom = 2.0f;    // metres free behind a car that backs out
 constexpr float kStandingKmh = 2.0f;    // slower than this, a car in a junction stands in it
 constexpr float kJunctionSize = 12.0f;  // metres from where a route enters a junction to a car standing in it
@@ -227,6 +229,7 @@ int CVehicle::CheckObstacle(CVehicle** ahead)
             handbrake = 0; // held while blocked, it would hold the reverse too
             SetAIMode(AI_REVERSE);
             backingFrom = waiter;
+            backOutStart = here;
             backingFrom->rightOfWay = kRightOfWayTime; // the room is made for it
             blocker = nullptr;
             return 0;
@@ -248,6 +251,10 @@ bool CVehicle::Blocks(const CVehicle* c, bool* passedBy) const
     WorldToLocal(&p, &other);
     // Cars far to the left, on the oncoming side, are passed by.
     if (p.z < boundRadius || p.x < -boundRadius)
+        return false;
+    // The one further in goes first: in a junction, a car passes those outside it, which wait for it there,
+    // unless their bodies are in its way.
+    if (InJunctionAt(Centre(*this)) && !InJunctionAt(Centre(*c)) && !BodyInWay(this, c))
         return false;
     // With the right of way, a car that waits for this one is passed by unless its body is in the way.
     if (rightOfWay > 0.0f && WaitsFor(c, this) && !BodyInWay(this, c)) {
@@ -681,12 +688,17 @@ void CVehicle::DriveReverse()
     steeringInput = targetDirection.x * -0.4f;
     stuckTimer += g_GameTimer.frameTime;
     if (backingFrom) {
-        // Out of a blocking cycle it backs slowly, and only until the car it makes room for has its way clear:
-        // the whole reverse at full power threw it across the crossing.
+        // Out of a blocking cycle it backs slowly, and until the car it makes room for has its way clear and it
+        // has backed a few metres, for a while longer than a reverse if need be: at full power the whole
+        // reverse threw it across the crossing, and a short one left the two to take turns at it.
         if (speedKmh < -kBackOutKmh)
             brakeInput = 0.0f;
-        if (!BodyInWay(backingFrom, this))
+        const D3DXVECTOR3 here(world._41, world._42, world._43);
+        const bool roomMade = !BodyInWay(backingFrom, this) && Distance(here, backOutStart) >= kBackOutDistance;
+        if (roomMade || stuckTimer > kBackOutTime)
             stuckTimer = std::max(stuckTimer, kReverseTime + g_GameTimer.frameTime);
+        else if (stuckTimer > kReverseTime)
+            return;
     }
     if (stuckTimer <= kReverseTime)
         return;
