@@ -137,7 +137,7 @@ void PrintDebugLogOnFailure()
 
 // ---- Waiting where the game puts the car down --------------------------------------------------------------
 
-// A place the game puts the car down, and how near it: the intro's drive ends about where its route does.
+// A place the game puts the car down, and how near it: the intro's drive stops within 4 m of its route's end.
 struct Place {
     const char* what;
     float x, z, within;
@@ -175,7 +175,7 @@ const Wait kWaits[] = {
     {"GarageThenContinue",
      "Game menu=1\n",
      &WaitAtTheGarageThenContinue,
-     {{"the garage", -86.0f, -412.0f, 8.0f}, {"the continued game's start", 461.0f, -1054.0f, 0.5f}}},
+     {{"the garage", -86.0f, -442.0f, 4.0f}, {"the continued game's start", 461.0f, -1054.0f, 0.5f}}},
 };
 
 class StandingCar : public StandingFixture, public ::testing::TestWithParam<std::tuple<Wait, unsigned>> {};
@@ -225,8 +225,8 @@ void PrintTo(const Shop& shop, std::ostream* out) { *out << shop.name; }
 
 const Shop kShops[] = {
     {"GarageWorkShop", false, -84.0f, -372.0f},
-    {"AutoTrader", true, 178.0f, -644.0f},
-    {"SecondWorkShop", false, 406.0f, -964.0f},
+    {"AutoTrader", true, 174.0f, -644.0f},
+    {"SecondWorkShop", false, 404.0f, -964.0f},
 };
 
 constexpr unsigned kPlaceFrame = 60;

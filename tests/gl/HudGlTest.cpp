@@ -242,7 +242,7 @@ namespace {
 TEST_F(HudGl, RaceOfferShowsTheStreetsUnderTheRouteAndBothFlags)
 {
     const datagen::SampleCity city;
-    constexpr int kRow = 490, kFromColumn = 306, kColumn = 356, kToRow = 459; // lane lines of the sample city
+    constexpr int kRow = 490, kFromColumn = 306, kColumn = 354, kToRow = 459; // lane lines of the sample city
     std::vector<D3DXVECTOR3> route;
     for (int c = kFromColumn; c <= kColumn; ++c)
         route.emplace_back(datagen::SampleCity::CellCentreX(c), 15.0f, datagen::SampleCity::CellCentreZ(kRow));

@@ -55,7 +55,7 @@ inline constexpr const char* kCityBillboard = "Data/Static/Billboards/01/Main.ob
 inline constexpr CityObjectKind kCityJumpRamp = {"Data/Static/Ramps/01/Main.obj", 5.5f, 5.0f, 2.04f};
 // Where they stand: on a lane cell of a side street near the start, facing along the street, some 80 m of
 // straight road from the last crossing, with room to land before the next. The start's own street (column
-// 356) and its crossing street behind the start (row 490) stay clear.
+// 354) and its crossing street behind the start (row 490) stay clear.
 struct CityRampPlace {
     int row, column; // the lane cell under its centre
     float fx, fz;    // along the street
@@ -63,7 +63,7 @@ struct CityRampPlace {
 inline constexpr CityRampPlace kCityJumpRamps[] = {
     {460, 379, 1.0f, 0.0f},  // the first crossing street, east of the start's
     {467, 386, 0.0f, 1.0f},  // the next street east, parallel to the start's
-    {430, 335, -1.0f, 0.0f}, // the second crossing street, west of the start's
+    {435, 335, -1.0f, 0.0f}, // the second crossing street, west of the start's
 };
 
 // Per sector, index column + row x sectorsPerSide.
