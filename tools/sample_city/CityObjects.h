@@ -35,10 +35,12 @@ inline constexpr CityObjectKind kCityBuildings[] = {
 inline constexpr CityObjectKind kCityScreenWarehouse = {"Data/Static/Buildings/06/Main.obj", 12.0f, 8.0f, 10.0f};
 inline constexpr CityObjectKind kCityWorkShop = {"Data/Static/WorkShops/01/Main.obj", 10.0f, 8.0f, 8.0f};
 inline constexpr CityObjectKind kCityTrader = {"Data/Static/AvtoShops/01/Main.obj", 12.0f, 10.0f, 9.0f};
-// Entrances: point 0 of list 9, in front of the door in the street's near lane, far enough past the kerb that a
-// car put there facing the street stands on the road with all four wheels; a trader's three display places on
-// its forecourt follow.
+// Entrances: point 0 of list 9, in front of the door on the shop's forecourt, where leaving the shop puts the
+// car facing the street: kShopEntranceAhead past the front, and kShopForecourt - kShopEntranceAhead short of
+// the sidewalk, so the car stands off the road on level ground with all four wheels. A trader's three display
+// places on its own forecourt, inside its footprint, follow.
 inline constexpr float kShopEntranceAhead = 9.0f; // beyond the front wall
+inline constexpr float kShopForecourt = 13.0f;    // from the block's edge to the shop's front
 inline constexpr std::array<float, 3> kTraderDisplayPlaces[3] = {{-6.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 6.0f},
                                                                  {6.0f, 0.0f, 6.0f}};
 inline constexpr const char* kCityProps[] = {

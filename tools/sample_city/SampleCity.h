@@ -59,8 +59,9 @@ inline constexpr ScriptedPlace kScriptedPlaces[] = {
 
 // Where the game leaves the player's car standing with no brake held, or it rolls off down the slightest fall:
 // the start, the intro's hand-over at the kerb of the garage's street south of it, the continued game's start
-// (its level ground ends where the shore begins to fall), and the entrances of the three shops, where leaving a
-// shop puts the car. The ground is level out to flatRadius and eases back into the land beyond.
+// (its level ground ends where the shore begins to fall), and the entrances of the three shops on their
+// forecourts, where leaving a shop puts the car. The ground is level out to flatRadius and eases back into the
+// land beyond.
 struct LevelPlace {
     const char* what;
     float x, z, flatRadius;
@@ -68,10 +69,10 @@ struct LevelPlace {
 inline constexpr LevelPlace kLevelPlaces[] = {
     {"start", 226.0f, -730.0f, 20.0f},
     {"intro's hand-over", -86.0f, -444.0f, 12.0f},
-    {"garage work shop entrance", -84.0f, -372.0f, 10.0f},
+    {"garage work shop entrance", -72.0f, -372.0f, 10.0f},
     {"continued game", 461.0f, -1054.0f, 16.0f},
-    {"auto trader entrance", 174.0f, -644.0f, 20.0f},
-    {"work shop entrance", 404.0f, -964.0f, 20.0f},
+    {"auto trader entrance", 174.0f, -656.0f, 20.0f},
+    {"work shop entrance", 404.0f, -976.0f, 20.0f},
 };
 inline constexpr float kLevelEase = 50.0f; // metres from a level place's edge back to the terrain
 

@@ -9,6 +9,7 @@
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "tests/TestSupport.h"
+#include "tests/tools/sample_city/ShopEntrances.h"
 #include "tests/world/RouteFixture.h"
 #include "tools/writers/ArchiveWriter.h"
 
@@ -114,7 +115,7 @@ TEST(SampleCity, ScriptedPlacesAreDryAndOnTheStreets)
 // Where the game leaves the player's car standing, with no brake held, the ground is level under the car and a
 // few metres round it (a car with no brake rolls off the slightest fall): the start, where the intro hands the
 // car over (its drive ends by route point 66 in the street south of the garage), the continued game's start,
-// all three at a kerb, and each shop's entrance on the road, where leaving the shop puts the car.
+// all three at a kerb, and each shop's entrance on its forecourt, where leaving the shop puts the car.
 TEST(SampleCity, TheGroundIsLevelWhereTheGameLeavesTheCarStanding)
 {
     const SampleCity& city = City();
@@ -126,16 +127,8 @@ TEST(SampleCity, TheGroundIsLevelWhereTheGameLeavesTheCarStanding)
     std::vector<Stand> stands = {{"start", 226.0f, -730.0f, true},
                                  {"intro's hand-over", -86.0f, -443.0f, true},
                                  {"continued game", 461.0f, -1054.0f, true}};
-    for (const auto& sector : datagen::PlaceCityObjects(city))
-        for (const datagen::PlacedObject& o : sector) {
-            const bool trader = o.path == datagen::kCityTrader.path;
-            if (!trader && o.path != datagen::kCityWorkShop.path)
-                continue;
-            const datagen::CityObjectKind& kind = trader ? datagen::kCityTrader : datagen::kCityWorkShop;
-            const float fx = o.target[0] - o.position[0], fz = o.target[2] - o.position[2];
-            const float ahead = (kind.halfDepth + datagen::kShopEntranceAhead) / std::hypot(fx, fz);
-            stands.push_back({o.path + " entrance", o.position[0] + fx * ahead, o.position[2] + fz * ahead, false});
-        }
+    for (const ShopEntrance& e : ShopEntrances(city))
+        stands.push_back({e.path + " entrance", e.x, e.z, false});
     EXPECT_EQ(stands.size(), 6u) << "two work shops and an auto trader";
 
     constexpr float kReach = 8.0f; // metres round the car's centre: its wheels, and a little way off
@@ -145,7 +138,7 @@ TEST(SampleCity, TheGroundIsLevelWhereTheGameLeavesTheCarStanding)
             EXPECT_EQ(city.Parking(SampleCity::RowOf(s.z), SampleCity::ColumnOf(s.x)), datagen::kParkingRoad)
                 << s.what << " at the kerb";
         } else {
-            EXPECT_TRUE(kind == kRouteRoadLike || kind == kRouteLane) << s.what << " on the road";
+            EXPECT_EQ(kind, kRouteNone) << s.what << " off the street, on its forecourt";
         }
         float low = 1e9f, high = -1e9f;
         for (float dx = -kReach; dx <= kReach; dx += 1.0f)
