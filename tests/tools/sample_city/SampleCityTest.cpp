@@ -395,7 +395,7 @@ TEST_F(SampleCityKerbs, TheGameLeavesTheCarAtAKerbOutOfTheTraffic)
         const D3DXVECTOR3 centre(p.x, city.GroundHeight(p.x, p.z) + kCarCentre, p.z);
         EXPECT_GE(CRouteGrid::GetRoadFactor(centre), 0.5f) << "on the road: no dust as it drives off";
     }
-    // The intro drives the car up the garage street's kerb to it, from where the scene puts it down.
+    // From point 52, where the scene puts the car down, the intro drives it up the garage street's kerb.
     for (std::uint32_t i = 52; i + 1 < kIntroRoutePoints; ++i) {
         EXPECT_EQ(city.Parking(SampleCity::RowOf(intro[i].z), SampleCity::ColumnOf(intro[i].x)), datagen::kParkingRoad)
             << "route point " << i;
@@ -405,7 +405,7 @@ TEST_F(SampleCityKerbs, TheGameLeavesTheCarAtAKerbOutOfTheTraffic)
 
 // A parking strip's lane cells are there for the dust rule alone: no kind-3 cell stands round one, so the game
 // links none to them and no traffic route, made over links or searched over lane cells, runs along or into the
-// strip. A car driving along the strip's inner column is on the road all the way between its crossings.
+// strip. A car driving along the strip's inner column is on the road from its first lane cell to its last.
 TEST_F(SampleCityKerbs, TheKerbLanesAreLinkedToNothingAndKeepTheStripOnTheRoad)
 {
     const SampleCity& city = City();
