@@ -3,8 +3,8 @@
 // level. A player who waits 18000 frames (nearly five minutes at 16 ms a frame) at the start, at the garage where
 // the new game's intro hands the car over, and where CONTINUE GAME puts it down finds it within 3 m of where it
 // stood; one who leaves a shop finds it standing still at the entrance until the shop check takes it back in.
-// Traffic comes by as it does for any player, and must not shove the waiting car either. At the frame steps of a
-// fast and of a slow machine.
+// Traffic comes by as it does for any player, and must not shove the waiting car either. One who drives onto a
+// shop's forecourt and stops there is taken in. At the frame steps of a fast and of a slow machine.
 
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
@@ -97,13 +97,14 @@ std::string Describe(const Spell& s)
     return text;
 }
 
-// Puts back what the runs leave behind: the player's name, the chosen profile, the game's flag, the work shop's
-// panel (a run may end with the shop open again, and the HUD's start leaves that flag)
+// Puts back what the runs leave behind: the player's name, the chosen profile, the game's flag, the shops'
+// panels (a run may end with a shop open, and the HUD's start leaves the work shop's flag)
 // and the watcher's setting up.
 class StandingFixture {
 protected:
     StandingFixture()
-        : profile_(g_CurrentProfile), inGame_(g_InGame), workShopOpen_(g_HUD.workShopOpen)
+        : profile_(g_CurrentProfile), inGame_(g_InGame), workShopOpen_(g_HUD.workShopOpen),
+          avtoShopOpen_(g_HUD.avtoShopOpen)
     {
         std::memcpy(name_, g_PlayerName, sizeof name_);
         std::snprintf(g_PlayerName, sizeof g_PlayerName, "Player");
@@ -117,6 +118,7 @@ protected:
         g_CurrentProfile = profile_;
         g_InGame = inGame_;
         g_HUD.workShopOpen = workShopOpen_;
+        g_HUD.avtoShopOpen = avtoShopOpen_;
         g_SetUp = nullptr;
     }
 
@@ -124,6 +126,7 @@ private:
     std::int32_t profile_;
     int inGame_;
     decltype(g_HUD.workShopOpen) workShopOpen_;
+    decltype(g_HUD.avtoShopOpen) avtoShopOpen_;
     char name_[sizeof g_PlayerName] = {};
 };
 
@@ -137,7 +140,7 @@ void PrintDebugLogOnFailure()
 
 // ---- Waiting where the game puts the car down --------------------------------------------------------------
 
-// A place the game puts the car down, and how near it: the intro's drive ends about where its route does.
+// A place the game puts the car down, and how near it: the intro's drive stops within 4 m of its route's end.
 struct Place {
     const char* what;
     float x, z, within;
@@ -175,7 +178,7 @@ const Wait kWaits[] = {
     {"GarageThenContinue",
      "Game menu=1\n",
      &WaitAtTheGarageThenContinue,
-     {{"the garage", -86.0f, -412.0f, 8.0f}, {"the continued game's start", 461.0f, -1054.0f, 0.5f}}},
+     {{"the garage", -86.0f, -442.0f, 4.0f}, {"the continued game's start", 461.0f, -1054.0f, 0.5f}}},
 };
 
 class StandingCar : public StandingFixture, public ::testing::TestWithParam<std::tuple<Wait, unsigned>> {};
@@ -219,19 +222,32 @@ struct Shop {
     const char* name;
     bool trader;
     float x, z;
+    float fx, fz; // the shop's front faces the street this way
 };
 
 void PrintTo(const Shop& shop, std::ostream* out) { *out << shop.name; }
 
 const Shop kShops[] = {
-    {"GarageWorkShop", false, -84.0f, -372.0f},
-    {"AutoTrader", true, 178.0f, -644.0f},
-    {"SecondWorkShop", false, 406.0f, -964.0f},
+    {"GarageWorkShop", false, -72.0f, -372.0f, -1.0f, 0.0f},
+    {"AutoTrader", true, 174.0f, -656.0f, 0.0f, 1.0f},
+    {"SecondWorkShop", false, 404.0f, -976.0f, 0.0f, 1.0f},
 };
 
 constexpr unsigned kPlaceFrame = 60;
 const Shop* g_Shop = nullptr;
 bool g_ShopFound = false;
+
+// The chosen shop's entrance among those the loaded sectors announced; null when it is not among them.
+const float* ChosenEntrance()
+{
+    const CSceneObjectManager& m = g_SceneObjectManager;
+    const float(*points)[3] = g_Shop->trader ? m.traderPoints : m.workShopPoints;
+    const std::uint32_t count = g_Shop->trader ? m.traderPointCount : m.workShopPointCount;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (std::hypot(points[i][0] - g_Shop->x, points[i][2] - g_Shop->z) < 2.0f)
+            return points[i];
+    return nullptr;
+}
 
 // Puts the player's car, driven by the player and standing still, on the chosen shop's entrance.
 void PlaceAtTheShop(unsigned frame)
@@ -239,16 +255,12 @@ void PlaceAtTheShop(unsigned frame)
     CVehicle* car = g_PlayerCar;
     if (frame != kPlaceFrame || !car || !g_InGame)
         return;
-    const CSceneObjectManager& m = g_SceneObjectManager;
-    const float(*points)[3] = g_Shop->trader ? m.traderPoints : m.workShopPoints;
-    const std::uint32_t count = g_Shop->trader ? m.traderPointCount : m.workShopPointCount;
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (std::hypot(points[i][0] - g_Shop->x, points[i][2] - g_Shop->z) < 2.0f) {
-            D3DXVECTOR3 p(points[i][0], points[i][1] + 1.0f, points[i][2]);
-            D3DXVECTOR3 at = p + D3DXVECTOR3(-50.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-            car->Spawn(&p, &at, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
-            g_ShopFound = true;
-        }
+    if (const float* point = ChosenEntrance()) {
+        D3DXVECTOR3 p(point[0], point[1] + 1.0f, point[2]);
+        D3DXVECTOR3 at = p + D3DXVECTOR3(-50.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+        car->Spawn(&p, &at, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
+        g_ShopFound = true;
+    }
 }
 
 // The splash skipped; the shop opens within two seconds of the car's coming to its entrance (frame 60), and the
@@ -290,6 +302,67 @@ TEST_P(LeavingAShop, TheCarStandsStillAtTheEntranceUntilTheShopTakesItBackIn)
 
 INSTANTIATE_TEST_SUITE_P(Shops, LeavingAShop,
                          ::testing::Combine(::testing::ValuesIn(kShops), ::testing::Values(16u, 50u)),
+                         NameAtStep<Shop>);
+
+// ---- Driving in --------------------------------------------------------------------------------------------
+
+// The test puts the car on the street's near side, facing the shop across the sidewalk; the player drives onto
+// the forecourt, lets go of the throttle and holds the hand brake, and the shop check takes the car in.
+constexpr float kRunUp = 12.0f;       // metres from where the car is put down to the entrance
+float g_StopX = 0.0f, g_StopZ = 0.0f; // where the car was when the shop opened
+
+void PlaceBeforeTheShop(unsigned frame)
+{
+    CVehicle* car = g_PlayerCar;
+    if (!car || !g_InGame)
+        return;
+    const float* point = frame == kPlaceFrame ? ChosenEntrance() : nullptr;
+    if (point) {
+        const D3DXVECTOR3 away(g_Shop->fx * kRunUp, 1.0f, g_Shop->fz * kRunUp);
+        D3DXVECTOR3 p = D3DXVECTOR3(point[0], point[1], point[2]) + away;
+        D3DXVECTOR3 at = p - D3DXVECTOR3(g_Shop->fx, 0.0f, g_Shop->fz) * 50.0f, up(0.0f, 1.0f, 0.0f);
+        car->Spawn(&p, &at, &up, CONTROL_PLAYER, ROLE_PLAYER, 1);
+        g_ShopFound = true;
+    }
+    if (frame > kPlaceFrame && !g_HUD.workShopOpen && !g_HUD.avtoShopOpen) {
+        g_StopX = car->world._41;
+        g_StopZ = car->world._43;
+    }
+}
+
+// A second after the car is put down the player holds Up for 2.6 s, then the hand brake.
+std::string DriveIn(unsigned stepMs)
+{
+    const unsigned up = kPlaceFrame + 1000 / stepMs, brake = up + 2600 / stepMs, close = brake + 8000 / stepMs;
+    MenuScript s;
+    s.SkipSplash("VK_SPACE").Line(std::to_string(up) + " WM_KEYDOWN VK_UP");
+    s.Line(std::to_string(brake) + " WM_KEYUP VK_UP").Line(std::to_string(brake) + " WM_KEYDOWN VK_SPACE");
+    s.Line(std::to_string(close) + " WM_CLOSE");
+    return s.Text();
+}
+
+class DrivingIn : public StandingFixture, public ::testing::TestWithParam<std::tuple<Shop, unsigned>> {};
+
+TEST_P(DrivingIn, ACarDrivenOntoTheForecourtIsTakenIn)
+{
+    WholeGameRun run("Game menu=0\nDebug out=0\nDebug log=1\n");
+    g_Shop = &std::get<0>(GetParam());
+    g_ShopFound = false;
+    g_StepMs = std::get<1>(GetParam());
+    g_SetUp = &PlaceBeforeTheShop;
+    g_Stand.from = kPlaceFrame + 1;
+    std::ofstream("keys.txt") << DriveIn(g_StepMs);
+    g_CurrentProfile = 0; // the game started without the menu, which would have chosen a profile for its saves
+    run.Play("keys.txt", &StandClock);
+
+    ASSERT_TRUE(g_ShopFound) << "a shop entrance at (" << g_Shop->x << ", " << g_Shop->z << ")";
+    EXPECT_NE(g_Stand.shopOpened, ~0u) << "stopped at (" << g_StopX << ", " << g_StopZ << "), "
+                                       << std::hypot(g_StopX - g_Shop->x, g_StopZ - g_Shop->z)
+                                       << " m from the entrance";
+    PrintDebugLogOnFailure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shops, DrivingIn, ::testing::Combine(::testing::ValuesIn(kShops), ::testing::Values(16u, 50u)),
                          NameAtStep<Shop>);
 
 } // namespace

@@ -1,8 +1,8 @@
 // The street the new game starts on, in the whole program on the null backends and the sample city ("Game
-// menu" 0, traffic at its highest). A player who waits there: no key pressed for 3000 frames, traffic passes
-// the standing car on both sides, and none may shove it (a shoved car has no brake and rolls on into
-// pedestrians, which the police count against the player). A player who drives off: the car on the street's
-// asphalt throws no dust. Both at the frame steps of a fast and of slow machines.
+// menu" 0, traffic at its highest). A player who waits there at the kerb: no key pressed for 3000 frames, traffic
+// passes the standing car on its lane side with room, and none may shove it (a shoved car has no brake and rolls
+// on into pedestrians, which the police count against the player). A player who drives off along the kerb: the
+// car on the street's asphalt throws no dust. Both at the frame steps of a fast and of slow machines.
 
 #include "actors/Vehicle.h"
 #include "actors/VehicleManager.h"
@@ -24,6 +24,7 @@ namespace {
 
 constexpr unsigned kWaitFrames = 3000;
 constexpr float kBesideDistance = 6.0f; // centre to centre: a car beside the standing one
+constexpr float kRoom = 4.5f;           // the nearest a passing car comes, centre to centre
 constexpr float kStartX = 226.0f, kStartZ = -730.0f;
 // The start street's asphalt ahead of the start, short of the next crossing.
 constexpr float kStreetHalfWidth = 5.0f, kStreetEndZ = -650.0f;
@@ -46,7 +47,9 @@ struct WaitWatch {
     unsigned topSpeedFrame = 0;
     D3DXVECTOR3 start{0, 0, 0}, last{0, 0, 0};
     std::set<const CVehicle*> beside;
-    int passes = 0; // times a car came beside the standing one
+    int passes = 0;         // times a car came beside the standing one
+    int kerbSidePasses = 0; // of those, east of it, between it and the sidewalk
+    float nearest = 1e9f;   // centre to centre
 } g_Wait;
 
 void WatchWaiting(unsigned frame)
@@ -72,9 +75,13 @@ void WatchWaiting(unsigned frame)
         if (!other)
             continue;
         const D3DXVECTOR3 q = Position(*other);
-        if (std::hypot(q.x - p.x, q.z - p.z) < kBesideDistance) {
+        const float d = std::hypot(q.x - p.x, q.z - p.z);
+        w.nearest = std::min(w.nearest, d);
+        if (d < kBesideDistance) {
             besideNow.insert(other);
-            w.passes += !w.beside.count(other);
+            const bool coming = !w.beside.count(other);
+            w.passes += coming;
+            w.kerbSidePasses += coming && q.x > p.x;
         }
     }
     w.beside = std::move(besideNow);
@@ -98,6 +105,8 @@ TEST_P(GameStartStreet, TrafficPassesTheWaitingPlayerWithoutTouchingIt)
     EXPECT_NEAR(w.start.x, kStartX, 0.01f);
     EXPECT_NEAR(w.start.z, kStartZ, 0.01f);
     EXPECT_GT(w.passes, 3) << "traffic came by";
+    EXPECT_EQ(w.kerbSidePasses, 0) << "the car stands at the kerb, east of the traffic";
+    EXPECT_GE(w.nearest, kRoom) << "traffic passes with room";
     EXPECT_LT(w.topSpeedKmh, 2.0f) << "shoved at frame " << w.topSpeedFrame;
     // Nothing pushed it aside; with no brake held it may creep down the street's slight fall.
     EXPECT_LT(std::fabs(w.last.x - w.start.x), 0.5f);

@@ -242,7 +242,9 @@ namespace {
 TEST_F(HudGl, RaceOfferShowsTheStreetsUnderTheRouteAndBothFlags)
 {
     const datagen::SampleCity city;
-    constexpr int kRow = 490, kFromColumn = 306, kColumn = 356, kToRow = 459; // lane lines of the sample city
+    // Lane lines of the sample city; the 512-texel picture of its 600 cells holds column 386's street with road
+    // texels either side of its lane, which is where the band is looked for.
+    constexpr int kRow = 490, kFromColumn = 354, kColumn = 386, kToRow = 459;
     std::vector<D3DXVECTOR3> route;
     for (int c = kFromColumn; c <= kColumn; ++c)
         route.emplace_back(datagen::SampleCity::CellCentreX(c), 15.0f, datagen::SampleCity::CellCentreZ(kRow));

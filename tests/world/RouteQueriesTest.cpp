@@ -56,6 +56,19 @@ protected:
         return out;
     }
 
+    // A parking strip's lane cell within reach of the point.
+    static bool KerbLaneNear(const D3DXVECTOR3& p, float reach)
+    {
+        const int row = SampleCity::RowOf(p.z), column = SampleCity::ColumnOf(p.x);
+        const int cells = static_cast<int>(reach / SampleCity::kCellSize) + 1;
+        for (int r = std::max(row - cells, 0); r <= std::min(row + cells, SampleCity::kCells - 1); ++r)
+            for (int c = std::max(column - cells, 0); c <= std::min(column + cells, SampleCity::kCells - 1); ++c)
+                if (city_->Parking(r, c) == datagen::kParkingLine &&
+                    std::hypot(SampleCity::CellCentreX(c) - p.x, SampleCity::CellCentreZ(r) - p.z) <= reach)
+                    return true;
+        return false;
+    }
+
     static ScopedSampleRouteGrid* grid_;
     static SampleCity* city_;
     D3DXVECTOR3 points[kRoutePointCapacity];
@@ -86,6 +99,14 @@ TEST_F(SampleCityRoutes, IntroDriveHasItsPoints)
 
 TEST_F(SampleCityRoutes, EveryStreetIsALaneChainWithSidewalksBeside)
 {
+    // The side of a north-south street's parking strip, 0 without.
+    const auto parkingSide = [](int column) {
+        for (const datagen::RoadSegment& t : city_->roads)
+            if (t.col0 == column && t.col1 == column && t.parkingSide != 0)
+                return t.parkingSide;
+        return 0;
+    };
+    const int strip = datagen::kParkingLineOffset - 1; // the parking strip's width
     for (const datagen::RoadSegment& s : city_->roads) {
         const int dr = s.row1 > s.row0 ? 1 : 0, dc = s.col1 > s.col0 ? 1 : 0;
         const int length = std::max(s.row1 - s.row0, s.col1 - s.col0);
@@ -98,10 +119,14 @@ TEST_F(SampleCityRoutes, EveryStreetIsALaneChainWithSidewalksBeside)
         }
         EXPECT_EQ(CellAt(s.row0, s.col0).kind, kRouteRoadLike);
         EXPECT_EQ(CellAt(s.row1, s.col1).kind, kRouteRoadLike);
-        // Both sidewalks run beside the street between its crossings, linked both ways.
-        for (int side : {-2, 2})
-            for (int i = 3; i + 4 <= length; ++i) {
-                const RouteCellPos a{s.col0 + dc * i + dr * side, s.row0 + dr * i + dc * side};
+        // Both sidewalks run beside the street between its crossings, beyond the parking strip on its side,
+        // linked both ways; an east-west street's begin past the parking strips of the streets it crosses.
+        const int first = 3 + (dc && parkingSide(s.col0) > 0 ? strip : 0);
+        const int last = length - 4 - (dc && parkingSide(s.col1) < 0 ? strip : 0);
+        for (int side : {-1, 1})
+            for (int i = first; i <= last; ++i) {
+                const int offset = side * (side == s.parkingSide ? datagen::kParkingLineOffset + 1 : 2);
+                const RouteCellPos a{s.col0 + dc * i + dr * offset, s.row0 + dr * i + dc * offset};
                 const RouteCellPos b{a.column + dc, a.row + dr};
                 ASSERT_EQ(CellAt(a).kind, kRouteSidewalk) << a.row << ", " << a.column;
                 ASSERT_TRUE(Linked(a, b) && Linked(b, a)) << a.row << ", " << a.column;
@@ -127,18 +152,40 @@ TEST_F(SampleCityRoutes, SidewalksAreClosedChains)
 TEST_F(SampleCityRoutes, RoutesFromRandomStarts)
 {
     const std::vector<D3DXVECTOR3> starts = StartPoints(18, 50);
+    int byKerbs = 0, aroundFailed = 0;
     for (std::size_t s = 0; s < starts.size(); ++s) {
         const D3DXVECTOR3& start = starts[s];
         const D3DXVECTOR3 toward = start + D3DXVECTOR3(100.0f, 0.0f, 40.0f);
         SCOPED_TRACE(testing::Message() << "start " << s << " at " << start.x << ", " << start.z);
 
-        ASSERT_EQ(CRouteGrid::MakeCarRoute(points, count, start, toward, 3, 3, 20), 1);
-        EXPECT_GT(count, 2u);
-        ASSERT_GT(g_RouteCellCount, 2);
-        for (std::int32_t i = 0; i < g_RouteCellCount; ++i) {
-            ASSERT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane);
-            if (i > 0) {
-                ASSERT_TRUE(Linked(g_RouteCellList[i - 1], g_RouteCellList[i])) << i;
+        // A start whose nearest lane cell is a parking strip's gets no car route: those are linked to nothing.
+        D3DXVECTOR3 onLane;
+        ASSERT_EQ(CRouteGrid::FindNearestWaypoint(start, start, &onLane, 3, 3, 20), 1);
+        const bool byKerb = city_->Parking(SampleCity::RowOf(onLane.z), SampleCity::ColumnOf(onLane.x)) ==
+                            datagen::kParkingLine;
+        byKerbs += byKerb;
+        if (byKerb) {
+            EXPECT_EQ(CRouteGrid::MakeCarRoute(points, count, start, toward, 3, 3, 20), 0);
+            EXPECT_EQ(CRouteGrid::MakeLongCarRoute(points, count, onLane, 300), 0);
+        } else {
+            ASSERT_EQ(CRouteGrid::MakeCarRoute(points, count, start, toward, 3, 3, 20), 1);
+            EXPECT_GT(count, 2u);
+            ASSERT_GT(g_RouteCellCount, 2);
+            for (std::int32_t i = 0; i < g_RouteCellCount; ++i) {
+                ASSERT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane);
+                if (i > 0) {
+                    ASSERT_TRUE(Linked(g_RouteCellList[i - 1], g_RouteCellList[i])) << i;
+                }
+            }
+
+            // Races start on a lane.
+            ASSERT_EQ(CRouteGrid::MakeLongCarRoute(points, count, onLane, 300), 1);
+            EXPECT_GT(count, 100u);
+            for (std::int32_t i = 0; i < g_RouteCellCount; ++i) {
+                ASSERT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane);
+                if (i > 0 && !Same(g_RouteCellList[i - 1], g_RouteCellList[i])) {
+                    ASSERT_TRUE(Linked(g_RouteCellList[i - 1], g_RouteCellList[i])) << i;
+                }
             }
         }
 
@@ -151,27 +198,22 @@ TEST_F(SampleCityRoutes, RoutesFromRandomStarts)
             }
         }
 
-        // Races start on a lane.
-        D3DXVECTOR3 onLane;
-        ASSERT_EQ(CRouteGrid::FindNearestWaypoint(start, start, &onLane, 3, 3, 20), 1);
-        ASSERT_EQ(CRouteGrid::MakeLongCarRoute(points, count, onLane, 300), 1);
-        EXPECT_GT(count, 100u);
-        for (std::int32_t i = 0; i < g_RouteCellCount; ++i) {
-            ASSERT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane);
-            if (i > 0 && !Same(g_RouteCellList[i - 1], g_RouteCellList[i])) {
-                ASSERT_TRUE(Linked(g_RouteCellList[i - 1], g_RouteCellList[i])) << i;
-            }
+        // Near a kerb the circles may pick a parking strip's lane, which leads nowhere: no route then.
+        const int around = CRouteGrid::MakeRouteAround(points, count, start, 30.0f, 3, 3, 100);
+        if (!around) {
+            ++aroundFailed;
+            EXPECT_TRUE(KerbLaneNear(start, 2 * 30.0f + 20.0f)) << "no route around, and no kerb near";
         }
-
-        ASSERT_EQ(CRouteGrid::MakeRouteAround(points, count, start, 30.0f, 3, 3, 100), 1);
-        EXPECT_GT(count, 0u);
-        for (std::int32_t i = 0; i < g_RouteCellCount; ++i) {
+        EXPECT_EQ(count > 0, around == 1);
+        for (std::int32_t i = 0; around && i < g_RouteCellCount; ++i) {
             ASSERT_EQ(CellAt(g_RouteCellList[i]).kind, kRouteLane);
             if (i > 0) {
                 ASSERT_TRUE(Linked(g_RouteCellList[i - 1], g_RouteCellList[i])) << i;
             }
         }
     }
+    EXPECT_LT(byKerbs, 5) << "three streets of the grid have a parking strip";
+    EXPECT_LT(aroundFailed, 5);
 }
 
 TEST_F(SampleCityRoutes, TheLongestRaceIsCutWhereTheStitchListIsFull)

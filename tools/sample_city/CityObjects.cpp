@@ -111,11 +111,13 @@ public:
             if (!best)
                 continue;
             const WorldRect r = ToWorld(best->cells);
-            // The middle of its north side, where the front row would otherwise stand.
-            const float x = (r.x0 + r.x1) / 2, z = r.z1 - kSetback - want.kind->halfDepth;
-            Building(*want.kind, x, z, 0.0f, 1.0f);
-            reserved_.push_back({x - want.kind->halfWidth - kLotGap, r.z1 - kRingDepth, x + want.kind->halfWidth + kLotGap,
-                                 r.z1 + 1.0f});
+            // The middle of its north side, back from the street behind its forecourt. Nothing stands on the
+            // forecourt, nor on the sidewalk in front of it, where the cars drive in.
+            const CityObjectKind& k = *want.kind;
+            const float x = (r.x0 + r.x1) / 2, z = r.z1 - kShopForecourt - k.halfDepth;
+            Building(k, x, z, 0.0f, 1.0f);
+            reserved_.push_back({x - k.halfWidth - kLotGap, z - k.halfDepth - kLotGap, x + k.halfWidth + kLotGap,
+                                 r.z1 + SampleCity::kCellSize});
         }
     }
 
@@ -200,9 +202,9 @@ private:
 
     void WorkShopOnGarage(const WorldRect& block)
     {
-        // The intro's garage opens west onto its street.
+        // The intro's garage opens west onto its street, behind its forecourt on the lot.
         const CityObjectKind& k = kCityWorkShop;
-        const float x = block.x0 + kSetback + k.halfDepth, z = (garage_.z0 + garage_.z1) / 2;
+        const float x = block.x0 + kShopForecourt + k.halfDepth, z = (garage_.z0 + garage_.z1) / 2;
         Building(k, x, z, -1.0f, 0.0f);
     }
 

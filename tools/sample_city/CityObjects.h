@@ -35,10 +35,12 @@ inline constexpr CityObjectKind kCityBuildings[] = {
 inline constexpr CityObjectKind kCityScreenWarehouse = {"Data/Static/Buildings/06/Main.obj", 12.0f, 8.0f, 10.0f};
 inline constexpr CityObjectKind kCityWorkShop = {"Data/Static/WorkShops/01/Main.obj", 10.0f, 8.0f, 8.0f};
 inline constexpr CityObjectKind kCityTrader = {"Data/Static/AvtoShops/01/Main.obj", 12.0f, 10.0f, 9.0f};
-// Entrances: point 0 of list 9, in front of the door in the street's near lane, far enough past the kerb that a
-// car put there facing the street stands on the road with all four wheels; a trader's three display places on
-// its forecourt follow.
+// Entrances: point 0 of list 9, in front of the door on the shop's forecourt, where leaving the shop puts the
+// car facing the street: kShopEntranceAhead past the front, and kShopForecourt - kShopEntranceAhead short of
+// the sidewalk, so the car stands off the road on level ground with all four wheels. A trader's three display
+// places on its own forecourt, inside its footprint, follow.
 inline constexpr float kShopEntranceAhead = 9.0f; // beyond the front wall
+inline constexpr float kShopForecourt = 13.0f;    // from the block's edge to the shop's front
 inline constexpr std::array<float, 3> kTraderDisplayPlaces[3] = {{-6.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 6.0f},
                                                                  {6.0f, 0.0f, 6.0f}};
 inline constexpr const char* kCityProps[] = {
@@ -55,7 +57,7 @@ inline constexpr const char* kCityBillboard = "Data/Static/Billboards/01/Main.ob
 inline constexpr CityObjectKind kCityJumpRamp = {"Data/Static/Ramps/01/Main.obj", 5.5f, 5.0f, 2.04f};
 // Where they stand: on a lane cell of a side street near the start, facing along the street, some 80 m of
 // straight road from the last crossing, with room to land before the next. The start's own street (column
-// 356) and its crossing street behind the start (row 490) stay clear.
+// 354) and its crossing street behind the start (row 490) stay clear.
 struct CityRampPlace {
     int row, column; // the lane cell under its centre
     float fx, fz;    // along the street
@@ -63,7 +65,7 @@ struct CityRampPlace {
 inline constexpr CityRampPlace kCityJumpRamps[] = {
     {460, 379, 1.0f, 0.0f},  // the first crossing street, east of the start's
     {467, 386, 0.0f, 1.0f},  // the next street east, parallel to the start's
-    {430, 335, -1.0f, 0.0f}, // the second crossing street, west of the start's
+    {435, 335, -1.0f, 0.0f}, // the second crossing street, west of the start's
 };
 
 // Per sector, index column + row x sectorsPerSide.

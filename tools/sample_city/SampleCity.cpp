@@ -10,15 +10,36 @@ namespace datagen {
 namespace {
 
 // Lane lines of the street grid. Row 400 stops at column 248 on its way east, so the intro's drive from
-// the west street to the garage street goes round a double block and gives the scene the route points it needs.
-const int kStreetColumns[] = {40,  70,  100, 130, 160, 190, 220, 248, 278, 306,
-                              332, 356, 386, 416, 446, 476, 506, 536, 562};
-const int kStreetRows[] = {40, 70, 100, 130, 160, 190, 220, 250, 280, 310, 340, 370, 400, 430, 460, 490, 516, 540, 566};
+// the west street to the garage street goes round a double block, by row 435, and gives the scene the route
+// points it needs. Row 435 lies far enough south that point 65, where the scene stops the car, falls in the
+// garage street's parking strip some 40 m short of the junction with row 400, out of reach of the cars that
+// back away from a queue there.
+const int kStreetColumns[] = {40,  70,  100, 130, 160, 190, 220, 248, 276, 306,
+                              332, 354, 386, 417, 446, 476, 506, 536, 562};
+const int kStreetRows[] = {40, 70, 100, 130, 160, 190, 220, 250, 280, 310, 340, 370, 400, 435, 460, 490, 516, 540, 566};
 
-// Corridor of a street: lane, road on each side of it, then the sidewalk.
+// The streets where the game leaves the player's car standing have a parking strip along one kerb, with the
+// standing place in it: the start's (226, -730), the intro's hand-over by the garage and the continued game's
+// (461, -1054). +1 east of the lane, -1 west.
+struct KerbParking {
+    int column, side;
+};
+constexpr KerbParking kKerbParking[] = {{354, 1}, {276, 1}, {417, -1}};
+
+// Corridor of a street: lane, road on each side of it, then the sidewalk; on a parking side the parking strip
+// comes between the road and the sidewalk.
 constexpr int kRoadHalfWidth = 1;
 constexpr int kSidewalkOffset = 2;
 constexpr int kBlockInset = 3; // first block cell from a lane line
+constexpr int kParkingWidth = kParkingLineOffset - kRoadHalfWidth;
+
+int ParkingSide(int column)
+{
+    for (const KerbParking& k : kKerbParking)
+        if (k.column == column)
+            return k.side;
+    return 0;
+}
 
 constexpr float kBaseHeight = 14.5f;
 constexpr float kLakeBottom = -3.0f;
@@ -133,7 +154,8 @@ SampleCity::SampleCity(std::uint32_t seed)
     for (int k = 0; k < nc; ++k)
         for (int j = 0; j + 1 < nr; ++j)
             if (!columnGap[k][j])
-                roads.push_back({streetRows[j], streetColumns[k], streetRows[j + 1], streetColumns[k]});
+                roads.push_back({streetRows[j], streetColumns[k], streetRows[j + 1], streetColumns[k],
+                                 ParkingSide(streetColumns[k])});
 
     // Blocks between the lines; a missing street joins the two blocks beside it.
     const int bc = nc - 1, br = nr - 1;
@@ -146,8 +168,12 @@ SampleCity::SampleCity(std::uint32_t seed)
         for (int j = 0; j < br; ++j)
             if (columnGap[k][j])
                 groups.Join(j * bc + k - 1, j * bc + k);
-    const CellRect garageBlock{streetRows[rowLine(370)] + kBlockInset, streetColumns[columnLine(278)] + kBlockInset,
-                               streetRows[rowLine(400)] - kBlockInset, streetColumns[columnLine(306)] - kBlockInset};
+    // A parking strip widens its street's corridor on that side.
+    const auto eastInset = [](int column) { return kBlockInset + (ParkingSide(column) > 0 ? kParkingWidth : 0); };
+    const auto westInset = [](int column) { return kBlockInset + (ParkingSide(column) < 0 ? kParkingWidth : 0); };
+    const int garageStreet = streetColumns[columnLine(276)], nextStreet = streetColumns[columnLine(306)];
+    const CellRect garageBlock{streetRows[rowLine(370)] + kBlockInset, garageStreet + eastInset(garageStreet),
+                               streetRows[rowLine(400)] - kBlockInset, nextStreet - westInset(nextStreet)};
     garage = {garageBlock.row1 - 9, garageBlock.col0, garageBlock.row1, garageBlock.col0 + 9};
     for (int root = 0; root < bc * br; ++root) {
         int k0 = bc, k1 = -1, j0 = br, j1 = -1;
@@ -161,8 +187,8 @@ SampleCity::SampleCity(std::uint32_t seed)
         if (k1 < 0)
             continue;
         CityBlock block;
-        block.cells = {streetRows[j0] + kBlockInset, streetColumns[k0] + kBlockInset, streetRows[j1 + 1] - kBlockInset,
-                       streetColumns[k1 + 1] - kBlockInset};
+        block.cells = {streetRows[j0] + kBlockInset, streetColumns[k0] + eastInset(streetColumns[k0]),
+                       streetRows[j1 + 1] - kBlockInset, streetColumns[k1 + 1] - westInset(streetColumns[k1 + 1])};
         const bool merged = k1 > k0 || j1 > j0;
         const bool lakePark = block.cells.Contains(RowOf(lakeZ), ColumnOf(lakeX));
         const bool hasGarage = block.cells.Contains(garage.row0, garage.col0);
@@ -223,19 +249,22 @@ SampleCity::SampleCity(std::uint32_t seed)
             paint(s.row0 + kSidewalkOffset, s.col0 - kSidewalkOffset, s.row0 + kSidewalkOffset,
                   s.col1 + kSidewalkOffset, 4);
         } else {
-            paint(s.row0 - kSidewalkOffset, s.col0 - kSidewalkOffset, s.row1 + kSidewalkOffset,
-                  s.col0 - kSidewalkOffset, 4);
-            paint(s.row0 - kSidewalkOffset, s.col0 + kSidewalkOffset, s.row1 + kSidewalkOffset,
-                  s.col0 + kSidewalkOffset, 4);
+            for (int side : {-1, 1}) {
+                const int c = s.col0 + side * (kSidewalkOffset + (side == s.parkingSide ? kParkingWidth : 0));
+                paint(s.row0 - kSidewalkOffset, c, s.row1 + kSidewalkOffset, c, 4);
+            }
         }
     }
+    // The parking strip is road from crossing to crossing, over the crossing streets' sidewalks.
     for (const RoadSegment& s : roads) {
-        if (s.row0 == s.row1)
+        if (s.row0 == s.row1) {
             paint(s.row0 - kRoadHalfWidth, s.col0 - kRoadHalfWidth, s.row0 + kRoadHalfWidth, s.col1 + kRoadHalfWidth,
                   2);
-        else
-            paint(s.row0 - kRoadHalfWidth, s.col0 - kRoadHalfWidth, s.row1 + kRoadHalfWidth, s.col0 + kRoadHalfWidth,
-                  2);
+            continue;
+        }
+        const int west = s.parkingSide < 0 ? kParkingLineOffset : kRoadHalfWidth;
+        const int east = s.parkingSide > 0 ? kParkingLineOffset : kRoadHalfWidth;
+        paint(s.row0 - kRoadHalfWidth, s.col0 - west, s.row1 + kRoadHalfWidth, s.col0 + east, 2);
     }
     for (const RoadSegment& s : roads)
         paint(s.row0, s.col0, s.row1, s.col1, 3);
@@ -251,6 +280,20 @@ SampleCity::SampleCity(std::uint32_t seed)
                 centres.push_back(Index(r, c));
     for (int i : centres)
         routeKind[i] = 2;
+    // The parking strips between the crossing streets' roads, and their lane cells.
+    parking.assign(static_cast<std::size_t>(kCells) * kCells, kNoParking);
+    for (const RoadSegment& s : roads) {
+        if (s.parkingSide == 0)
+            continue;
+        const int road = s.col0 + s.parkingSide * kParkingRoadOffset,
+                  line = s.col0 + s.parkingSide * kParkingLineOffset;
+        for (int r = s.row0 + kRoadHalfWidth + 1; r < s.row1 - kRoadHalfWidth; ++r)
+            parking[Index(r, road)] = parking[Index(r, line)] = kParkingRoad;
+        for (int r = s.row0 + kParkingLineShort; r <= s.row1 - kParkingLineShort; r += kParkingLineStep) {
+            routeKind[Index(r, line)] = 3;
+            parking[Index(r, line)] = kParkingLine;
+        }
+    }
 
     // Parks are passable on foot and for the police where they are dry.
     placeMap.assign(static_cast<std::size_t>(kCells) * kCells, 0);
@@ -299,7 +342,10 @@ std::vector<RouteRecord> CityRouteRecords(const SampleCity& city)
         for (int c = 0; c < SampleCity::kCells; ++c) {
             RouteRecord& rec = records[SampleCity::Index(r, c)];
             rec.kind = city.Kind(r, c);
-            const float x = SampleCity::CellCentreX(c), z = SampleCity::CellCentreZ(r);
+            float x = SampleCity::CellCentreX(c);
+            const float z = SampleCity::CellCentreZ(r);
+            if (city.Parking(r, c) == kParkingLine) // towards the strip's inner column, west or east of it
+                x += city.Parking(r, c - 1) == kParkingRoad ? -kParkingLineWaypointShift : kParkingLineWaypointShift;
             rec.waypoint = {x, city.GroundHeight(x, z), z};
             rec.lanePercent = rec.kind == 2 || rec.kind == 3 ? SampleCity::kLanePercent : 0;
             rec.column = static_cast<std::uint16_t>(c);
@@ -426,7 +472,10 @@ std::vector<std::uint8_t> CityWorldMapRgb(const SampleCity& city, int side)
             const int shade = static_cast<int>((h - 14.0f) * 2.0f);
             switch (city.Kind(r, c)) {
             case 3:
-                set(80, 80, 80);
+                if (city.Parking(r, c) == kParkingLine)
+                    set(105, 105, 105); // the kerb's asphalt, no lane
+                else
+                    set(80, 80, 80);
                 break;
             case 2:
                 set(105, 105, 105);

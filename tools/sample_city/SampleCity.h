@@ -1,8 +1,8 @@
 #pragma once
-// The sample city as a plan in memory: terrain heights, the street grid with its lanes and sidewalks, the
-// blocks for buildings, the parks with their lake, and the route kind and place-map byte of every cell.
-// The landscape files are written from it, and later generators (sector meshes, object placements) read the
-// same plan. Built deterministically from a seed.
+// The sample city as a plan in memory: terrain heights, the street grid with its lanes, kerbside parking and
+// sidewalks, the blocks for buildings, the parks with their lake, and the route kind and place-map byte of every
+// cell. The landscape files are written from it, and later generators (sector meshes, object placements) read
+// the same plan. Built deterministically from a seed.
 
 #include "tools/writers/LandscapeWriter.h"
 
@@ -29,7 +29,22 @@ struct CityBlock {
 // A street between two junctions: the lane's centre line of cells, one cell wide, ends included.
 struct RoadSegment {
     int row0 = 0, col0 = 0, row1 = 0, col1 = 0;
+    int parkingSide = 0; // a north-south street's kerbside parking strip: +1 east of the lane, -1 west, 0 none
 };
+
+// The kerbside parking strip, between the road and the sidewalk: its inner column two cells from the lane,
+// where a standing car waits 5 m from the near traffic line, and an outer column with a lane cell in every
+// other row. Those keep a car driving off along the kerb on the road (no dust), and each is linked to nothing:
+// the game links a lane cell to the lane cells round it, so they lie two cells apart, and stop
+// kParkingLineShort cells short of each crossing street's lane. No traffic route can run along them, and no
+// car is sent off along them. Their waypoints lie kParkingLineWaypointShift towards the inner column, so a car
+// anywhere along it is within 5 m of one.
+inline constexpr int kParkingRoadOffset = 2;
+inline constexpr int kParkingLineOffset = 3;
+inline constexpr int kParkingLineShort = 3;
+inline constexpr int kParkingLineStep = 2;
+inline constexpr float kParkingLineWaypointShift = 1.5f;
+enum ParkingCell : std::uint8_t { kNoParking = 0, kParkingRoad = 1, kParkingLine = 2 };
 
 // Places the game's scripted scenes use; each must be dry and next to a road.
 struct ScriptedPlace {
@@ -43,20 +58,21 @@ inline constexpr ScriptedPlace kScriptedPlaces[] = {
 };
 
 // Where the game leaves the player's car standing with no brake held, or it rolls off down the slightest fall:
-// the start, the intro's garage (the car is handed over in the street south of it, the work shop's entrance is
-// north of that), the continued game's start (its level ground ends where the shore begins to fall), and the
-// entrances of the auto trader and the other work shop, where leaving a shop puts the car. The ground is level
-// out to flatRadius and eases back into the land beyond.
+// the start, the intro's hand-over at the kerb of the garage's street south of it, the continued game's start
+// (its level ground ends where the shore begins to fall), and the entrances of the three shops on their
+// forecourts, where leaving a shop puts the car. The ground is level out to flatRadius and eases back into the
+// land beyond.
 struct LevelPlace {
     const char* what;
     float x, z, flatRadius;
 };
 inline constexpr LevelPlace kLevelPlaces[] = {
     {"start", 226.0f, -730.0f, 20.0f},
-    {"garage", -86.0f, -392.0f, 32.0f},
+    {"intro's hand-over", -86.0f, -444.0f, 12.0f},
+    {"garage work shop entrance", -72.0f, -372.0f, 10.0f},
     {"continued game", 461.0f, -1054.0f, 16.0f},
-    {"auto trader entrance", 178.0f, -644.0f, 20.0f},
-    {"work shop entrance", 406.0f, -964.0f, 20.0f},
+    {"auto trader entrance", 174.0f, -656.0f, 20.0f},
+    {"work shop entrance", 404.0f, -976.0f, 20.0f},
 };
 inline constexpr float kLevelEase = 50.0f; // metres from a level place's edge back to the terrain
 
@@ -67,8 +83,9 @@ public:
     static constexpr int kCellsPerSector = 30;
     static constexpr float kCellSize = 4.0f;
     static constexpr float kWorldSize = kCells * kCellSize;
-    // Lane width 15 m: traffic keeps 3 m right of the centre line, so it passes a car standing on that line
-    // with a metre to spare; and a car on a street's asphalt is on the road (no dust) up to 5.6 m from it.
+    // Lane width 15 m: traffic keeps 3 m right of the centre line, two lines 6 m apart on a two-way street;
+    // a car is on the road (no dust) up to 5.6 m from a lane cell's waypoint, which the parking strip's outer
+    // column gives a car at the kerb.
     static constexpr int kLanePercent = 100;
 
     explicit SampleCity(std::uint32_t seed = kSampleCitySeed);
@@ -84,10 +101,12 @@ public:
     // The lowest of a cell's four corner heights.
     float LowestCorner(int row, int column) const;
     std::uint8_t Kind(int row, int column) const { return routeKind[Index(row, column)]; }
+    std::uint8_t Parking(int row, int column) const { return parking[Index(row, column)]; }
 
     std::vector<float> altitude;         // vertex (row, column) at x = column x 4 - 1200, z = 1200 - row x 4
     std::vector<std::uint8_t> routeKind; // per cell: 0 none, 1 park, 2 road, 3 lane, 4 sidewalk
     std::vector<std::uint8_t> placeMap;  // per cell: 0 nothing, 1-84 grass, 85-169 grass and tree, 170+ stone
+    std::vector<std::uint8_t> parking;   // per cell: a ParkingCell
     std::vector<int> streetColumns;      // lane columns of the north-south streets
     std::vector<int> streetRows;         // lane rows of the east-west streets
     std::vector<RoadSegment> roads;
@@ -98,7 +117,8 @@ public:
     float waterLevel = 0.0f; // maxHeight x 0.08
 };
 
-// GlobalRoute.dat records: waypoints at cell centres on the ground, lane widths on roads.
+// GlobalRoute.dat records: waypoints at cell centres on the ground (a parking strip's lane cells shifted
+// towards its inner column), lane widths on roads.
 std::vector<RouteRecord> CityRouteRecords(const SampleCity& city);
 // TrafficDensityMap.dat: 200 x 200 bytes, one per block of 3 x 3 cells; busy along the main streets (every
 // third street line), lighter along the others, fading with the distance from a lane, none in the parks.

@@ -68,7 +68,8 @@ CitySector BuildCitySector(const SampleCity& city, int column, int row)
                 AddQuad(&out.roads, city, a, b, kRoadLift, kRoadTexMetres, kBlendTexMetres);
             else if (kind == 4)
                 AddQuad(&out.sideWalks, city, a, b, kSidewalkLift, kWalkTexMetres, kDirtTexMetres);
-            if (kind == 3) {
+            // A parking strip's lane cells are there for the dust rule alone: no marking.
+            if (kind == 3 && city.Parking(r, c) != kParkingLine) {
                 // The centre line runs along the lane: east-west when a lane cell lies beside it.
                 const float cx = x0 + kCell / 2, cz = z0 - kCell / 2;
                 const bool eastWest = IsLane(city, r, c - 1) || IsLane(city, r, c + 1);

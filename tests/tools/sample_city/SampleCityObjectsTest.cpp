@@ -11,9 +11,11 @@
 #include "engine/MeshContainer.h"
 #include "game/Game.h"
 #include "tests/TestDevice.h"
+#include "tests/tools/sample_city/ShopEntrances.h"
 #include "world/EffectSections.h"
 #include "world/LandscapeData.h"
 #include "world/LandscapeSector.h"
+#include "world/RouteGrid.h"
 #include "world/SceneObjectManager.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,57 @@ TEST(SampleCityObjects, PlanFillsTheBlocksAndKeepsTheStreetsAndScenesClear)
         for (const datagen::PlacedObject& o : list)
             garage |= o.path == datagen::kCityWorkShop.path && std::hypot(o.position[0] - gx, o.position[2] - gz) < 25;
     EXPECT_TRUE(garage);
+}
+
+// Each shop stands back from its street behind a forecourt in its block. Its entrance, where leaving the shop
+// puts the car facing the street, lies on the forecourt: the car there has all four wheels off the road and the
+// sidewalk, the way from it onto the street is clear, and a car driven in off the street is within the shop
+// check's reach of it (world/SceneObjectManager.cpp: 4 m from the car's centre, a metre above the ground) once
+// its rear wheels are off the sidewalk. A trader's display cars stand clear of it.
+TEST(SampleCityObjects, ShopsStandBackBehindTheirForecourts)
+{
+    const SampleCity city;
+    const std::vector<ShopEntrance> shops = ShopEntrances(city);
+    ASSERT_EQ(shops.size(), 3u);
+    constexpr float kHalfLength = 2.5f, kHalfWidth = 1.0f, kHalfWheelBase = 1.5f; // the longest sample car
+    const float reach = std::sqrt(4.0f * 4.0f - 1.0f);
+    const auto kindAt = [&](float x, float z) { return city.Kind(SampleCity::RowOf(z), SampleCity::ColumnOf(x)); };
+    const auto objects = datagen::PlaceCityObjects(city);
+    for (const ShopEntrance& e : shops) {
+        SCOPED_TRACE(e.path + " entrance at " + std::to_string(e.x) + ", " + std::to_string(e.z));
+        for (float along : {-kHalfLength, kHalfLength})
+            for (float across : {-kHalfWidth, kHalfWidth})
+                EXPECT_EQ(kindAt(e.x + e.fx * along + e.fz * across, e.z + e.fz * along - e.fx * across), 0)
+                    << "a wheel off the forecourt at " << along << ", " << across;
+        // Straight on to the sidewalk's kerb, then over the sidewalk onto the road.
+        float kerb = 0.0f;
+        while (kindAt(e.x + e.fx * kerb, e.z + e.fz * kerb) == 0 && kerb < 50.0f)
+            kerb += 0.25f;
+        EXPECT_EQ(kindAt(e.x + e.fx * kerb, e.z + e.fz * kerb), kRouteSidewalk);
+        EXPECT_GT(kerb, kHalfLength) << "the car's nose short of the sidewalk";
+        EXPECT_LT(kerb - kHalfWheelBase, reach) << "a car driven in is within reach once off the sidewalk";
+        const float road = kerb + SampleCity::kCellSize;
+        const std::uint8_t beyond = kindAt(e.x + e.fx * road, e.z + e.fz * road);
+        EXPECT_TRUE(beyond == kRouteRoadLike || beyond == kRouteLane) << "the street beyond the sidewalk";
+        for (const auto& list : objects)
+            for (const datagen::PlacedObject& o : list) {
+                if (o.position[0] == e.shopX && o.position[2] == e.shopZ)
+                    continue;
+                const float dx = o.position[0] - e.x, dz = o.position[2] - e.z;
+                const float along = dx * e.fx + dz * e.fz, across = dx * e.fz - dz * e.fx;
+                EXPECT_FALSE(along > -kHalfLength - 2.0f && along < road && std::fabs(across) < 6.0f)
+                    << o.path << " in the way at " << o.position[0] << ", " << o.position[2];
+            }
+        if (e.kind != &datagen::kCityTrader)
+            continue;
+        for (const auto& place : datagen::kTraderDisplayPlaces) {
+            // Local +z along the forward axis, +x to its right.
+            const float x = e.shopX + e.fz * place[0] + e.fx * place[2],
+                        z = e.shopZ - e.fx * place[0] + e.fz * place[2];
+            EXPECT_EQ(kindAt(x, z), 0) << "a display car on the forecourt";
+            EXPECT_GT(std::hypot(x - e.x, z - e.z), 2 * kHalfLength + 1.0f) << "a display car clear of the entrance";
+        }
+    }
 }
 
 // Each jump ramp lies across a side street near the start with a straight run-up before it, its base

@@ -2,12 +2,15 @@
 
 #include "tools/sample_city/CityObjects.h"
 
+#include "game/EventDirector.h"
 #include "world/LandscapeData.h"
 #include "world/RouteGrid.h"
 
 #include "engine/Config.h"
 #include "engine/FileManager.h"
 #include "tests/TestSupport.h"
+#include "tests/tools/sample_city/ShopEntrances.h"
+#include "tests/world/RouteFixture.h"
 #include "tools/writers/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -96,9 +99,10 @@ TEST(SampleCity, ScriptedPlacesAreDryAndOnTheStreets)
     EXPECT_LT(city.GroundHeight(-145.0f, -485.0f), 23.0f);
     EXPECT_LT(city.GroundHeight(501.0f, -1174.0f), 8.0f);
     EXPECT_LT(city.GroundHeight(451.0f, -1061.5f), 17.0f);
-    EXPECT_EQ(city.Kind(SampleCity::RowOf(-740.0f), SampleCity::ColumnOf(225.0f)), kRouteLane)
-        << "the start camera looks along a lane";
-    EXPECT_EQ(city.Kind(SampleCity::RowOf(-700.0f), SampleCity::ColumnOf(225.0f)), kRouteLane);
+    for (float z : {-740.0f, -700.0f}) {
+        EXPECT_EQ(city.Parking(SampleCity::RowOf(z), SampleCity::ColumnOf(225.0f)), datagen::kParkingRoad)
+            << "the start camera looks along the kerb of the start's street, at " << z;
+    }
     for (const datagen::CityBlock& b : city.blocks)
         if (b.cells.Contains(SampleCity::RowOf(-485.0f), SampleCity::ColumnOf(-145.0f)) ||
             b.cells.Contains(SampleCity::RowOf(-455.0f), SampleCity::ColumnOf(-145.0f))) {
@@ -109,35 +113,33 @@ TEST(SampleCity, ScriptedPlacesAreDryAndOnTheStreets)
 }
 
 // Where the game leaves the player's car standing, with no brake held, the ground is level under the car and a
-// few metres round it (a car with no brake rolls off the slightest fall), and it is road: the start, where the
-// intro hands the car over (its drive ends by route point 66 in the street south of the garage), the continued
-// game's start, and each shop's entrance, where leaving the shop puts the car.
+// few metres round it (a car with no brake rolls off the slightest fall): the start, where the intro hands the
+// car over (its drive ends by route point 66 in the street south of the garage), the continued game's start,
+// all three at a kerb, and each shop's entrance on its forecourt, where leaving the shop puts the car.
 TEST(SampleCity, TheGroundIsLevelWhereTheGameLeavesTheCarStanding)
 {
     const SampleCity& city = City();
     struct Stand {
         std::string what;
         float x, z;
+        bool street;
     };
-    std::vector<Stand> stands = {{"start", 226.0f, -730.0f},
-                                 {"intro's hand-over", -86.0f, -411.0f},
-                                 {"continued game", 461.0f, -1054.0f}};
-    for (const auto& sector : datagen::PlaceCityObjects(city))
-        for (const datagen::PlacedObject& o : sector) {
-            const bool trader = o.path == datagen::kCityTrader.path;
-            if (!trader && o.path != datagen::kCityWorkShop.path)
-                continue;
-            const datagen::CityObjectKind& kind = trader ? datagen::kCityTrader : datagen::kCityWorkShop;
-            const float fx = o.target[0] - o.position[0], fz = o.target[2] - o.position[2];
-            const float ahead = (kind.halfDepth + datagen::kShopEntranceAhead) / std::hypot(fx, fz);
-            stands.push_back({o.path + " entrance", o.position[0] + fx * ahead, o.position[2] + fz * ahead});
-        }
+    std::vector<Stand> stands = {{"start", 226.0f, -730.0f, true},
+                                 {"intro's hand-over", -86.0f, -443.0f, true},
+                                 {"continued game", 461.0f, -1054.0f, true}};
+    for (const ShopEntrance& e : ShopEntrances(city))
+        stands.push_back({e.path + " entrance", e.x, e.z, false});
     EXPECT_EQ(stands.size(), 6u) << "two work shops and an auto trader";
 
     constexpr float kReach = 8.0f; // metres round the car's centre: its wheels, and a little way off
     for (const Stand& s : stands) {
         const std::uint8_t kind = city.Kind(SampleCity::RowOf(s.z), SampleCity::ColumnOf(s.x));
-        EXPECT_TRUE(kind == kRouteRoadLike || kind == kRouteLane) << s.what << " on the road";
+        if (s.street) {
+            EXPECT_EQ(city.Parking(SampleCity::RowOf(s.z), SampleCity::ColumnOf(s.x)), datagen::kParkingRoad)
+                << s.what << " at the kerb";
+        } else {
+            EXPECT_EQ(kind, kRouteNone) << s.what << " off the street, on its forecourt";
+        }
         float low = 1e9f, high = -1e9f;
         for (float dx = -kReach; dx <= kReach; dx += 1.0f)
             for (float dz = -kReach; dz <= kReach; dz += 1.0f)
@@ -194,9 +196,19 @@ TEST(SampleCity, RouteGridLoadsConnected)
             ASSERT_LE(same, kMaxRouteLinks) << r << ", " << c;
         }
 
-    // Every lane cell is reached from the first car's over the loaded links, and links are mutual.
-    const int start = SampleCity::Index(SampleCity::RowOf(-730.0f), SampleCity::ColumnOf(226.0f));
+    // Every lane cell is reached from the lane beside the first car over the loaded links, and links are
+    // mutual; a parking strip's lane cells are linked to nothing.
+    const int row = SampleCity::RowOf(-730.0f), column = SampleCity::ColumnOf(226.0f) - datagen::kParkingRoadOffset;
+    const int start = SampleCity::Index(row, column);
     ASSERT_EQ(cells[start].kind, kRouteLane);
+    int kerbLanes = 0;
+    for (int i = 0; i < kLandscapeGridCells; ++i)
+        if (city.parking[i] == datagen::kParkingLine) {
+            ++kerbLanes;
+            ASSERT_EQ(cells[i].kind, kRouteLane) << i;
+            ASSERT_EQ(cells[i].linkCount, 0) << i;
+        }
+    EXPECT_GT(kerbLanes, 100);
     std::vector<bool> seen(kLandscapeGridCells, false);
     std::vector<int> open{start};
     seen[start] = true;
@@ -216,11 +228,11 @@ TEST(SampleCity, RouteGridLoadsConnected)
             }
         }
     }
-    EXPECT_EQ(reached, roads);
+    EXPECT_EQ(reached + kerbLanes, roads);
 
     const RouteCell& lane = cells[start];
-    EXPECT_NEAR(lane.waypoint[0], 226.0f, 2.0f);
-    EXPECT_NEAR(lane.waypoint[2], -730.0f, 2.0f);
+    EXPECT_NEAR(lane.waypoint[0], 218.0f, 1e-3f);
+    EXPECT_NEAR(lane.waypoint[2], -730.0f, 1e-3f);
     EXPECT_NEAR(lane.waypoint[1], city.GroundHeight(lane.waypoint[0], lane.waypoint[2]), 1e-3f);
     EXPECT_EQ(lane.lanePercent, SampleCity::kLanePercent);
 }
@@ -281,6 +293,161 @@ TEST(SampleCity, TrafficDensityFollowsTheStreets)
     EXPECT_GT(at(mainX, z), at(sideX, z));
     EXPECT_GT(at(sideX, z), 0);
     EXPECT_EQ(datagen::CityTrafficDensity(city), map) << "the same every build";
+}
+
+// ---- The kerbs where the game leaves the player's car ------------------------------------------------------
+
+// The plan's route grid in the world, loaded and linked as the game loads it.
+class SampleCityKerbs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { grid_ = new ScopedRecordRouteGrid(datagen::CityRouteRecords(City())); }
+    static void TearDownTestSuite()
+    {
+        delete grid_;
+        grid_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(grid_->loaded()); }
+
+    static const RouteCell& CellAt(int row, int column)
+    {
+        return g_Landscape.routeCells[row * kLandscapeGridStride + column];
+    }
+
+    // The intro's drive as the game plans it (game/EventDirectorIntro.cpp): from the lane or sidewalk nearest the
+    // crashed car, looking towards the route start, over roads and sidewalks to the street nearest the garage.
+    static std::vector<D3DXVECTOR3> IntroRoute()
+    {
+        static D3DXVECTOR3 points[kRoutePointCapacity];
+        const D3DXVECTOR3 car(-215.0f, 30.0f, -459.0f), toward(-200.0f, 30.0f, -474.0f), garage(-86.0f, 17.0f, -383.0f);
+        D3DXVECTOR3 from, to;
+        std::uint32_t count = 0;
+        if (!CRouteGrid::FindNearestWaypoint(car, toward, &from, kRouteLane, kRouteSidewalk, 10) ||
+            !CRouteGrid::FindNearestWaypoint(garage, from, &to, kRouteRoadLike, kRouteSidewalk, 10) ||
+            !CRouteGrid::FindPath(points, count, from, to, kRouteRoadLike, kRouteSidewalk, 0, 0, 2, 0.0f,
+                                  kRoutePointCapacity))
+            return {};
+        return std::vector<D3DXVECTOR3>(points, points + count);
+    }
+
+    // Centre to centre, the nearest the traffic passes: it drives from lane cell to linked lane cell, a fifth of
+    // the lane's width right of the line between them, either way.
+    static float NearestTrafficLine(float x, float z)
+    {
+        float nearest = 1e9f;
+        const int row = SampleCity::RowOf(z), column = SampleCity::ColumnOf(x);
+        for (int r = row - 10; r <= row + 10; ++r)
+            for (int c = column - 10; c <= column + 10; ++c) {
+                const RouteCell& a = CellAt(r, c);
+                for (int i = 0; i < a.linkCount; ++i) {
+                    const RouteCell& b = g_Landscape.routeCells[a.links[i]];
+                    const float ax = a.waypoint[0], az = a.waypoint[2];
+                    const float dx = b.waypoint[0] - ax, dz = b.waypoint[2] - az, length = std::hypot(dx, dz);
+                    const float along = ((x - ax) * dx + (z - az) * dz) / length;
+                    const float across = ((x - ax) * dz - (z - az) * dx) / length;
+                    const float beyond = std::max({0.0f, -along, along - length});
+                    for (float side : {-1.0f, 1.0f})
+                        nearest = std::min(nearest, std::hypot(beyond, across - side * a.LaneWidth() / 5.0f));
+                }
+            }
+        return nearest;
+    }
+
+    static ScopedRecordRouteGrid* grid_;
+};
+ScopedRecordRouteGrid* SampleCityKerbs::grid_ = nullptr;
+
+// The start, the intro's hand-over (the last point of its drive, where the scene stops the car) and the continued
+// game's start: each in the inner column of a parking strip, on the right of the traffic going the car's way,
+// far enough from every traffic line for the cars to pass with room, and near enough to a lane cell of the strip
+// that the car driving off along the kerb is on the road.
+TEST_F(SampleCityKerbs, TheGameLeavesTheCarAtAKerbOutOfTheTraffic)
+{
+    const std::vector<D3DXVECTOR3> intro = IntroRoute();
+    ASSERT_GE(intro.size(), kIntroRoutePoints) << "the scene reads its route up to this point";
+    const D3DXVECTOR3 handOver = intro[kIntroRoutePoints - 2], before = intro[kIntroRoutePoints - 3];
+    struct Place {
+        const char* what;
+        float x, z, fx, fz; // where the car stands, and a point ahead of it
+    } places[] = {
+        {"start", 226.0f, -730.0f, 226.0f, -700.0f},
+        {"intro's hand-over", handOver.x, handOver.z, handOver.x + (handOver.x - before.x),
+         handOver.z + (handOver.z - before.z)},
+        {"continued game", 461.0f, -1054.0f, 400.0f, -1254.0f},
+    };
+    constexpr float kRoom = 4.5f;      // centre to centre: two cars side by side with over 2.5 m between
+    constexpr float kCarCentre = 1.0f; // metres above the ground, at the most
+    const SampleCity& city = City();
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        const int row = SampleCity::RowOf(p.z), column = SampleCity::ColumnOf(p.x);
+        const datagen::RoadSegment* street = nullptr;
+        for (const datagen::RoadSegment& s : city.roads)
+            if (s.parkingSide != 0 && s.col0 == column - s.parkingSide * datagen::kParkingRoadOffset && row > s.row0 &&
+                row < s.row1)
+                street = &s;
+        ASSERT_NE(street, nullptr) << "in the inner column of a parking strip at (" << p.x << ", " << p.z << ")";
+        EXPECT_EQ(city.Kind(row, column), kRouteRoadLike);
+        EXPECT_EQ(city.Parking(row, column), datagen::kParkingRoad);
+        // The lane lies on the car's left, west of it facing north, east facing south: the kerb is on the right
+        // of the traffic going the car's way.
+        EXPECT_LT((p.fz - p.z) * (SampleCity::CellCentreX(street->col0) - p.x), 0.0f) << "the lane on the left";
+        EXPECT_GE(NearestTrafficLine(p.x, p.z), kRoom);
+        const D3DXVECTOR3 centre(p.x, city.GroundHeight(p.x, p.z) + kCarCentre, p.z);
+        EXPECT_GE(CRouteGrid::GetRoadFactor(centre), 0.5f) << "on the road: no dust as it drives off";
+    }
+    // From point 52, where the scene puts the car down, the intro drives it up the garage street's kerb.
+    for (std::uint32_t i = 52; i + 1 < kIntroRoutePoints; ++i) {
+        EXPECT_EQ(city.Parking(SampleCity::RowOf(intro[i].z), SampleCity::ColumnOf(intro[i].x)), datagen::kParkingRoad)
+            << "route point " << i;
+        EXPECT_NEAR(intro[i].x, handOver.x, 0.01f) << "route point " << i;
+    }
+}
+
+// A parking strip's lane cells are there for the dust rule alone: no kind-3 cell stands round one, so the game
+// links none to them and no traffic route, made over links or searched over lane cells, runs along or into the
+// strip. A car driving along the strip's inner column is on the road from its first lane cell to its last.
+TEST_F(SampleCityKerbs, TheKerbLanesAreLinkedToNothingAndKeepTheStripOnTheRoad)
+{
+    const SampleCity& city = City();
+    int kerbLanes = 0;
+    for (int r = 1; r + 1 < SampleCity::kCells; ++r)
+        for (int c = 1; c + 1 < SampleCity::kCells; ++c) {
+            if (city.Parking(r, c) != datagen::kParkingLine)
+                continue;
+            ++kerbLanes;
+            ASSERT_EQ(city.Kind(r, c), kRouteLane) << r << ", " << c;
+            ASSERT_EQ(CellAt(r, c).linkCount, 0) << r << ", " << c;
+            for (int nr = r - 1; nr <= r + 1; ++nr)
+                for (int nc = c - 1; nc <= c + 1; ++nc)
+                    ASSERT_TRUE((nr == r && nc == c) || city.Kind(nr, nc) != kRouteLane) << r << ", " << c;
+        }
+    EXPECT_GT(kerbLanes, 100);
+
+    int strips = 0;
+    for (const datagen::RoadSegment& s : city.roads) {
+        if (s.parkingSide == 0)
+            continue;
+        ++strips;
+        const float x = SampleCity::CellCentreX(s.col0 + s.parkingSide * datagen::kParkingRoadOffset);
+        const float z0 = SampleCity::CellCentreZ(s.row1 - datagen::kParkingLineShort);
+        const float z1 = SampleCity::CellCentreZ(s.row0 + datagen::kParkingLineShort);
+        for (float z = z0; z <= z1; z += 1.0f) {
+            const D3DXVECTOR3 centre(x, city.GroundHeight(x, z) + 1.0f, z);
+            ASSERT_GE(CRouteGrid::GetRoadFactor(centre), 0.5f) << "at (" << x << ", " << z << ")";
+        }
+    }
+    EXPECT_EQ(strips, 3 * 18) << "three streets from end to end";
+}
+
+// No level place eases into another's level ground, which would tilt it.
+TEST(SampleCity, LevelPlacesLieApart)
+{
+    for (const datagen::LevelPlace& a : datagen::kLevelPlaces)
+        for (const datagen::LevelPlace& b : datagen::kLevelPlaces)
+            if (&a < &b) {
+                EXPECT_GT(std::hypot(a.x - b.x, a.z - b.z), a.flatRadius + datagen::kLevelEase + b.flatRadius)
+                    << a.what << " and " << b.what;
+            }
 }
 
 } // namespace
