@@ -1,6 +1,8 @@
 // Traffic on the generated sample city with the real route grid and fake time: the spawner places cars on
 // road lanes around the start, and a traffic car drives its lanes for a minute of game time, away from the
-// camera (the kinematic mode), without leaving the road.
+// camera (the kinematic mode), without leaving the road. A right turn takes the inner wheels over the kerb's
+// corner for a moment: the route keeps 3 m right of the lane and smooths the corner it turns; that, and no
+// drive along a sidewalk, is allowed.
 
 #include "actors/VehicleManager.h"
 
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -74,25 +77,33 @@ TEST_F(VehicleCity, TrafficSpawnsOnLanesAndFollowsThemForAMinute)
     CVehicle* car = g_VehicleManager.cars[0];
     for (int k = g_VehicleManager.carCount - 1; k > 0; --k)
         g_VehicleManager.DeleteCar(g_VehicleManager.cars[k]);
-    g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / 30.0f;
-    int offRoad = 0, frames = 0;
+    constexpr int kFrameRate = 30;
+    constexpr int kLongestOnKerb = kFrameRate; // frames: the corner of a turn, not a drive along a sidewalk
+    g_GameTimer.frameTime = g_GameTimer.realFrameTime = 1.0f / kFrameRate;
+    int offStreet = 0, onKerb = 0, longestOnKerb = 0;
     float travelled = 0.0f;
     D3DXVECTOR3 last(car->centre);
-    for (int i = 0; i < 60 * 30; ++i) {
+    for (int i = 0; i < 60 * kFrameRate; ++i) {
         const D3DXVECTOR3 c(car->centre);
         camera_.SetEyeAtUp(c + D3DXVECTOR3(0.0f, 200.0f, -10.0f), c, D3DXVECTOR3(0.0f, 1.0f, 0.0f));
         g_VehicleManager.trafficCentre = c;
         car->Update();
         ASSERT_EQ(car->enabled, 1);
         ASSERT_EQ(car->physicsEnabled, 0);
-        ++frames;
-        for (int w = 0; w < kWheelCount; ++w)
-            offRoad += KindUnder(*car, w) < 2 || KindUnder(*car, w) > 3;
+        int kerbWheels = 0;
+        for (int w = 0; w < kWheelCount; ++w) {
+            const int kind = KindUnder(*car, w);
+            offStreet += kind < kRouteRoadLike || kind > kRouteSidewalk;
+            kerbWheels += kind == kRouteSidewalk;
+        }
+        onKerb = kerbWheels ? onKerb + 1 : 0;
+        longestOnKerb = std::max(longestOnKerb, onKerb);
         const D3DXVECTOR3 now(car->centre);
         travelled += GetDistance(&now, &last);
         last = now;
     }
-    EXPECT_EQ(offRoad, 0) << "wheel frames off the road out of " << frames * kWheelCount;
+    EXPECT_EQ(offStreet, 0) << "wheel frames off the street";
+    EXPECT_LE(longestOnKerb, kLongestOnKerb) << "frames in a row with a wheel on a sidewalk";
     EXPECT_GT(travelled, 300.0f) << "it kept driving";
     EXPECT_LT(travelled, 60.0f * 45.0f / 3.6f + 1.0f) << "no faster than 45 km/h";
 }
