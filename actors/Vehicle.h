@@ -369,7 +369,7 @@ public:
     virtual int FindChasePath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DXVECTOR3* out, int capacity,
                               int* count) const;
     float LaneWidthAt(const D3DXVECTOR3& point) const;
-    virtual int InJunctionAt(const D3DXVECTOR3& point) const; // 1 in a crossing or a fork of the lanes
+    virtual int InJunctionAt(const D3DXVECTOR3& point) const; // 1 in a crossing or a T-junction
     int IsBridgeNear(const D3DXVECTOR3& point, float radius) const;
     int IsNearJumpRamp() const; // within the car's bounding radius
     // The director: 1 while any sequence runs; 1 during the new-game intro drive; the arrest and race-end

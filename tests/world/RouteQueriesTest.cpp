@@ -313,6 +313,34 @@ TEST(RouteQueries, RoadFactorAndLaneWidth)
         EXPECT_NEAR(CRouteGrid::GetLaneWidth(C(300, 100 + i)), widths[i], 1e-5f) << i;
 }
 
+TEST(RouteQueries, JunctionsAreTheCellsRoundACrossingsPlainCentre)
+{
+    // A crossing at (302, 104), its centre plain road, a T-junction at (302, 112) and a corner at (306, 112),
+    // both with their centres plain road too.
+    ScopedTextRouteGrid grid({"....L.......L", //
+                              "....L.......L", //
+                              "LLLLrLLLLLLLr", //
+                              "....L.......L", //
+                              "....L.......L", //
+                              "....L.......L", //
+                              "....L...LLLLr"},
+                             300, 100);
+    ASSERT_TRUE(grid.loaded());
+    const struct {
+        const char* what;
+        int row, column;
+        bool junction;
+    } cases[] = {
+        {"a crossing's centre", 302, 104, true},      {"a lane cell beside it", 302, 105, true},
+        {"a corner of its box", 303, 105, true},      {"the lane two cells on", 302, 106, false},
+        {"a T-junction's centre", 302, 112, true},    {"the lane off its stem", 302, 110, false},
+        {"a corner of two lanes", 306, 112, false},   {"a lane far from both", 305, 104, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRouteGrid::InJunction(C(c.row, c.column)), c.junction) << c.what;
+    EXPECT_FALSE(CRouteGrid::InJunction(C(302, 104) + D3DXVECTOR3(5000.0f, 0.0f, 0.0f))) << "outside the grid";
+}
+
 TEST(RouteQueries, WalksAlongLinks)
 {
     // A sidewalk chain, columns 100 to 105 of row 300; a lane ring of 32 cells round a block, its corner
